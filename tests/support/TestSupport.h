@@ -1,0 +1,33 @@
+// Helpers shared by the test programs.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "toolbox/Alert.h"
+
+/// Records every alert while it lives, instead of printing it.
+class AlertRecorder {
+ public:
+  AlertRecorder();
+  ~AlertRecorder();
+  AlertRecorder(const AlertRecorder&) = delete;
+  AlertRecorder& operator=(const AlertRecorder&) = delete;
+
+  const std::vector<std::string>& messages() const { return messages_; }
+  /// True when some recorded alert contains `text`.
+  bool Contains(const std::string& text) const;
+  void Clear() { messages_.clear(); }
+
+ private:
+  std::vector<std::string> messages_;
+  AlertSink previous_;
+};
+
+/// A fresh empty folder under the test process's temporary home.
+std::string MakeTestFolder(const std::string& name);
+
+/// Reads a whole file as bytes; empty when it cannot be read.
+std::string ReadWholeFile(const std::string& path);
+
+/// Writes bytes to a file; false on failure.
+bool WriteWholeFile(const std::string& path, const std::string& bytes);
