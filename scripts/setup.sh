@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Installs what building (and, with --tests, testing) Orvella Scan needs, with apt-get, only when
+# something is missing, so that a second run costs a few dpkg queries.
+set -euo pipefail
+
+# Packages needed to build and run the program.
+BUILD_PACKAGES=(
+  cmake g++ make pkg-config
+  libtiff-dev libfreetype-dev
+  libcli11-dev nlohmann-json3-dev
+)
+# Packages needed only by the test suite.
+TEST_PACKAGES=(
+  googletest libgtest-dev
+  python3
+)
+
+packages=("${BUILD_PACKAGES[@]}")
+if [[ "${1:-}" == "--tests" ]]; then
+  packages+=("${TEST_PACKAGES[@]}")
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$package")
+  fi
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
