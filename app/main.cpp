@@ -1,0 +1,28 @@
+// orvella-scan: the command-line front of the recognition engine. One dispatcher; each subcommand
+// lives in its own source file (see Commands.h).
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <string>
+
+#include "app/Commands.h"
+
+int main(int argc, char** argv) {
+  CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
+  app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);
+  app.require_subcommand(1);
+  int exitCode = 0;
+  AddRecognizeCommand(app, exitCode);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& help) {
+    return app.exit(help);
+  } catch (const CLI::CallForVersion& version) {
+    return app.exit(version);
+  } catch (const CLI::ParseError& error) {
+    std::fprintf(stderr, "orvella-scan: %s\n", error.what());
+    std::fprintf(stderr, "Run 'orvella-scan --help' for the commands and options.\n");
+    return 2;
+  }
+  return exitCode;
+}

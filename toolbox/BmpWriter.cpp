@@ -1,0 +1,72 @@
+#include "toolbox/BmpWriter.h"
+
+#include <cstdio>
+#include <cstdint>
+
+namespace {
+
+void Put16(std::string& out, uint32_t value) {
+  out.push_back(static_cast<char>(value & 0xFF));
+  out.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+void Put32(std::string& out, uint32_t value) {
+  Put16(out, value & 0xFFFF);
+  Put16(out, value >> 16);
+}
+
+}  // namespace
+
+std::string EncodeBmp8(const Surface& surface, bool topDown) {
+  const uint32_t width = static_cast<uint32_t>(surface.width);
+  const uint32_t height = static_cast<uint32_t>(surface.height);
+  const uint32_t rowBytes = (width + 3) / 4 * 4;
+  const uint32_t dataOffset = 14 + 40 + 256 * 4;
+  std::string out;
+  out.reserve(dataOffset + rowBytes * height);
+  // File header.
+  out += "BM";
+  Put32(out, dataOffset + rowBytes * height);
+  Put32(out, 0);
+  Put32(out, dataOffset);
+  // Info header.
+  Put32(out, 40);
+  Put32(out, width);
+  Put32(out, topDown ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height);
+  Put16(out, 1);
+  Put16(out, 8);
+  Put32(out, 0);  // no compression
+  Put32(out, rowBytes * height);
+  Put32(out, 2835);  // 72 dpi
+  Put32(out, 2835);
+  Put32(out, 256);
+  Put32(out, 0);
+  // Colour table (blue, green, red, reserved).
+  for (const RGBColor& colour : *surface.palette) {
+    out.push_back(static_cast<char>(colour.blue >> 8));
+    out.push_back(static_cast<char>(colour.green >> 8));
+    out.push_back(static_cast<char>(colour.red >> 8));
+    out.push_back(0);
+  }
+  for (uint32_t i = 0; i < height; ++i) {
+    const uint32_t y = topDown ? i : height - 1 - i;
+    const auto* row = reinterpret_cast<const char*>(surface.pixels + static_cast<size_t>(y) * surface.rowBytes);
+    out.append(row, width);
+    out.append(rowBytes - width, '\0');
+  }
+  return out;
+}
+
+bool WriteBmp8(const std::string& path, const Surface& surface, bool topDown) {
+  if (surface.depth != 8 || surface.width <= 0 || surface.height <= 0) return false;
+  const std::string bytes = EncodeBmp8(surface, topDown);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool closed = std::fclose(file) == 0;
+  if (!whole || !closed) {
+    std::remove(path.c_str());
+    return false;
+  }
+  return true;
+}
