@@ -1,0 +1,3 @@
+#include "engine/frame/PageScan.h"
+
+PageScan pageScan;

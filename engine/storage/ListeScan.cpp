@@ -1,0 +1,3 @@
+#include "engine/storage/ListeScan.h"
+
+ListeFichiers listeFichiers;

@@ -1,0 +1,92 @@
+// The scan project in memory: the document record `listeFichiers` with its page list, each page an
+// image file with its own preparation settings.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "engine/frame/Offscreen.h"
+#include "engine/frame/ParamCalcul.h"
+#include "toolbox/Memory.h"
+#include "toolbox/Types.h"
+
+/// Sizes of the fixed text fields, terminating zero included.
+inline constexpr int kTailleChemin = 512;
+inline constexpr int kTailleNom = 255;
+
+enum CommandeAire : int16_t {
+  CMD_NONE = 0,
+  CMD_ERASE = 1,
+  CMD_CARACTERE = 2,
+};
+
+/// A user's command area on a page.
+struct AireCommande {
+  Rect aire;
+  int16_t commande = CMD_NONE;
+  int32_t param = 0;
+};
+
+/// Quality rating of a page.
+struct QualitePage {
+  uint8_t calculee = 0;
+  int16_t noteGenerale = 0;
+};
+
+/// Page list entry.
+struct FichierScan {
+  int16_t volRefNum = 0;
+  int32_t vRefNum = 0;
+  char libPath[kTailleChemin] = {};  // folder of the image file
+  char nom[kTailleNom] = {};         // image file name
+  int16_t numPage = 1;               // page inside the image file, from 1
+  float forceEchellePdf = 0.0f;
+  uint8_t iconeCalculee = 0;
+  OffscreenPtr icon = nullptr;       // grey thumbnail or null
+  int16_t hauteurIcone = 0;
+  int16_t tx = 0;                    // prepared page width
+  int16_t ty = 0;                    // prepared page height
+  // Preparation settings.
+  int16_t inverseVideo = -1;         // -1 decide from the dark proportion, 0 no, 1 invert
+  int16_t nbRotations = 0;           // 1 clockwise, 2 half turn, other non-zero anticlockwise
+  int16_t isSeuillage = 0;
+  int32_t seuil = 0;
+  int16_t mangeMarge = 0;
+  int16_t depoussiere = 0;
+  int16_t niveauMangePoussiere = 0;
+  std::FILE* ftemp = nullptr;        // cache of the prepared page (temporary file)
+  std::FILE* fresultat = nullptr;    // temporary result file of the page
+  uint32_t date = 0;                 // image modification time when ftemp was written
+  int64_t dateComplete = 0;          // the same in nanoseconds, compared for the cache
+  QualitePage qualite;
+  Handle aireCommandes = nullptr;    // array of AireCommande
+  int16_t nbAireCommandes = 0;
+};
+
+/// The scan project.
+struct ListeFichiers {
+  uint8_t modifie = 0;
+  uint8_t bOutputFilesUpToDate = 0;
+  int16_t volRefNum = 0;
+  int32_t vRefNum = 0;
+  char libPath[kTailleChemin] = {};  // the project's folder
+  char nom[kTailleNom] = {};         // the project file's name; empty when unsaved
+  int16_t nbFichiers = 0;
+  Handle tabFichiers = nullptr;      // array of nbFichiers FichierScan
+  ConfigCalcul configCalcul;
+  ParamCalcul paramCalcul;
+  int16_t numPage = -1;              // current page, -1 when none
+  int16_t iconeCurseur = -1;
+  OffscreenPtr offscreenGeneral = nullptr;  // the current page, prepared
+  int32_t nbPagesTraitesTotal = 0;
+  int32_t dureeTraitementTotal = 0;  // ticks
+  int16_t tonalite = 0;
+  int16_t NbNoteRefParMesure = 0;
+  int16_t NbNoteRefParRonde = 0;
+};
+
+extern ListeFichiers listeFichiers;
+
+/// The page list entry `index` (no bounds check: callers keep 0 <= index < nbFichiers).
+inline FichierScan& EntreeFichierScan(int index) {
+  return reinterpret_cast<FichierScan*>(*listeFichiers.tabFichiers)[index];
+}
