@@ -113,17 +113,13 @@ std::string Escape(const std::string& text) {
   return escaped;
 }
 
-/// Current UTC time as asctime writes it, without its newline, then " +0000 (UTC/GMT)".
+/// Today's UTC date in the MusicXML form yyyy-mm-dd.
 std::string EncodingDate() {
-  static const char* const kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
-  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::time_t now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
-  char text[80];
-  std::snprintf(text, sizeof text, "%.3s %.3s%3d %.2d:%.2d:%.2d %d +0000 (UTC/GMT)", kDays[utc.tm_wday % 7],
-                kMonths[utc.tm_mon % 12], utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, 1900 + utc.tm_year);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", 1900 + utc.tm_year, utc.tm_mon + 1, utc.tm_mday);
   return text;
 }
 

@@ -168,6 +168,9 @@ void CSxfConversion::ParseStaff() {
   staffId_ = "P" + Util::Str_(number);
   void* scorePart = nullptr;
   document_.AddStaff(staffId_, "Spur " + Util::Str_(number), &scorePart);
+  // Readers need an instrument for every part.
+  document_.AddScoreInstrument(scorePart, staffId_ + "-I1", "Grand Piano");
+  document_.AddMidiInstrument(scorePart, staffId_ + "-I1", 1, 1);
   currentKey_ = documentKey_;
   currentClef_ = eClefG;
   void* first = nullptr;
