@@ -235,6 +235,7 @@ void CMusicXmlDocument::DeleteContent() {
   nodes_.clear();
   nodes_.insert(root_.get());
   accidentalCount_.clear();
+  parts_.clear();
 }
 
 void CMusicXmlDocument::CreateBasicDocumentStructure() {
@@ -314,6 +315,7 @@ EError CMusicXmlDocument::AddStaff(const std::string& partId, const std::string&
   if (scorePart != nullptr) *scorePart = entry;
   CMusicXmlNode* part = AddChild(eNodePart, score);
   part->SetAttribute(eAttrId, partId);
+  parts_.emplace(partId, part);
   CMusicXmlNode* measure = ValidateMeasure(1, part);
   GetChild(eNodeDivisions, GetChild(eNodeAttributes, measure))->SetText(Util::Str_(divisions_));
   return eErrorSuccess;
@@ -331,8 +333,8 @@ EError CMusicXmlDocument::GetStaffHandle(const std::string& partId, void** score
 
 EError CMusicXmlDocument::GetMeasureHandle(const std::string& partId, unsigned number, void** measure) {
   if (measure != nullptr) *measure = nullptr;
-  CMusicXmlNode* score = root_->FindChild(eNodeScorePartwise);
-  CMusicXmlNode* part = score != nullptr ? score->FindDeep(eNodePart, eAttrId, partId) : nullptr;
+  const auto known = parts_.find(partId);
+  CMusicXmlNode* part = known != parts_.end() ? known->second : nullptr;
   if (part == nullptr) return eErrorStaffNotFound;
   CMusicXmlNode* found = ValidateMeasure(number, part);
   if (found == nullptr) return eErrorMeasure;

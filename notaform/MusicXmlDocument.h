@@ -90,6 +90,7 @@ class NOTAFORM_API CMusicXmlDocument {
   std::unique_ptr<CMusicXmlNode> root_;
   ENoteValue resolution_ = eNoteQuarter;
   unsigned divisions_ = 3;
+  std::unordered_map<std::string, CMusicXmlNode*> parts_;         // the first part of each id
   std::unordered_set<const CMusicXmlNode*> nodes_;               // every node this document owns
   std::unordered_map<const CMusicXmlNode*, int> accidentalCount_;  // notes with an accidental, per measure
 };

@@ -62,6 +62,12 @@ struct SSlur {
   long long endOrder = 0;
 };
 
+/// Builder pitch of an Sxf step, kept within the octaves a reader accepts.
+int PitchOf(long long step) {
+  const long long bounded = std::clamp<long long>(step, -1000, 1000);
+  return std::clamp<int>(CScorebridge::GetDiatonicMidiPitch(static_cast<int>(bounded)), 0, kHighestPitch);
+}
+
 bool IsNumber(const std::string& text) {
   size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
   if (i >= text.size()) return false;
@@ -355,7 +361,7 @@ void CSxfConversion::ParseNote(SSxfNote& note) {
       case eSxfInterligne:
         if (IntValue(value)) {
           note.rest = value == kRestPitch;
-          note.pitch = note.rest ? -1 : std::clamp<int>(CScorebridge::GetDiatonicMidiPitch(static_cast<int>(value)), 0, kHighestPitch);
+          note.pitch = note.rest ? -1 : PitchOf(value);
         }
         break;
       case eSxfAccroche: note.beamed = true; break;
@@ -405,7 +411,7 @@ void CSxfConversion::ParseGraceNote(SSxfNote& note) {
     }
     long long value = 0;
     if (token == eSxfInterligne && IntValue(value) && value != kRestPitch && note.gracePitches.size() < 10) {
-      note.gracePitches.push_back(std::clamp<int>(CScorebridge::GetDiatonicMidiPitch(static_cast<int>(value)), 0, kHighestPitch));
+      note.gracePitches.push_back(PitchOf(value));
     }
   }
   tokens_.Pop();
