@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   googletest libgtest-dev
   python3
+  musescore3   # real-client test: MuseScore imports the MusicXML we write
 )
 
 packages=("${BUILD_PACKAGES[@]}")
