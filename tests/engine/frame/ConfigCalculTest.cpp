@@ -9,6 +9,7 @@
 #include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
+#include "support/TestHome.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
 
@@ -18,29 +19,18 @@ namespace {
 class ConfigCalculTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienDossier_ = GetCurrentFolder();
-    ancienneMaison_ = EnvironmentValue("ORVELLA_HOME");
-    const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    maison_ = MakeTestFolder("config-" + nom);
-    setenv("ORVELLA_HOME", maison_.c_str(), 1);
-    ASSERT_TRUE(SetCurrentFolder(maison_));
     ASSERT_TRUE(InitChemins());
     listeFichiers.paramCalcul = ParamCalcul{};
     listeFichiers.modifie = 0;
     listeFichiers.bOutputFilesUpToDate = 1;
     FermeViewParamCalcul();
   }
-  void TearDown() override {
-    FermeViewParamCalcul();
-    SetCurrentFolder(ancienDossier_);
-    setenv("ORVELLA_HOME", ancienneMaison_.c_str(), 1);
-  }
+  void TearDown() override { FermeViewParamCalcul(); }
 
   static std::string Std() { return CheminFichierPref(kNomFichierConfigStd); }
 
-  std::string ancienDossier_;
-  std::string ancienneMaison_;
-  std::string maison_;
+  TestHome home_{"config"};
+  const std::string maison_ = home_.path();
 };
 
 bool MemeConfig(const ConfigCalcul& a, const ConfigCalcul& b) { return std::memcmp(&a, &b, sizeof(ConfigCalcul)) == 0; }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/storage/Path.h"
+#include "support/TestHome.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
 
@@ -14,12 +15,6 @@ namespace {
 class LastFichiersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienDossier_ = GetCurrentFolder();
-    ancienneMaison_ = EnvironmentValue("ORVELLA_HOME");
-    const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string maison = MakeTestFolder("recents-" + nom);
-    setenv("ORVELLA_HOME", maison.c_str(), 1);
-    ASSERT_TRUE(SetCurrentFolder(maison));
     ASSERT_TRUE(InitChemins());
     OublieFichiersMenu();
     FixeReconstruitMenuFichiers(nullptr);
@@ -27,14 +22,11 @@ class LastFichiersTest : public ::testing::Test {
   void TearDown() override {
     FixeReconstruitMenuFichiers(nullptr);
     OublieFichiersMenu();
-    SetCurrentFolder(ancienDossier_);
-    setenv("ORVELLA_HOME", ancienneMaison_.c_str(), 1);
   }
 
   static std::string Fichier() { return CheminFichierPref(kNomFichierFichiersRecents); }
 
-  std::string ancienDossier_;
-  std::string ancienneMaison_;
+  TestHome home_{"recents"};
 };
 
 std::vector<std::string> Noms() {

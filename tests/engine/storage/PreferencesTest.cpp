@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/storage/Path.h"
+#include "support/TestHome.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
 
@@ -16,24 +17,13 @@ namespace {
 class PreferencesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienDossier_ = GetCurrentFolder();
-    ancienneMaison_ = EnvironmentValue("ORVELLA_HOME");
-    const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    const std::string maison = MakeTestFolder("pref-" + nom);
-    setenv("ORVELLA_HOME", maison.c_str(), 1);
-    ASSERT_TRUE(SetCurrentFolder(maison));
     ASSERT_TRUE(InitChemins());
     InitDefautPreferences(VeskPref);
-  }
-  void TearDown() override {
-    SetCurrentFolder(ancienDossier_);
-    setenv("ORVELLA_HOME", ancienneMaison_.c_str(), 1);
   }
 
   static std::string Fichier(const char* nom) { return CheminFichierPref(nom); }
 
-  std::string ancienDossier_;
-  std::string ancienneMaison_;
+  TestHome home_{"pref"};
 };
 
 bool MemesPreferences(const PreferencesVesk& a, const PreferencesVesk& b) {
