@@ -1,0 +1,73 @@
+#include "engine/frame/Status.h"
+
+#include <cstdarg>
+
+#include "engine/storage/ListeScan.h"
+#include "toolbox/Alert.h"
+
+namespace {
+StatusSink* statusSink = nullptr;
+int16_t nbPagesRun = 0;
+bool statusOuvert = false;
+bool modeBreak = false;
+}  // namespace
+
+/// Ticks assumed for one page before any page was processed.
+constexpr int32_t kTicksParPageParDefaut = 1200;
+
+void FixeStatusSink(StatusSink* sink) { statusSink = sink; }
+
+void OuvreStatus(int16_t nbPages, const char* titre) {
+  if (nbPages > 0) nbPagesRun = nbPages;
+  statusOuvert = true;
+  if (statusSink) statusSink->Ouvre(nbPages, titre);
+}
+
+void FermeStatus() {
+  if (statusOuvert && statusSink) statusSink->Ferme();
+  statusOuvert = false;
+}
+
+void SetStatusPasse(int16_t numeroPasse) {
+  if (statusOuvert && statusSink) statusSink->Passe(numeroPasse);
+}
+
+void SetPourcentStatus(int16_t pourcent) {
+  if (statusOuvert && statusSink) statusSink->Pourcent(pourcent);
+}
+
+void SetStatusDiagnostic(const char* texte, uint8_t, int16_t, bool) {
+  if (statusOuvert && statusSink) statusSink->Diagnostic(texte ? texte : "", false);
+}
+
+void SetStatusErreur(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  const std::string texte = FormatMessageV(format, args);
+  va_end(args);
+  if (statusOuvert && statusSink) statusSink->Diagnostic(texte, true);
+}
+
+void AlimenteStatistique(int32_t ticks) {
+  listeFichiers.nbPagesTraitesTotal += 1;
+  listeFichiers.dureeTraitementTotal += ticks;
+  if (!statusOuvert || !statusSink) return;
+  const int32_t ticksParPage = listeFichiers.nbPagesTraitesTotal > 0
+                                   ? listeFichiers.dureeTraitementTotal / listeFichiers.nbPagesTraitesTotal
+                                   : kTicksParPageParDefaut;
+  statusSink->Estimation(nbPagesRun * ticksParPage / 60);
+}
+
+void IdleStatus() {
+  if (statusOuvert && statusSink && statusSink->Idle()) SetModeBreak(1);
+}
+
+void SetModeBreak(int16_t flag) {
+  modeBreak = flag != 0;
+  if (modeBreak && statusOuvert && statusSink) statusSink->Diagnostic("Break", true);
+}
+
+bool BreakUtilisateur() {
+  if (!modeBreak) IdleStatus();
+  return modeBreak;
+}
