@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ struct CasRle8 {
   std::vector<std::vector<uint8_t>> attendu;  // colour-table values, top row first
 };
 
+void PrintTo(const CasRle8& cas, std::ostream* os) { *os << cas.nom; }
+
 class Rle8Test : public LoadBmpTest, public ::testing::WithParamInterface<CasRle8> {};
 
 TEST_P(Rle8Test, ExpandsLikeThis) {
@@ -264,6 +267,8 @@ struct CasRefus {
   const char* raison;
   const char* alerte;
 };
+
+void PrintTo(const CasRefus& cas, std::ostream* os) { *os << cas.nom; }
 
 BmpFabrique Avec(BmpFabrique bmp, void (*change)(BmpFabrique&)) {
   change(bmp);
@@ -366,6 +371,8 @@ struct EntreeMauvaise {
   const char* nom;
   std::string octets;
 };
+
+void PrintTo(const EntreeMauvaise& cas, std::ostream* os) { *os << cas.nom; }
 
 class EntreesMauvaisesTest : public LoadBmpTest, public ::testing::WithParamInterface<EntreeMauvaise> {};
 
