@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = 0;
   AddRecognizeCommand(app, exitCode);
+  AddConvertCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
   try {
     app.parse(argc, argv);
