@@ -420,6 +420,9 @@ float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursB
 }
 
 bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seuil) {
+  // Without a single line series there is no staff line on the page, and no minimum band height:
+  // the profile's bumps (the page's top rows, text) are not staves.
+  if (pageScan.nbSerieLigne <= 0) return true;
   const double hauteurMin = 2.0 * MoyenneEspacements();
   auto parcours = [&](int debut, int32_t seuilBande) {
     int32_t precedent = 0;
