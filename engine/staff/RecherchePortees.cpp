@@ -782,7 +782,10 @@ Rect DoCalculeAireOffscreenPortee(int16_t portee) {
       bottom = static_cast<int>(limite);
     }
   }
-  // An area that would end above its top is empty: no strip can be cut from it.
+  // Raising the bottom to the line box must not carry it past the page (a staff without any
+  // series has an empty line box far below); an area that would end above its top is empty, so
+  // that no strip can be cut from it.
+  bottom = std::min(bottom, static_cast<int>(pageScan.aireTotalePage.bottom));
   if (bottom < top) bottom = top;
   Rect aire{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), pageScan.aireTotalePage.right};
   p.airePorteeAnalyse = aire;

@@ -324,6 +324,15 @@ TEST_F(GeometriePortees, AreaThatWouldEndAboveItsTopIsEmpty) {
   EXPECT_EQ(aire.bottom, aire.top);
 }
 
+TEST_F(GeometriePortees, AreaOfAStaffWithoutSeriesStaysOnThePage) {
+  pageScan.aireTotalePage = Rect{0, 0, 1000, 800};
+  AjoutePortee(100, 170, 0.0f).airePortee = Rect{32000, 32000, -32000, -32000};
+  AjoutePortee(600, 670, 16.0f);
+  const Rect aire = DoCalculeAireOffscreenPortee(0);
+  EXPECT_EQ(aire.top, 100);
+  EXPECT_EQ(aire.bottom, 1000);
+}
+
 TEST_F(GeometriePortees, CleaningKeepsTheMainCourseAndFillsTheRest) {
   pageScan.aireTotalePage = Rect{0, 0, 1000, 800};
   AjoutePortee(100, 170, 16.0f);
