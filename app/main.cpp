@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
   AddPrepareCommand(app, exitCode);
   AddStavesCommand(app, exitCode);
   AddQualityCommand(app, exitCode);
+  AddConvertCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
