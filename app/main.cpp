@@ -15,8 +15,10 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   int exitCode = 0;
   AddRecognizeCommand(app, exitCode);
-  AddConvertCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
+  AddStavesCommand(app, exitCode);
+  AddQualityCommand(app, exitCode);
+  AddConvertCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

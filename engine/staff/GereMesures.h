@@ -1,0 +1,6 @@
+// Measure tables of the staves.
+#pragma once
+#include <cstdint>
+
+/// Releases the measure table of staff `portee` and sets its count to 0.
+void LibereTabMesurePortee(int16_t portee);
