@@ -1,3 +1,8 @@
 #include "engine/storage/ListeScan.h"
 
 ListeFichiers listeFichiers;
+
+void FixeListeModifie() {
+  listeFichiers.modifie = 1;
+  listeFichiers.bOutputFilesUpToDate = 0;
+}

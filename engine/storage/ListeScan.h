@@ -90,3 +90,6 @@ extern ListeFichiers listeFichiers;
 inline FichierScan& EntreeFichierScan(int index) {
   return reinterpret_cast<FichierScan*>(*listeFichiers.tabFichiers)[index];
 }
+
+/// Marks the project modified and its output files no longer up to date.
+void FixeListeModifie();
