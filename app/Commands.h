@@ -6,3 +6,4 @@
 
 void AddRecognizeCommand(CLI::App& app, int& exitCode);
 void AddConvertCommand(CLI::App& app, int& exitCode);
+void AddPrepareCommand(CLI::App& app, int& exitCode);

@@ -6,13 +6,16 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "engine/frame/Offscreen.h"
 
 int main(int argc, char** argv) {
+  InitCouleurs();
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);
   app.require_subcommand(1);
   int exitCode = 0;
   AddRecognizeCommand(app, exitCode);
+  AddPrepareCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

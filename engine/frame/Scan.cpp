@@ -1,0 +1,385 @@
+#include "engine/frame/Scan.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/frame/LoadPict.h"
+#include "engine/storage/File.h"
+#include "toolbox/Alert.h"
+#include "toolbox/Folders.h"
+
+namespace {
+
+using TableCouleurs = std::array<uint8_t, 256>;
+
+inline uint8_t* Ligne(OffscreenPtr offscreen, int y) {
+  return offscreen->pixels + static_cast<ptrdiff_t>(y) * offscreen->rowBytes;
+}
+
+/// Replaces every pixel by its entry in `table`, row by row.
+void AppliqueTable(OffscreenPtr offscreen, const TableCouleurs& table) {
+  uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    for (int x = 0; x < offscreen->width; ++x) ligne[x] = table[ligne[x]];
+  }
+}
+
+const Palette& PaletteDe(OffscreenPtr offscreen) {
+  return offscreen->palette != nullptr ? *offscreen->palette : DefaultPalette();
+}
+
+/// Black pixels x 1000 / length, in per mille.
+inline int Densite(int noirs, int longueur) { return longueur > 0 ? noirs * 1000 / longueur : 0; }
+
+int NoirsLigne(const uint8_t* ligne, int largeur) {
+  int noirs = 0;
+  for (int x = 0; x < largeur; ++x) noirs += ligne[x] == idxCouleurNoir;
+  return noirs;
+}
+
+void PeintLigne(uint8_t* ligne, int largeur) {
+  for (int x = 0; x < largeur; ++x) {
+    if (ligne[x] == idxCouleurNoir) ligne[x] = idxCouleurJaune;
+  }
+}
+
+// Neighbour order of the component walk: left, right, up, down, up-left, down-left, up-right,
+// down-right. The first four are also the 4-connected neighbours of the fill.
+constexpr int kDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+constexpr int kDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+
+struct PasMarche {
+  int x;
+  int y;
+  int suivant;  // next neighbour to visit, 8 when all were visited
+};
+
+/// The despeckling walk with an explicit stack, visiting exactly as the recursive walk would:
+/// entering a pixel of colour `c` counts it; while the count is at most `niveau` the pixel is
+/// marked red and its neighbours are visited in order, each only while the count stays at most
+/// `niveau`; leaving a pixel gives it back colour `c`.
+/// \return the count, which exceeds `niveau` as soon as the walk was stopped.
+int CompteComposante(OffscreenPtr offscreen, int x0, int y0, uint8_t c, int niveau, std::vector<PasMarche>& pile) {
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int rowBytes = offscreen->rowBytes;
+  uint8_t* const pixels = offscreen->pixels;
+  int compte = 0;
+  pile.clear();
+  auto Entre = [&](int x, int y) {
+    if (x < 0 || y < 0 || x >= largeur || y >= hauteur) return;
+    uint8_t* pixel = pixels + static_cast<ptrdiff_t>(y) * rowBytes + x;
+    if (*pixel != c) return;
+    ++compte;
+    if (compte <= niveau) {
+      *pixel = idxCouleurRouge;
+      pile.push_back(PasMarche{x, y, 0});
+    }
+  };
+  Entre(x0, y0);
+  while (!pile.empty()) {
+    PasMarche& pas = pile.back();
+    if (compte > niveau || pas.suivant == 8) {
+      pixels[static_cast<ptrdiff_t>(pas.y) * rowBytes + pas.x] = c;
+      pile.pop_back();
+      continue;
+    }
+    const int direction = pas.suivant++;
+    const int x = pas.x + kDx[direction];
+    const int y = pas.y + kDy[direction];
+    Entre(x, y);  // may grow the stack: `pas` is not used after this
+  }
+  return compte;
+}
+
+/// Fills the 4-connected region of colour `c` around (x0, y0) with `nouvelle`.
+void RemplitRegion(OffscreenPtr offscreen, int x0, int y0, uint8_t c, uint8_t nouvelle,
+                   std::vector<PasMarche>& pile) {
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int rowBytes = offscreen->rowBytes;
+  uint8_t* const pixels = offscreen->pixels;
+  pile.clear();
+  pixels[static_cast<ptrdiff_t>(y0) * rowBytes + x0] = nouvelle;
+  pile.push_back(PasMarche{x0, y0, 0});
+  while (!pile.empty()) {
+    const PasMarche pas = pile.back();
+    pile.pop_back();
+    for (int direction = 0; direction < 4; ++direction) {
+      const int x = pas.x + kDx[direction];
+      const int y = pas.y + kDy[direction];
+      if (x < 0 || y < 0 || x >= largeur || y >= hauteur) continue;
+      uint8_t* pixel = pixels + static_cast<ptrdiff_t>(y) * rowBytes + x;
+      if (*pixel != c) continue;
+      *pixel = nouvelle;
+      pile.push_back(PasMarche{x, y, 0});
+    }
+  }
+}
+
+void AlerteStatutChargement(int16_t statut, const FichierScan& entree) {
+  switch (statut) {
+    case CHARGE_OK:
+      break;
+    case CHARGE_FICHIER_INTROUVABLE:
+      Alerte("Datei '%s' nicht gefunden", entree.nom);
+      break;
+    case CHARGE_FORMAT_INVALIDE:
+      Alerte("'%s' ist kein gueltiges Grafikformat", entree.nom);
+      break;
+    default:
+      Alerte("Unbekannter Fehler %d", statut);
+      break;
+  }
+}
+
+void OublieCache(FichierScan& entree) {
+  EffaceFichierTemporaire(entree.ftemp);
+  entree.ftemp = nullptr;
+}
+
+}  // namespace
+
+void InitReglagesNouvellePage(FichierScan& entree) {
+  entree.nbRotations = 0;
+  entree.inverseVideo = -1;
+  entree.isSeuillage = 0;
+  entree.seuil = kSeuilNouvellePage;
+  entree.mangeMarge = 1;
+  entree.depoussiere = 0;
+  entree.niveauMangePoussiere = kNiveauPoussiereNouvellePage;
+}
+
+OffscreenPtr DoRotation90Horaire(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return nullptr;
+  OffscreenPtr tourne = CreeOffscreen(offscreen->height, offscreen->width, 8);
+  if (tourne == nullptr) return nullptr;
+  tourne->palette = offscreen->palette;
+  // Old row y becomes new column (old height - 1 - y), read top to bottom.
+  const int hauteur = offscreen->height;
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < hauteur; ++y, ligne += offscreen->rowBytes) {
+    uint8_t* destination = tourne->pixels + (hauteur - 1 - y);
+    for (int x = 0; x < offscreen->width; ++x, destination += tourne->rowBytes) *destination = ligne[x];
+  }
+  return tourne;
+}
+
+OffscreenPtr DoRotation90AntiHoraire(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return nullptr;
+  OffscreenPtr tourne = CreeOffscreen(offscreen->height, offscreen->width, 8);
+  if (tourne == nullptr) return nullptr;
+  tourne->palette = offscreen->palette;
+  // Old row y becomes new column y, read from the bottom (old rightmost pixel in new row 0).
+  const int largeur = offscreen->width;
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    uint8_t* destination = tourne->pixels + y;
+    for (int x = largeur - 1; x >= 0; --x, destination += tourne->rowBytes) *destination = ligne[x];
+  }
+  return tourne;
+}
+
+void DoMiroirVertical(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return;
+  const int largeur = offscreen->width;
+  auto* tampon = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(offscreen->rowBytes)));
+  if (tampon == nullptr) return;
+  for (int haut = 0, bas = offscreen->height - 1; haut <= bas; ++haut, --bas) {
+    uint8_t* ligneHaut = Ligne(offscreen, haut);
+    uint8_t* ligneBas = Ligne(offscreen, bas);
+    if (haut == bas) {
+      std::reverse(ligneHaut, ligneHaut + largeur);
+      break;
+    }
+    std::reverse_copy(ligneHaut, ligneHaut + largeur, tampon);
+    std::reverse_copy(ligneBas, ligneBas + largeur, ligneHaut);
+    std::memcpy(ligneBas, tampon, static_cast<size_t>(largeur));
+  }
+  std::free(tampon);
+}
+
+void DoInverseNoirBlanc(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return;
+  const Palette& palette = PaletteDe(offscreen);
+  TableCouleurs table{};
+  for (size_t i = 0; i < table.size(); ++i) {
+    const RGBColor& couleur = palette[i];
+    table[i] = Color2Index(palette, RGBColor{static_cast<uint16_t>(65535 - couleur.red),
+                                             static_cast<uint16_t>(65535 - couleur.green),
+                                             static_cast<uint16_t>(65535 - couleur.blue)});
+  }
+  AppliqueTable(offscreen, table);
+}
+
+float DoEvalueProportionNoir(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return 0.0f;
+  const Palette& palette = PaletteDe(offscreen);
+  std::array<bool, 256> sombre{};
+  for (size_t i = 0; i < sombre.size(); ++i) {
+    const int niveau = (2 * palette[i].red + palette[i].green) / 768;
+    sombre[i] = niveau < 128;
+  }
+  int64_t sombres = 0;
+  int64_t clairs = 0;
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    int64_t sombresLigne = 0;
+    for (int x = 0; x < offscreen->width; ++x) sombresLigne += sombre[ligne[x]];
+    sombres += sombresLigne;
+    clairs += offscreen->width - sombresLigne;
+  }
+  if (sombres + clairs == 0) return 0.0f;
+  return static_cast<float>(100.0 * static_cast<double>(sombres) / static_cast<double>(sombres + clairs));
+}
+
+void SeuilleOffscreen(OffscreenPtr offscreen, int32_t seuil) {
+  if (offscreen == nullptr) return;
+  const Palette& palette = PaletteDe(offscreen);
+  TableCouleurs table{};
+  for (size_t i = 0; i < table.size(); ++i) {
+    const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
+    if (i == idxCouleurBlanc) {
+      table[i] = idxCouleurBlanc;
+    } else {
+      table[i] = somme < seuil ? idxCouleurNoir : idxCouleurBlanc;
+    }
+  }
+  AppliqueTable(offscreen, table);
+}
+
+void SetBlackOffscreen(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return;
+  TableCouleurs table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+  table[idxCouleurGris] = idxCouleurNoir;
+  AppliqueTable(offscreen, table);
+}
+
+void SwitchColorOffscreen(OffscreenPtr offscreen, uint8_t a, uint8_t b) {
+  if (offscreen == nullptr) return;
+  TableCouleurs table{};
+  for (size_t i = 0; i < table.size(); ++i) table[i] = static_cast<uint8_t>(i);
+  table[a] = b;
+  table[b] = a;
+  AppliqueTable(offscreen, table);
+}
+
+void MangeMargeOffscreen(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return;
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+
+  // Columns: one pass counts every column's black pixels, a second paints the dense ones.
+  std::vector<int> noirsColonne(static_cast<size_t>(largeur), 0);
+  const uint8_t* ligneLue = offscreen->pixels;
+  for (int y = 0; y < hauteur; ++y, ligneLue += offscreen->rowBytes) {
+    for (int x = 0; x < largeur; ++x) noirsColonne[static_cast<size_t>(x)] += ligneLue[x] == idxCouleurNoir;
+  }
+  std::vector<int> colonnesDenses;
+  for (int x = 0; x < largeur; ++x) {
+    if (Densite(noirsColonne[static_cast<size_t>(x)], hauteur) > kDensiteMarge) colonnesDenses.push_back(x);
+  }
+  if (!colonnesDenses.empty()) {
+    uint8_t* ligne = offscreen->pixels;
+    for (int y = 0; y < hauteur; ++y, ligne += offscreen->rowBytes) {
+      for (int x : colonnesDenses) {
+        if (ligne[x] == idxCouleurNoir) ligne[x] = idxCouleurJaune;
+      }
+    }
+  }
+
+  // Top rows: dense rows are painted; up to 21 lighter rows are crossed between them; a row
+  // without any black pixel ends the pass.
+  int patience = kPatienceMargeHaut;
+  for (int y = 0; y < hauteur; ++y) {
+    uint8_t* ligne = Ligne(offscreen, y);
+    const int densite = Densite(NoirsLigne(ligne, largeur), largeur);
+    if (densite > kDensiteMarge) {
+      PeintLigne(ligne, largeur);
+      patience = kPatienceMargeHaut;
+      continue;
+    }
+    if (densite == 0 || patience < 0) break;
+    --patience;
+  }
+
+  // Bottom rows: painted upwards while they are dense.
+  for (int y = hauteur - 1; y >= 0; --y) {
+    uint8_t* ligne = Ligne(offscreen, y);
+    if (Densite(NoirsLigne(ligne, largeur), largeur) <= kDensiteMarge) break;
+    PeintLigne(ligne, largeur);
+  }
+}
+
+void DepoussiereOffscreen(OffscreenPtr offscreen, int16_t niveau) {
+  if (offscreen == nullptr || niveau <= 0) return;  // every component counts at least 1
+  std::vector<PasMarche> pile;
+  pile.reserve(static_cast<size_t>(niveau) + 1);
+  uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    for (int x = 0; x < offscreen->width; ++x) {
+      const uint8_t c = ligne[x];
+      if (CompteComposante(offscreen, x, y, c, niveau, pile) > niveau) continue;
+      RemplitRegion(offscreen, x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir, pile);
+    }
+  }
+}
+
+bool DoOrientationEtInversion(FichierScan& entree, OffscreenPtr* offscreen) {
+  if (offscreen == nullptr || *offscreen == nullptr) return false;
+  if (entree.nbRotations == 2) {
+    DoMiroirVertical(*offscreen);
+  } else if (entree.nbRotations != 0) {
+    OffscreenPtr tourne =
+        entree.nbRotations == 1 ? DoRotation90Horaire(*offscreen) : DoRotation90AntiHoraire(*offscreen);
+    DisposeOffscreen(offscreen);
+    if (tourne == nullptr) return false;
+    *offscreen = tourne;
+  }
+  if (entree.inverseVideo == -1) entree.inverseVideo = DoEvalueProportionNoir(*offscreen) > 50.0f ? 1 : 0;
+  if (entree.inverseVideo == 1) DoInverseNoirBlanc(*offscreen);
+  return true;
+}
+
+OffscreenPtr AppliqueOperationsFichier(FichierScan& entree, int16_t* statut) {
+  OffscreenPtr page = nullptr;
+  const int16_t resultat = ChargeFichierScan(entree, &page);
+  if (statut != nullptr) *statut = resultat;
+  if (resultat != CHARGE_OK) {
+    AlerteStatutChargement(resultat, entree);
+    return nullptr;
+  }
+  if (entree.isSeuillage) SeuilleOffscreen(page, entree.seuil);
+  if (entree.mangeMarge) MangeMargeOffscreen(page);
+  if (entree.depoussiere) DepoussiereOffscreen(page, entree.niveauMangePoussiere);
+  return page;
+}
+
+OffscreenPtr PrepareFichierScan(FichierScan& entree, bool rechargeForcee) {
+  if (rechargeForcee) OublieCache(entree);
+  std::string chemin = CheminFichierScan(entree);
+  int64_t date = FileModificationTime(chemin);
+  if (entree.ftemp != nullptr) {
+    if (date == entree.dateComplete) {
+      OffscreenPtr page = PopOffscreen(entree.ftemp);
+      if (page != nullptr) return page;
+    }
+    // An outdated cache, or one that can no longer be read: prepare the page again.
+    OublieCache(entree);
+  }
+  OffscreenPtr page = AppliqueOperationsFichier(entree);
+  if (page == nullptr) return nullptr;
+  if (CheminFichierScan(entree) != chemin) {  // found in the project's folder instead
+    chemin = CheminFichierScan(entree);
+    date = FileModificationTime(chemin);
+  }
+  entree.ftemp = PutOffscreenToFile(page);  // a page without a cache is prepared again next time
+  entree.dateComplete = date;
+  entree.date = static_cast<uint32_t>(date / 1000000000);
+  return page;
+}
