@@ -1,0 +1,199 @@
+#include "engine/staff/ElimineLignes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "engine/frame/Memory.h"
+#include "engine/frame/PageScan.h"
+#include "engine/frame/Status.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/storage/File.h"
+#include "engine/storage/ListeScan.h"
+#include "toolbox/Alert.h"
+
+namespace {
+
+/// How many columns of a strip are swept between two looks at the user's break.
+constexpr int kColonnesEntreBreaks = 64;
+
+/// Pixel (x, y) of the environment's bitmap; outside it is paper.
+uint8_t Pixel(const uint8_t* pixels, int x, int y) {
+  const Rect& aire = GeneralAireOffscreen;
+  if (x < aire.left || x >= aire.right || y < aire.top || y >= aire.bottom) return idxCouleurBlanc;
+  return pixels[static_cast<size_t>(y) * rowByteOffscreen + x];
+}
+
+bool EstNoir(const uint8_t* pixels, int x, int y) { return Pixel(pixels, x, y) == idxCouleurNoir; }
+
+/// Row `source` filtered into `resultat`: black where a horizontal black run of n pixels begins.
+/// The last n - 1 columns, where such a run cannot fit, become white.
+void FiltreLigneHorizontale(const uint8_t* source, uint8_t* resultat, int largeur, int n) {
+  int longueur = 0;  // black run length starting at x
+  for (int x = largeur - 1; x >= 0; --x) {
+    longueur = source[x] == idxCouleurNoir ? longueur + 1 : 0;
+    resultat[x] = longueur >= n ? idxCouleurNoir : idxCouleurBlanc;
+  }
+}
+
+bool FiltreParCopie(OffscreenPtr offscreen, int n) {
+  OffscreenPtr copie = DupliqueOffscreen(offscreen);
+  if (copie == nullptr) return false;
+  for (int y = 0; y < offscreen->height; ++y) {
+    const size_t decalage = static_cast<size_t>(y) * offscreen->rowBytes;
+    FiltreLigneHorizontale(copie->pixels + decalage, offscreen->pixels + decalage, offscreen->width, n);
+  }
+  DisposeOffscreen(&copie);
+  return true;
+}
+
+/// The filtered rows go to a temporary file and come back once all are written, so that the
+/// bitmap is only changed when the whole result is on disk.
+bool FiltreParFichier(OffscreenPtr offscreen, int n) {
+  std::FILE* fichier = CreeFichierTemporaire();
+  if (fichier == nullptr) return false;
+  const size_t rowBytes = static_cast<size_t>(offscreen->rowBytes);
+  std::vector<uint8_t> ligne(rowBytes, idxCouleurBlanc);
+  bool reussi = true;
+  for (int y = 0; y < offscreen->height && reussi; ++y) {
+    FiltreLigneHorizontale(offscreen->pixels + y * rowBytes, ligne.data(), offscreen->width, n);
+    reussi = std::fwrite(ligne.data(), 1, rowBytes, fichier) == rowBytes;
+  }
+  reussi = reussi && std::fflush(fichier) == 0 && std::fseek(fichier, 0, SEEK_SET) == 0;
+  if (!reussi) {
+    Alerte("DoElimineLignesVerticalesOffscreen: can't write temporary file");
+    EffaceFichierTemporaire(fichier);
+    return false;
+  }
+  for (int y = 0; y < offscreen->height && reussi; ++y) {
+    reussi = std::fread(ligne.data(), 1, rowBytes, fichier) == rowBytes;
+    if (reussi) std::copy(ligne.begin(), ligne.end(), offscreen->pixels + y * rowBytes);
+  }
+  if (!reussi) Alerte("DoElimineLignesVerticalesOffscreen: can't read temporary file");
+  EffaceFichierTemporaire(fichier);
+  return reussi;
+}
+
+}  // namespace
+
+bool DoElimineLignesVerticalesOffscreen(OffscreenPtr offscreen, int16_t n) {
+  if (offscreen == nullptr || offscreen->pixels == nullptr) return false;
+  if (BreakUtilisateur()) return false;
+  // A run of no pixel at all would make every pixel black: the shortest run is one pixel.
+  const int longueur = std::max<int>(n, 1);
+  const int64_t taille = static_cast<int64_t>(offscreen->width) * offscreen->height;
+  bool reussi = false;
+  if (MemLibre() > taille) reussi = FiltreParCopie(offscreen, longueur);
+  if (!reussi) reussi = FiltreParFichier(offscreen, longueur);
+  return reussi && !BreakUtilisateur();
+}
+
+OffscreenPtr DoElimineLignesHorizontalesEtVerticalesOffscreen(OffscreenPtr offscreen, int16_t h, int16_t v) {
+  if (offscreen == nullptr) return nullptr;
+  OffscreenPtr resultat = CloneOffscreen(offscreen);
+  if (resultat == nullptr) return nullptr;
+  const uint8_t* source = InitEnvironnement(offscreen);
+  const int largeur = offscreen->width;
+  for (int y = 0; y < offscreen->height; ++y) {
+    const uint8_t* ligne = source + static_cast<size_t>(y) * offscreen->rowBytes;
+    uint8_t* sortie = resultat->pixels + static_cast<size_t>(y) * resultat->rowBytes;
+    for (int x = 0; x < largeur; ++x) {
+      if (ligne[x] != idxCouleurNoir) continue;
+      bool bloc = true;
+      for (int k = 1; k < v && bloc; ++k) bloc = GetPix(source, static_cast<int16_t>(x), static_cast<int16_t>(y + k)) == idxCouleurNoir;
+      if (bloc && x + h < largeur) {
+        for (int k = 1; k < h && bloc; ++k) bloc = ligne[x + k] == idxCouleurNoir;
+      }
+      if (bloc) sortie[x] = idxCouleurNoir;
+    }
+  }
+  return resultat;
+}
+
+int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, int16_t* haut) {
+  const int top = GeneralAireOffscreen.top;
+  int yHaut = y;
+  int epaisseur = 0;
+  for (int r = y; r >= top && Pixel(pixels, x, r) != idxCouleurBlanc; --r) {
+    ++epaisseur;
+    yHaut = r;
+  }
+  for (int r = y + 1; Pixel(pixels, x, r) != idxCouleurBlanc; ++r) ++epaisseur;
+  if (haut != nullptr) *haut = static_cast<int16_t>(epaisseur > 0 ? yHaut : y);
+  return static_cast<int16_t>(epaisseur);
+}
+
+bool EffaceMorceauLigne(uint8_t* pixels, int16_t x, int16_t y, double interligne) {
+  const Rect& aire = GeneralAireOffscreen;
+  const int hauteur = aire.bottom;
+  if (hauteur < 3) return false;
+  const int yl = std::clamp<int>(y, 1, hauteur - 2);
+  auto colonneVide = [&](int xx) {
+    return Pixel(pixels, xx, yl - 1) == idxCouleurBlanc && Pixel(pixels, xx, yl) == idxCouleurBlanc &&
+           Pixel(pixels, xx, yl + 1) == idxCouleurBlanc;
+  };
+  // Continuity: a line piece runs on without a gap for half a staff space on one side at least.
+  const int finDroite = std::min(static_cast<int>(x + 0.5 * interligne), static_cast<int>(aire.right));
+  bool trouDroite = false;
+  for (int xx = x; xx < finDroite && !trouDroite; ++xx) trouDroite = colonneVide(xx);
+  if (trouDroite) {
+    const int finGauche = std::max(static_cast<int>(x - 0.5 * interligne), static_cast<int>(aire.left));
+    for (int xx = x; xx > finGauche; --xx) {
+      if (colonneVide(xx)) return false;
+    }
+  }
+  // Thickness: a run much thicker than a staff line is a symbol crossing it.
+  int16_t haut = 0;
+  const int16_t epaisseur = CalculeEpaisseurVerticale(pixels, x, static_cast<int16_t>(yl), &haut);
+  if (epaisseur >= pageScan.epaisseurMoyenneLigne + 2.0) return false;
+  for (int r = haut; r < haut + epaisseur; ++r) PutPix(pixels, x, static_cast<int16_t>(r), idxCouleurRouge);
+  return true;
+}
+
+bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t /*option*/) {
+  if (bande == nullptr || portee < 0 || portee >= pageScan.nbPortees) return false;
+  uint8_t* pixels = InitEnvironnement(bande);
+  const Rect aire = GeneralAireOffscreen;
+  const double incertitude = listeFichiers.paramCalcul.LigneIncertitudePosition;
+  int tolerance = 0;
+  for (int x = aire.left; x < aire.right; ++x) {
+    if ((x - aire.left) % kColonnesEntreBreaks == 0 && BreakUtilisateur()) return false;
+    const int16_t colonne = static_cast<int16_t>(x);
+    const double i = CalculeInterlignePortee(portee, colonne);
+    tolerance = static_cast<int>(incertitude * i);
+    const int demiFenetre = tolerance / 2;
+    const double y0 = CalculePremiereLignePortee(portee, colonne);
+    auto essaie = [&](int y) {
+      return EstNoir(pixels, x, y) && EffaceMorceauLigne(pixels, colonne, static_cast<int16_t>(y), i);
+    };
+
+    // Downward: the staff lines and the ledger lines on the grid below them.
+    for (double p = y0; p < aire.bottom - tolerance; p += i) {
+      bool efface = false;
+      for (int k = 0; k < demiFenetre && !efface; ++k) {
+        efface = essaie(static_cast<int>(p + k));
+        if (!efface) efface = essaie(static_cast<int>(p - k));
+      }
+    }
+    // Upward: the ledger lines above the first line.
+    const double limiteHaut = aire.top - i - tolerance;
+    if (y0 > limiteHaut) {
+      double p = y0;
+      do {
+        p -= i;
+        for (int k = 0; k < demiFenetre; ++k) {
+          if (!essaie(static_cast<int>(p + k))) essaie(static_cast<int>(p - k));
+        }
+      } while (p > limiteHaut);
+    }
+  }
+  if (BreakUtilisateur()) return false;
+  // The erased pixels (red) and everything else that is not ink become paper.
+  for (int y = aire.top + tolerance; y <= aire.bottom - tolerance && y < aire.bottom; ++y) {
+    uint8_t* ligne = pixels + static_cast<size_t>(y) * rowByteOffscreen;
+    for (int x = aire.left; x < aire.right; ++x) {
+      if (ligne[x] != idxCouleurNoir) ligne[x] = idxCouleurBlanc;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,106 @@
+#include "engine/staff/Qualite.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "engine/frame/PageScan.h"
+#include "engine/frame/Status.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/storage/File.h"
+#include "engine/storage/ListeScan.h"
+#include "toolbox/Alert.h"
+
+namespace {
+
+constexpr double kInterligneIdeal = 14.0;
+constexpr double kPenaliteInterligne = 200.0;
+constexpr double kEpaisseurIdeale = 2.0;
+constexpr double kPenaliteEpaisseur = 600.0;
+constexpr int16_t kNoteMax = 1000;
+/// Language of the quality words until the language preference reaches the engine.
+constexpr int16_t kLangueMessages = 1;
+
+const char* const kMotsQualite[3][10] = {
+    {"Unbrauchbar", "Sehr schlecht", "Schlecht", "Schwach", "Maessig", "Ausreichend", "Befriedigend", "Gut",
+     "Sehr gut", "Ausgezeichnet"},
+    {"Unusable", "Very poor", "Poor", "Weak", "Mediocre", "Fair", "Fairly good", "Good", "Very good", "Excellent"},
+    {"Inutilisable", "Tres mauvaise", "Mauvaise", "Faible", "Mediocre", "Passable", "Assez bonne", "Bonne",
+     "Tres bonne", "Excellente"},
+};
+
+int16_t Tronque(double valeur) {
+  return static_cast<int16_t>(std::clamp(valeur, -32768.0, 32767.0));
+}
+
+}  // namespace
+
+NotesQualite CalculeNotesQualitePage() {
+  NotesQualite notes;
+  notes.interligne = Tronque(1000.0 - std::fabs(pageScan.interligneMoyenne - kInterligneIdeal) * kPenaliteInterligne);
+  notes.epaisseur =
+      Tronque(1000.0 - std::fabs(pageScan.epaisseurMoyenneLigne - kEpaisseurIdeale) * kPenaliteEpaisseur);
+  notes.horizontalite = pageScan.noteHorizontalitePortees;
+  notes.proprete = std::min(pageScan.noteProprete, kNoteMax);
+  const int16_t minimum = std::min({notes.interligne, notes.epaisseur, notes.horizontalite, notes.proprete});
+  notes.generale = std::clamp<int16_t>(minimum, 0, kNoteMax);
+  return notes;
+}
+
+NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen) {
+  LiberePorteesScan();
+  SetModeBreak(0);
+  DoRecherchePorteesEtLibereOffscreen(offscreen);
+  return CalculeNotesQualitePage();
+}
+
+int16_t GetQualitePageCourante() {
+  if (listeFichiers.numPage < 0 || listeFichiers.numPage >= listeFichiers.nbFichiers ||
+      listeFichiers.tabFichiers == nullptr) {
+    return -1;
+  }
+  FichierScan& entree = EntreeFichierScan(listeFichiers.numPage);
+  if (entree.qualite.calculee) return entree.qualite.noteGenerale;
+  if (listeFichiers.offscreenGeneral == nullptr) return -1;
+
+  // The page leaves memory for the search; without a swap file it is not rated at all.
+  std::FILE* swap = PutOffscreenToFile(listeFichiers.offscreenGeneral);
+  if (swap == nullptr) return -1;
+  const bool visualise = OffscreenVisualise() == listeFichiers.offscreenGeneral;
+  if (visualise) FixeOffscreenVisualise(nullptr);
+
+  // The page's recognised result stays aside while the rating fills the page record.
+  const PageScan sauvegarde = pageScan;
+  pageScan = PageScan{};
+  const NotesQualite notes = EvalueQualitePageEtLibereOffscreen(&listeFichiers.offscreenGeneral);
+  LiberePorteesScan();
+  pageScan = sauvegarde;
+
+  listeFichiers.offscreenGeneral = PopOffscreen(swap);
+  EffaceFichierTemporaire(swap);
+  if (listeFichiers.offscreenGeneral == nullptr) {
+    Alerte("GetQualitePageCourante: can't read the page back");
+    return -1;
+  }
+  if (visualise) FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+  entree.qualite.calculee = 1;
+  entree.qualite.noteGenerale = notes.generale;
+  return notes.generale;
+}
+
+const char* LibelleQualite(int16_t langue, int16_t qualite) {
+  if (qualite < 0) return "...";
+  const int table = langue == 0 ? 0 : (langue == 3 ? 2 : 1);
+  return kMotsQualite[table][std::min<int>(qualite, 999) / 100];
+}
+
+const char* GetLibQualitePageCourante() { return LibelleQualite(kLangueMessages, GetQualitePageCourante()); }
+
+void RazQualitePagePageCourante() {
+  if (listeFichiers.numPage < 0 || listeFichiers.numPage >= listeFichiers.nbFichiers ||
+      listeFichiers.tabFichiers == nullptr) {
+    return;
+  }
+  EntreeFichierScan(listeFichiers.numPage).qualite.calculee = 0;
+  FixeOffscreenVisualise(OffscreenVisualise());
+}

@@ -1,0 +1,828 @@
+#include "engine/staff/RecherchePortees.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "engine/frame/Memory.h"
+#include "engine/frame/Status.h"
+#include "engine/frame/Twain.h"
+#include "engine/music/RechercheLiaisons.h"
+#include "engine/staff/ElimineLignes.h"
+#include "engine/staff/GereMesures.h"
+#include "engine/staff/RechercheLignesVert.h"
+#include "engine/storage/ListeScan.h"
+#include "toolbox/Alert.h"
+#include "toolbox/Surface.h"
+
+namespace {
+
+// Column scan: a white gap between two lines of a staff is 5 to 21 pixels, a staff line at most
+// 5 pixels thick; a white run of 22 pixels or more lies outside any staff.
+constexpr int kBlancMinEntreLignes = 5;
+constexpr int kBlancMaxEntreLignes = 21;
+constexpr int kBlancLong = 22;
+constexpr int kNoirMaxLigne = 5;
+/// Largest distance (pixels) between a thin run and the row the open series predicts for it.
+constexpr double kEcartMaxSerie = 2.0;
+/// Line counts considered when counting a staff's lines (larger ones are ignored).
+constexpr int kNbLignesMax = 11;
+/// Empty line box of a staff before its series are assigned.
+constexpr int16_t kAireVide = 32000;
+/// Pixels of interline per dot per inch of scan resolution, for a target interline of 14 pixels.
+constexpr double kDpiParPixelInterligne = 13.60544217687075;
+constexpr double kInterligneIdeal = 14.0;
+/// General message list: staff lines too close together; no staff on the page.
+constexpr int kMessageInterligneTropPetit = 57;
+constexpr int kMessageAucunePortee = 58;
+/// Language of the engine's messages (0 German, 3 French, others English) until the language
+/// preference reaches the engine.
+constexpr int16_t kLangueMessages = 1;
+
+SerieLigne* TabSeries() {
+  return pageScan.tabSerieLigne ? reinterpret_cast<SerieLigne*>(*pageScan.tabSerieLigne) : nullptr;
+}
+
+bool AjouteSerie(const SerieLigne& serie) {
+  const size_t taille = sizeof(SerieLigne) * static_cast<size_t>(pageScan.nbSerieLigne + 1);
+  if (pageScan.tabSerieLigne == nullptr) {
+    pageScan.tabSerieLigne = NewHandle(taille);
+    if (pageScan.tabSerieLigne == nullptr) return false;
+  } else if (!RetailleHandle(pageScan.tabSerieLigne, taille)) {
+    return false;
+  }
+  TabSeries()[pageScan.nbSerieLigne++] = serie;
+  return true;
+}
+
+void LibereSeries() {
+  LibereHandle(&pageScan.tabSerieLigne);
+  pageScan.nbSerieLigne = 0;
+}
+
+bool AjoutePortee(int16_t yPremiereLigne, int16_t yDerniereLigne) {
+  const size_t taille = sizeof(PorteeScan) * static_cast<size_t>(pageScan.nbPortees + 1);
+  if (pageScan.tabPortees == nullptr) {
+    pageScan.tabPortees = NewHandleClear(taille);
+    if (pageScan.tabPortees == nullptr) return false;
+  } else if (!RetailleHandle(pageScan.tabPortees, taille)) {
+    return false;
+  }
+  PorteeScan nouvelle;
+  nouvelle.yPremiereLigne = yPremiereLigne;
+  nouvelle.yDerniereLigne = yDerniereLigne;
+  TabPortees()[pageScan.nbPortees++] = nouvelle;
+  return true;
+}
+
+double MoyenneEspacements() {
+  if (pageScan.nbSerieLigne <= 0) return 0.0;
+  double somme = 0.0;
+  const SerieLigne* series = TabSeries();
+  for (int32_t s = 0; s < pageScan.nbSerieLigne; ++s) somme += series[s].espacement;
+  return somme / pageScan.nbSerieLigne;
+}
+
+/// Value at column x of the straight line through (x1, v1) and (x2, v2).
+double Interpole(double x, double x1, double v1, double x2, double v2) {
+  if (x2 == x1) return v1;
+  return v1 + (v2 - v1) * (x - x1) / (x2 - x1);
+}
+
+bool EstValide(const PointLigne& point) { return point.y >= 0.0f; }
+
+void InvalidePoint(PointLigne& point) {
+  point.groupe = 0;
+  point.y = -1.0f;
+  point.interligne = 0.0f;
+}
+
+/// Texts of the general message list used by the staff search.
+const char* TexteMessageGeneral(int16_t langue, int numero) {
+  if (numero == kMessageInterligneTropPetit) {
+    if (langue == 0) return "Die Notenlinien liegen zu dicht beieinander: bitte mit hoeherer Aufloesung scannen.";
+    if (langue == 3) return "Les lignes de portee sont trop serrees : numerisez avec une resolution plus elevee.";
+    return "The staff lines are too close together: scan the page at a higher resolution.";
+  }
+  if (langue == 0) return "Keine Notenzeile gefunden.";
+  if (langue == 3) return "Aucune portee trouvee.";
+  return "No staff found on the page.";
+}
+
+// ---- Sample cleaning ----
+
+/// Index of the last sample of the first run labelled `groupe`, or -1.
+int DernierPointPremierGroupe(const PointLigne* points, int nb, int16_t groupe) {
+  int i = 0;
+  while (i < nb && points[i].groupe != groupe) ++i;
+  if (i == nb) return -1;
+  while (i + 1 < nb && points[i + 1].groupe == groupe) ++i;
+  return i;
+}
+
+int PremierPointGroupe(const PointLigne* points, int nb, int16_t groupe) {
+  for (int i = 0; i < nb; ++i) {
+    if (points[i].groupe == groupe) return i;
+  }
+  return -1;
+}
+
+/// True when group b continues the course of group a.
+bool IsGroupesPointsAlignes(const PointLigne* points, int nb, int16_t a, int16_t b, float interligne) {
+  const int la = DernierPointPremierGroupe(points, nb, a);
+  const int fb = PremierPointGroupe(points, nb, b);
+  if (la < 1 || fb < 0 || points[la - 1].groupe != a) return false;
+  const int xm = static_cast<int>((points[la].x + points[fb].x) * 0.5);
+  const int ya = static_cast<int>(Interpole(xm, points[la - 1].x, points[la - 1].y, points[la].x, points[la].y));
+  int yb = 0;
+  if (fb + 1 < nb && points[fb + 1].groupe == b) {
+    yb = static_cast<int>(Interpole(xm, points[fb].x, points[fb].y, points[fb + 1].x, points[fb + 1].y));
+  } else if (b == a + 1) {
+    yb = static_cast<int>(points[fb].y);
+  } else {
+    return false;
+  }
+  return std::abs(ya - yb) <= 0.5 * interligne;
+}
+
+/// Gives every invalid sample values from the valid ones (interpolated between the nearest on
+/// each side, else extrapolated from the two nearest on one side, else copied).
+void ComblePointsLigne(PointLigne* points, int nb, int16_t groupeValide) {
+  for (int i = 0; i < nb; ++i) {
+    if (points[i].groupe != 0) continue;
+    int p = -1;
+    int q = -1;
+    for (int j = i - 1; j >= 0; --j) {
+      if (points[j].groupe != 0) {
+        p = j;
+        break;
+      }
+    }
+    for (int j = i + 1; j < nb; ++j) {
+      if (points[j].groupe != 0) {
+        q = j;
+        break;
+      }
+    }
+    int a = -1;
+    int b = -1;
+    if (p >= 0 && q >= 0) {
+      a = p;
+      b = q;
+    } else if (p >= 0) {
+      b = p;
+      for (int j = p - 1; j >= 0; --j) {
+        if (points[j].groupe != 0) {
+          a = j;
+          break;
+        }
+      }
+    } else if (q >= 0) {
+      a = q;
+      for (int j = q + 1; j < nb; ++j) {
+        if (points[j].groupe != 0) {
+          b = j;
+          break;
+        }
+      }
+    } else {
+      return;  // no valid sample at all
+    }
+    const int xi = static_cast<int>(points[i].x);
+    double y = 0.0;
+    double interligne = 0.0;
+    if (a >= 0 && b >= 0) {
+      y = Interpole(xi, points[a].x, points[a].y, points[b].x, points[b].y);
+      interligne = Interpole(xi, points[a].x, points[a].interligne, points[b].x, points[b].interligne);
+    } else {
+      const PointLigne& seul = points[a >= 0 ? a : b];
+      y = seul.y;
+      interligne = seul.interligne;
+    }
+    points[i].y = static_cast<float>(static_cast<int>(y));
+    points[i].interligne = static_cast<float>(std::max(0.0, interligne));
+    points[i].groupe = groupeValide;
+  }
+}
+
+/// Averages every inner sample with the line through its two neighbours.
+void LissePointsLigne(PointLigne* points, int nb) {
+  if (nb < 3 || !EstValide(points[0])) return;
+  for (int i = 1; i < nb - 1; ++i) {
+    const int xi = static_cast<int>(points[i].x);
+    const PointLigne& g = points[i - 1];
+    const PointLigne& d = points[i + 1];
+    const int y = static_cast<int>(Interpole(xi, g.x, g.y, d.x, d.y));
+    points[i].y = static_cast<float>((y + points[i].y) * 0.5);
+    points[i].interligne =
+        static_cast<float>((Interpole(xi, g.x, g.interligne, d.x, d.interligne) + points[i].interligne) * 0.5);
+  }
+}
+
+void NettoiePointsPortee(PorteeScan& portee) {
+  PointLigne* points = TabPointLigne(portee);
+  const int nb = portee.nbPointLigne;
+  if (points == nullptr || nb <= 0) return;
+
+  // Labels: a run of valid samples without a jump of more than half a staff space.
+  int16_t compteur = 0;
+  for (int i = 0; i < nb; ++i) {
+    if (!EstValide(points[i])) {
+      points[i].groupe = 0;
+    } else if (i > 0 && EstValide(points[i - 1])) {
+      if (static_cast<int>(std::fabs(points[i].y - points[i - 1].y)) > 0.5 * portee.interligne) ++compteur;
+      points[i].groupe = compteur;
+    } else {
+      points[i].groupe = ++compteur;
+    }
+  }
+  const int16_t nbGroupes = compteur;
+
+  // Merging of the groups that continue an earlier one.
+  std::vector<int16_t> correspondance(static_cast<size_t>(nbGroupes) + 1);
+  for (int16_t g = 0; g <= nbGroupes; ++g) correspondance[g] = g;
+  for (int16_t a = 1; a <= nbGroupes; ++a) {
+    for (int16_t b = static_cast<int16_t>(a + 1); b <= nbGroupes; ++b) {
+      if (IsGroupesPointsAlignes(points, nb, a, b, portee.interligne)) correspondance[b] = a;
+    }
+  }
+  for (int16_t g = nbGroupes; g >= 1; --g) {
+    for (int i = 0; i < nb; ++i) {
+      if (points[i].groupe == g) points[i].groupe = correspondance[g];
+    }
+  }
+
+  // The largest group survives.
+  std::vector<int> effectifs(static_cast<size_t>(nbGroupes) + 1, 0);
+  for (int i = 0; i < nb; ++i) effectifs[points[i].groupe] += 1;
+  int16_t principal = 0;
+  for (int16_t g = 1; g <= nbGroupes; ++g) {
+    if (principal == 0 || effectifs[g] > effectifs[principal]) principal = g;
+  }
+  for (int i = 0; i < nb; ++i) {
+    if (principal == 0 || points[i].groupe != principal) InvalidePoint(points[i]);
+  }
+  if (principal == 0) return;
+
+  ComblePointsLigne(points, nb, principal);
+  LissePointsLigne(points, nb);
+}
+
+/// Number of black pixels of column x between rows debut and fin - 1; outside the page is white.
+int NoirsColonne(const uint8_t* pixels, int x, int debut, int fin) {
+  const Rect& aire = GeneralAireOffscreen;
+  if (x < aire.left || x >= aire.right) return 0;
+  debut = std::max(debut, static_cast<int>(aire.top));
+  fin = std::min(fin, static_cast<int>(aire.bottom));
+  int nb = 0;
+  for (int y = debut; y < fin; ++y) {
+    if (pixels[static_cast<size_t>(y) * rowByteOffscreen + x] == idxCouleurNoir) ++nb;
+  }
+  return nb;
+}
+
+bool ColonneVidePortee(const uint8_t* pixels, int16_t portee, const PorteeScan& p, int x, double& interligne) {
+  interligne = CalculeInterlignePortee(portee, static_cast<int16_t>(x));
+  const int y0 = static_cast<int>(CalculePremiereLignePortee(portee, static_cast<int16_t>(x)) - 0.5 * interligne);
+  const int fin = static_cast<int>(interligne * p.nbLignes + y0);
+  return NoirsColonne(pixels, x, y0, fin) == 0;
+}
+
+}  // namespace
+
+// ---- Page scores ----
+
+int16_t EvalueProprete(OffscreenPtr offscreen) {
+  if (offscreen == nullptr || offscreen->height <= 0) return 0;
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int rowBytes = offscreen->rowBytes;
+  const uint8_t* pixels = offscreen->pixels;
+  int64_t compte = 0;
+  for (int y = 1; y < hauteur - 1; ++y) {
+    const uint8_t* haut = pixels + static_cast<size_t>(y - 1) * rowBytes;
+    const uint8_t* ligne = haut + rowBytes;
+    const uint8_t* bas = ligne + rowBytes;
+    for (int x = 1; x < largeur - 1; ++x) {
+      const uint8_t c = ligne[x];
+      if (c != idxCouleurNoir && c != idxCouleurBlanc) continue;
+      if (haut[x - 1] == c || haut[x] == c || haut[x + 1] == c || ligne[x - 1] == c || ligne[x + 1] == c ||
+          bas[x - 1] == c || bas[x] == c || bas[x + 1] == c) {
+        continue;
+      }
+      compte += c == idxCouleurNoir ? 1 : 5;
+    }
+  }
+  const int64_t note = 1000 - compte * 4000 / hauteur;
+  return static_cast<int16_t>(std::max<int64_t>(note, 0));
+}
+
+int16_t EvalueHorizontalitePortees() {
+  if (pageScan.nbPortees <= 0) return 0;
+  int pirePente = 0;
+  int pireCourbure = 0;
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    const Rect aire = PorteeScanIndex(s).airePorteeDansOffscreenGeneral;
+    const int l = aire.left;
+    const int r = aire.right;
+    const int m = (l + r) / 2;
+    if (!(l < m && m < r)) continue;
+    const int yl = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(l)));
+    const int ym = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(m)));
+    const int yr = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(r)));
+    int pente = std::abs((yr - yl) * 1000 / (r - l));
+    if (yl == ym && ym == yr && yl < 0) pente = 1000;
+    const double interligne = CalculeInterlignePortee(s, static_cast<int16_t>(m));
+    int courbure = 0;
+    if (interligne >= 0.01) courbure = static_cast<int>(std::abs((yr + yl) / 2 - ym) * 1000 / interligne);
+    pirePente = std::max(pirePente, pente);
+    pireCourbure = std::max(pireCourbure, courbure);
+  }
+  const int note = 1000 - 30 * pirePente - pireCourbure / 2;
+  return static_cast<int16_t>(std::max(note, 0));
+}
+
+// ---- Stages of the search ----
+
+float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursBlancs) {
+  const Rect& aire = GeneralAireOffscreen;
+  const int seuilSerie = static_cast<int>(listeFichiers.paramCalcul.RecherchePorteeNbTransitions);
+  int64_t sommeEpaisseurs = 0;
+  int nbTraitsFins = 0;
+  bool manqueMemoire = false;
+
+  // Open series: first-line centre y0 (none when negative), line count n, spacing e.
+  int y0 = -1;
+  int n = 0;
+  double e = 0.0;
+  auto ferme = [&]() {
+    if (y0 >= 0 && n >= seuilSerie && n > 0) {
+      SerieLigne serie;
+      serie.x = x;
+      serie.y = static_cast<int16_t>(y0);
+      serie.nbLigne = static_cast<int16_t>(n);
+      serie.espacement = static_cast<float>(e);
+      if (!AjouteSerie(serie)) manqueMemoire = true;
+    }
+    y0 = -1;
+    n = 0;
+    e = 0.0;
+  };
+
+  bool noir = false;
+  int longueur = 0;
+  const uint8_t* p = pixels + static_cast<size_t>(aire.top + 1) * rowByteOffscreen + x;
+  for (int y = aire.top + 1; y < aire.bottom; ++y, p += rowByteOffscreen) {
+    const bool pixelNoir = *p == idxCouleurNoir;
+    if (pixelNoir == noir) {
+      ++longueur;
+      continue;
+    }
+    const int L = longueur;
+    if (!noir) {
+      if (L >= kBlancLong) {
+        for (int r = y - L + 1; r < y; ++r) compteursBlancs[r] += 1;
+        ferme();
+      } else if (L < kBlancMinEntreLignes) {
+        ferme();
+      }
+    } else if (L > kNoirMaxLigne) {
+      ferme();
+    } else {
+      sommeEpaisseurs += L;
+      ++nbTraitsFins;
+      const int centre = y - L / 2;
+      if (y0 < 0) {
+        y0 = centre;
+        n = 1;
+        e = 0.0;
+      } else if (n == 1) {
+        e = centre - y0;
+        n = 2;
+      } else if (std::fabs(y - y0 - n * e) <= kEcartMaxSerie) {
+        e = static_cast<double>(y - y0) / n;
+        ++n;
+      } else {
+        ferme();
+      }
+    }
+    noir = pixelNoir;
+    longueur = 1;
+  }
+  if (!noir && longueur >= kBlancLong) {
+    for (int r = aire.bottom - longueur + 1; r < aire.bottom; ++r) compteursBlancs[r] += 1;
+  }
+  ferme();
+  if (manqueMemoire) return -1.0f;
+  return nbTraitsFins > 0 ? static_cast<float>(sommeEpaisseurs) / static_cast<float>(nbTraitsFins) : 0.0f;
+}
+
+bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seuil) {
+  const double hauteurMin = 2.0 * MoyenneEspacements();
+  auto parcours = [&](int debut, int32_t seuilBande) {
+    int32_t precedent = 0;
+    int debutBande = debut;
+    for (int y = debut; y < hauteur; ++y) {
+      const int32_t valeur = profil[y];
+      if (valeur >= seuilBande && precedent < seuilBande) {
+        debutBande = y;
+      } else if (valeur < seuilBande && precedent >= seuilBande) {
+        if (y - debutBande > hauteurMin &&
+            !AjoutePortee(static_cast<int16_t>(debutBande), static_cast<int16_t>(y))) {
+          return false;
+        }
+      }
+      precedent = valeur;
+    }
+    return true;
+  };
+  if (!parcours(0, seuil)) return false;
+  if (pageScan.nbPortees < 1) return true;
+  const PorteeScan& derniere = PorteeScanIndex(static_cast<int16_t>(pageScan.nbPortees - 1));
+  const int reprise = derniere.yDerniereLigne + (derniere.yDerniereLigne - derniere.yPremiereLigne) / 2;
+  return parcours(std::max(reprise, 0), seuil / 2);
+}
+
+void AffecteSeriesAuxPortees() {
+  PorteeScan* portees = TabPortees();
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    portees[s].airePortee = Rect{kAireVide, kAireVide, static_cast<int16_t>(-kAireVide),
+                                 static_cast<int16_t>(-kAireVide)};
+  }
+  if (pageScan.nbPortees <= 0) return;
+  SerieLigne* series = TabSeries();
+  for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+    SerieLigne& serie = series[i];
+    const int centre = static_cast<int>(serie.y + serie.nbLigne * serie.espacement * 0.5);
+    int16_t meilleure = 0;
+    int meilleureDistance = 0;
+    for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+      const int distance = std::abs((portees[s].yPremiereLigne + portees[s].yDerniereLigne) / 2 - centre);
+      if (s == 0 || distance < meilleureDistance) {
+        meilleure = s;
+        meilleureDistance = distance;
+      }
+    }
+    serie.indexPortee = meilleure;
+    Rect& aire = portees[meilleure].airePortee;
+    const int bas = static_cast<int>(serie.y + serie.nbLigne * serie.espacement);
+    aire.left = std::min(aire.left, serie.x);
+    aire.right = std::max(aire.right, serie.x);
+    aire.top = std::min(aire.top, serie.y);
+    aire.bottom = static_cast<int16_t>(std::max<int>(aire.bottom, bas));
+  }
+}
+
+void CalculeNbLignesPortees() {
+  const SerieLigne* series = TabSeries();
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    int comptes[kNbLignesMax + 1] = {};
+    for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+      if (series[i].indexPortee == s && series[i].nbLigne >= 0 && series[i].nbLigne <= kNbLignesMax) {
+        comptes[series[i].nbLigne] += 1;
+      }
+    }
+    comptes[5] *= 2;
+    comptes[6] *= 3;
+    int16_t nbLignes = 5;
+    int meilleur = 0;
+    for (int16_t k = 0; k <= kNbLignesMax; ++k) {
+      if (comptes[k] > meilleur) {
+        meilleur = comptes[k];
+        nbLignes = k;
+      }
+    }
+    PorteeScanIndex(s).nbLignes = nbLignes;
+  }
+}
+
+bool CalculePointsLignesPortees(int16_t largeurPage) {
+  const SerieLigne* series = TabSeries();
+  const int hauteurPage = pageScan.aireTotalePage.bottom;
+  std::vector<int> comptesLignes(static_cast<size_t>(std::max(hauteurPage, 0)) + 1, 0);
+  std::vector<const SerieLigne*> seriesPortee;
+  std::vector<const SerieLigne*> retenues;
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    PorteeScan& portee = PorteeScanIndex(s);
+    seriesPortee.clear();
+    double somme = 0.0;
+    for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+      if (series[i].indexPortee != s) continue;
+      seriesPortee.push_back(&series[i]);
+      somme += series[i].espacement;
+    }
+    portee.interligne = seriesPortee.empty() ? 0.0f : static_cast<float>(somme / seriesPortee.size());
+    portee.largeurAire = static_cast<int16_t>(portee.nbLignes * portee.interligne);
+    portee.nbPointLigne = 0;
+    LibereHandle(&portee.tabPointLigne);
+    const int w = portee.largeurAire;
+    if (w <= 0) continue;
+
+    const int nbPoints = largeurPage / w + 1;
+    portee.tabPointLigne = NewHandleClear(sizeof(PointLigne) * static_cast<size_t>(nbPoints));
+    if (portee.tabPointLigne == nullptr) return false;
+    portee.nbPointLigne = static_cast<int16_t>(nbPoints);
+    PointLigne* points = TabPointLigne(portee);
+    // Every sample gets its column and starts without a measure; a sample whose slice would
+    // begin past the page's right edge keeps it and is filled from its neighbours later.
+    for (int k = 0; k < nbPoints; ++k) {
+      points[k].x = static_cast<float>(w / 2 + k * w);
+      InvalidePoint(points[k]);
+    }
+    for (int k = 0; k * w < largeurPage; ++k) {
+      if (k >= nbPoints) {
+        Alerte("Erreur");
+        break;
+      }
+      const int gauche = k * w;
+      const int droite = (k + 1) * w - 1;
+      retenues.clear();
+      for (const SerieLigne* serie : seriesPortee) {
+        if (serie->nbLigne == portee.nbLignes && serie->x >= gauche && serie->x <= droite &&
+            std::fabs(portee.interligne - serie->espacement) < 0.2 * portee.interligne && serie->y >= 0 &&
+            serie->y < hauteurPage) {
+          retenues.push_back(serie);
+        }
+      }
+      int p = -1;
+      for (const SerieLigne* serie : retenues) {
+        const int c = ++comptesLignes[serie->y];
+        if (p < 0 || c > comptesLignes[p] || (c == comptesLignes[p] && serie->y < p)) p = serie->y;
+      }
+      if (p >= 1 && retenues.size() >= 5) {
+        auto compte = [&](int y) { return (y >= 0 && y < hauteurPage) ? comptesLignes[y] : 0; };
+        const double poids = compte(p - 1) + compte(p) + compte(p + 1);
+        points[k].y = static_cast<float>((compte(p - 1) * (p - 1.0) + compte(p) * static_cast<double>(p) +
+                                          compte(p + 1) * (p + 1.0)) /
+                                         poids);
+        double sommeEspacements = 0.0;
+        for (const SerieLigne* serie : retenues) sommeEspacements += serie->espacement;
+        points[k].interligne = static_cast<float>(sommeEspacements / retenues.size());
+      }
+      for (const SerieLigne* serie : retenues) comptesLignes[serie->y] = 0;
+    }
+  }
+  return true;
+}
+
+void NettoiePointsLignes() {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) NettoiePointsPortee(PorteeScanIndex(s));
+}
+
+void AjusteBordsPortees(const uint8_t* pixels) {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    PorteeScan& portee = PorteeScanIndex(s);
+    Rect& aire = portee.airePortee;
+    double interligne = 0.0;
+    int vides = 0;
+    for (int x = aire.left; x < (aire.left + aire.right) / 2; ++x) {
+      if (ColonneVidePortee(pixels, s, portee, x, interligne)) {
+        if (++vides >= 2.0 * interligne) aire.left = static_cast<int16_t>(x + 1);
+      } else {
+        vides = 0;
+      }
+    }
+    vides = 0;
+    for (int x = aire.right; x > (aire.left + aire.right) / 2; --x) {
+      if (ColonneVidePortee(pixels, s, portee, x, interligne)) {
+        if (++vides >= 2.0 * interligne) aire.right = static_cast<int16_t>(x - 1);
+      } else {
+        vides = 0;
+      }
+    }
+  }
+}
+
+int ConseilResolution(int resolution, double interligne) {
+  if (resolution <= 0) return 0;
+  if (interligne > 16.0) return resolution - static_cast<int>((interligne - kInterligneIdeal) * kDpiParPixelInterligne);
+  if (interligne < 12.0) return resolution + static_cast<int>((kInterligneIdeal - interligne) * kDpiParPixelInterligne);
+  return 0;
+}
+
+std::string TexteConseilResolution(int16_t langue, int resolution) {
+  if (langue == 0) return FormatMessage("Die optimale Scanaufl\xC3\xB6sung betr\xC3\xA4gt %d.", resolution);
+  if (langue == 3) return FormatMessage("La meilleure resolution est %d.", resolution);
+  return FormatMessage("Best resolution is %d.", resolution);
+}
+
+// ---- The search ----
+
+bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
+  if (offscreen == nullptr || *offscreen == nullptr) {
+    Collapse("DoRecherchePorteesEtLibereOffscreen: no page");
+    return false;
+  }
+  const uint32_t debut = TickCount();
+  OffscreenPtr page = *offscreen;
+  // Staves left from an earlier search would mix with this page's.
+  if (pageScan.nbPortees > 0 || pageScan.tabPortees != nullptr) LiberePorteesScan();
+  LibereSeries();
+  pageScan.aireTotalePage = Rect{0, 0, page->height, page->width};
+  pageScan.interligneMoyenne = 0.0f;
+  pageScan.epaisseurMoyenneLigne = 0.0f;
+  pageScan.noteProprete = EvalueProprete(page);
+
+  bool resultat = false;
+  const ParamCalcul& param = listeFichiers.paramCalcul;
+  if (DoElimineLignesVerticalesOffscreen(page, static_cast<int16_t>(param.RecherchePorteeNbPixelsConsectifs))) {
+    const uint8_t* pixels = InitEnvironnement(page);
+    const Rect aire = GeneralAireOffscreen;
+    const int hauteur = page->height;
+    std::vector<int32_t> compteursBlancs;
+    std::vector<int32_t> profil;
+    bool memoire = true;
+    try {
+      compteursBlancs.assign(static_cast<size_t>(hauteur), 0);
+    } catch (const std::bad_alloc&) {
+      memoire = false;
+    }
+    if (memoire) {
+      // Column scan.
+      double sommeEpaisseurs = 0.0;
+      int nbColonnes = 0;
+      for (int x = aire.left; x < aire.right && memoire; ++x) {
+        const float epaisseur = AnalyseColonnePortee(pixels, static_cast<int16_t>(x), compteursBlancs.data());
+        if (epaisseur < 0.0f) {
+          memoire = false;
+        } else if (epaisseur > 0.0f) {
+          sommeEpaisseurs += epaisseur;
+          ++nbColonnes;
+        }
+      }
+      pageScan.epaisseurMoyenneLigne = nbColonnes > 0 ? static_cast<float>(sommeEpaisseurs / nbColonnes) : 0.0f;
+
+      // Row profile: few long white runs and many series inside the staves.
+      bool profilPret = memoire;
+      if (profilPret) {
+        try {
+          profil.assign(static_cast<size_t>(hauteur), 0);
+        } catch (const std::bad_alloc&) {
+          profilPret = false;
+        }
+      }
+      if (profilPret) {
+        int32_t maximum = 0;
+        for (int y = 1; y < hauteur; ++y) maximum = std::max(maximum, compteursBlancs[y]);
+        for (int y = 0; y < hauteur; ++y) profil[y] = maximum - compteursBlancs[y];
+        const SerieLigne* series = TabSeries();
+        for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+          const int etendue = static_cast<int>(series[i].nbLigne * series[i].espacement);
+          for (int k = 0; k < etendue; ++k) {
+            const int y = series[i].y + k;
+            if (y >= 0 && y < hauteur) profil[y] += 1;
+          }
+        }
+        // Smoothing with the weights 1 2 3 4 3 2 1 / 16.
+        static constexpr int kPoids[7] = {1, 2, 3, 4, 3, 2, 1};
+        std::vector<int32_t> lisse(profil.size());
+        for (int y = 0; y < hauteur; ++y) {
+          int64_t somme = 0;
+          for (int k = -3; k <= 3; ++k) {
+            if (y + k >= 0 && y + k < hauteur) somme += static_cast<int64_t>(kPoids[k + 3]) * profil[y + k];
+          }
+          lisse[y] = static_cast<int32_t>(static_cast<double>(somme) * 0.0625);
+        }
+        profil.swap(lisse);
+        // Threshold.
+        int64_t sommePositifs = 0;
+        int nbPositifs = 0;
+        for (int y = 0; y < hauteur; ++y) {
+          if (profil[y] > 0) {
+            sommePositifs += profil[y];
+            ++nbPositifs;
+          }
+        }
+        const int32_t seuil =
+            nbPositifs > 0
+                ? static_cast<int32_t>(static_cast<double>(sommePositifs) / nbPositifs * param.RecherchePorteeValSeuil)
+                : 0;
+        if (RechercheBandesPortees(profil.data(), static_cast<int16_t>(hauteur), seuil)) {
+          AffecteSeriesAuxPortees();
+          CalculeNbLignesPortees();
+          if (CalculePointsLignesPortees(page->width)) {
+            NettoiePointsLignes();
+            AjusteBordsPortees(pixels);
+          }
+        }
+        std::vector<int32_t>().swap(profil);
+      }
+
+      if (BreakUtilisateur()) {
+        LibereSeries();
+      } else {
+        pageScan.interligneMoyenne = static_cast<float>(MoyenneEspacements());
+        const int conseil = ConseilResolution(GetScannedPageResolution(), pageScan.interligneMoyenne);
+        if (conseil != 0) Alerte("%s", TexteConseilResolution(kLangueMessages, conseil).c_str());
+        if (pageScan.interligneMoyenne < 6.0f) {
+          SetStatusErreur("%s", TexteMessageGeneral(kLangueMessages, kMessageInterligneTropPetit));
+        }
+        LibereSeries();
+        if (pageScan.nbPortees < 1) {
+          SetStatusErreur("%s", TexteMessageGeneral(kLangueMessages, kMessageAucunePortee));
+        } else {
+          resultat = memoire;
+        }
+        if (pageScan.interligneMoyenne < 1.0f) resultat = false;
+      }
+    }
+  }
+  LibereSeries();
+
+  DisposeOffscreen(offscreen);
+  MessageDebug("Fertig: %.1f sec", static_cast<double>(TickCount() - debut) / 60.0);
+  DoCalculeAiresPortees();
+  pageScan.noteHorizontalitePortees = EvalueHorizontalitePortees();
+  return resultat;
+}
+
+void LiberePorteesScan() {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    PorteeScan& portee = PorteeScanIndex(s);
+    LibereHandle(&portee.tabPointLigne);
+    portee.nbPointLigne = 0;
+    LibereHandle(&portee.tabNotes);
+    portee.nbNotes = 0;
+    LibereTabMesurePortee(s);
+    LibereTabLiaisonPortee(s);
+    LibereTabLigneVertPortee(s);
+  }
+  LibereHandle(&pageScan.tabPortees);
+  pageScan.nbPortees = 0;
+}
+
+// ---- Areas and geometry ----
+
+Rect DoCalculeAireOffscreenPortee(int16_t portee) {
+  if (portee < 0 || portee >= pageScan.nbPortees) {
+    Collapse("DoCalculeAireOffscreenPortee: no staff %d", portee);
+    return Rect{};
+  }
+  PorteeScan& p = PorteeScanIndex(portee);
+  const double i = p.interligne;
+  int top = static_cast<int>(p.yPremiereLigne - 6.0 * i);
+  int bottom = static_cast<int>(p.yDerniereLigne + 6.0 * i);
+  top = std::max(top, 0);
+  bottom = std::min(bottom, static_cast<int>(pageScan.aireTotalePage.bottom));
+  if (portee > 0) {
+    const PorteeScan& precedente = PorteeScanIndex(static_cast<int16_t>(portee - 1));
+    if (top < precedente.yDerniereLigne + i) top = static_cast<int>(precedente.yDerniereLigne + i);
+  }
+  if (portee < pageScan.nbPortees - 1) {
+    const double limite = PorteeScanIndex(static_cast<int16_t>(portee + 1)).yPremiereLigne - i;
+    if (bottom <= limite) {
+      const int basLignes = static_cast<int>(p.nbLignes * i + p.airePortee.top);
+      if (bottom < basLignes) bottom = basLignes;
+    } else {
+      bottom = static_cast<int>(limite);
+    }
+  }
+  // An area that would end above its top is empty: no strip can be cut from it.
+  if (bottom < top) bottom = top;
+  Rect aire{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), pageScan.aireTotalePage.right};
+  p.airePorteeAnalyse = aire;
+  pageScan.airePorteeAnalyse = Rect{static_cast<int16_t>(p.airePortee.top - aire.top), p.airePortee.left,
+                                    static_cast<int16_t>(p.airePortee.bottom - aire.top), p.airePortee.right};
+  return aire;
+}
+
+void DoCalculeAiresPortees() {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    PorteeScanIndex(s).airePorteeDansOffscreenGeneral = DoCalculeAireOffscreenPortee(s);
+  }
+}
+
+namespace {
+
+/// Interpolated sample value at page column X: staff space (interligne) or first-line row.
+double InterpoleSamples(const PorteeScan& p, double X, bool interligne) {
+  const PointLigne* points = TabPointLigne(p);
+  const int nb = points ? p.nbPointLigne : 0;
+  if (nb < 2) {
+    if (interligne) return p.interligne;
+    return nb == 1 ? points[0].y : 0.0;
+  }
+  int j = 0;
+  while (j < nb && points[j].x < X) ++j;
+  const int s = std::clamp(j - 1, 0, nb - 2);
+  const PointLigne& a = points[s];
+  const PointLigne& b = points[s + 1];
+  return interligne ? Interpole(X, a.x, a.interligne, b.x, b.interligne) : Interpole(X, a.x, a.y, b.x, b.y);
+}
+
+}  // namespace
+
+double CalculeInterlignePortee(int16_t portee, int16_t x) {
+  if (portee < 0 || portee >= pageScan.nbPortees) return 1.0;
+  const PorteeScan& p = PorteeScanIndex(portee);
+  const double valeur = InterpoleSamples(p, static_cast<double>(x) + p.airePorteeAnalyse.left, true);
+  return std::max(valeur, 1.0);
+}
+
+double CalculePremiereLignePortee(int16_t portee, int16_t x) {
+  if (portee < 0 || portee >= pageScan.nbPortees) return 0.0;
+  const PorteeScan& p = PorteeScanIndex(portee);
+  return InterpoleSamples(p, static_cast<double>(x) + p.airePorteeAnalyse.left, false) - p.airePorteeAnalyse.top;
+}
