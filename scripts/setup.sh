@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
 TEST_PACKAGES=(
   googletest libgtest-dev
   python3
+  locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <system_error>
@@ -182,13 +183,15 @@ int32_t TagReadLong() { return LitEntier<int32_t>(); }
 float TagReadFloat() {
   char mot[kTailleMotTag + 1];
   LitMotValeur(mot);
-  // strtof in the C locale reads what "%f" reads there: a word that is not a number gives 0,
-  // a number beyond the range of a float gives its largest magnitude.
+  // strtof in the C locale reads what "%f" reads there; a word that is not a number gives 0.
   static const locale_t localeC = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   if (localeC == static_cast<locale_t>(nullptr)) return 0.0f;
   char* fin = nullptr;
   const float valeur = strtof_l(mot, &fin, localeC);
-  return fin == mot ? 0.0f : valeur;
+  if (fin == mot || std::isnan(valeur)) return 0.0f;
+  // Infinities (spelled out or from an overflow) would poison every size computed from them.
+  if (std::isinf(valeur)) return valeur > 0 ? std::numeric_limits<float>::max() : std::numeric_limits<float>::lowest();
+  return valeur;
 }
 
 bool TagReadBoolean() { return TagReadShort() != 0; }
