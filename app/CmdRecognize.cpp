@@ -70,7 +70,12 @@ class BarreProgression : public StatusSink {
     estimation_ = secondes;
     Dessine();
   }
+  void Diagnostic(const std::string& texte, bool erreur) override {
+    if (erreur) derniereErreur_ = texte;
+  }
   bool Idle() override { return interruptionDemandee != 0; }
+  /// The last error a stage reported, "" when none.
+  const std::string& derniereErreur() const { return derniereErreur_; }
 
  private:
   void Dessine() {
@@ -93,6 +98,7 @@ class BarreProgression : public StatusSink {
   int nbPages_ = 0;
   int estimation_ = -1;
   std::string passe_;
+  std::string derniereErreur_;
 };
 
 /// Installs the status sink and the interrupt handler for the run, and removes them at the end.
@@ -109,6 +115,7 @@ class SessionStatus {
   }
   SessionStatus(const SessionStatus&) = delete;
   SessionStatus& operator=(const SessionStatus&) = delete;
+  const std::string& derniereErreur() const { return barre_.derniereErreur(); }
 
  private:
   BarreProgression barre_;
@@ -200,7 +207,11 @@ int ExecuteRecognize(const OptionsRecognize& options) {
 
   const bool calcule = DoCommandeCalculeDocument();
   if (interruptionDemandee) return Erreur(1, "interrupted");
-  if (!calcule) return Erreur(1, "recognition failed; no MusicXML written");
+  if (!calcule) {
+    const std::string& raison = status.derniereErreur();
+    return Erreur(1, "recognition failed" + (raison.empty() ? std::string() : " (" + raison + ")") +
+                         "; no MusicXML written");
+  }
 
   if (!fs::exists(sxf, erreur)) {
     return Erreur(1, "the driver ran on " + std::to_string(entrees.size()) +

@@ -31,10 +31,6 @@
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
 
-// TEMPORARY: page preparation operations, declared here until their header is merged.
-void SeuilleOffscreen(OffscreenPtr offscreen, int32_t seuil);
-void SetBlackOffscreen(OffscreenPtr offscreen);
-
 PageScan pageScan;
 
 namespace {

@@ -65,11 +65,7 @@ FichierScan RazFichierListeScan() {
   if (listeFichiers.nbFichiers > 0 && listeFichiers.tabFichiers != nullptr) {
     entree = EntreeFichierScan(listeFichiers.nbFichiers - 1);
   } else {
-    entree.isSeuillage = 0;
-    entree.seuil = kSeuilNouvellePage;
-    entree.mangeMarge = 1;
-    entree.depoussiere = 0;
-    entree.niveauMangePoussiere = kNiveauMangePoussiereNouvellePage;
+    InitReglagesNouvellePage(entree);
   }
   entree.inverseVideo = -1;
   entree.ftemp = nullptr;

@@ -93,9 +93,6 @@ inline FichierScan& EntreeFichierScan(int index) {
   return reinterpret_cast<FichierScan*>(*listeFichiers.tabFichiers)[index];
 }
 
-/// Preparation settings of the first page of an empty list.
-inline constexpr int32_t kSeuilNouvellePage = 182000;
-inline constexpr int16_t kNiveauMangePoussiereNouvellePage = 3;
 /// Thumbnail heights: the smallest one, and the one of a page without a bitmap.
 inline constexpr int16_t kHauteurIconeMinimale = 16;
 inline constexpr int16_t kHauteurIconeSansPage = 32;
