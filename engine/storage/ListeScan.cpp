@@ -108,8 +108,14 @@ bool ChangeScanCourantListe(int16_t index, bool rechargeForcee) {
 }
 
 bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom) {
+  // The same image file is the same folder and the same name, letter case aside: files of the
+  // same name in other folders are other pages.
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
-    if (strcasecmp(EntreeFichierScan(i).nom, nom) == 0) return ChangeScanCourantListe(i, false);
+    const FichierScan& existante = EntreeFichierScan(i);
+    if (std::strncmp(existante.libPath, chemin ? chemin : "", kTailleChemin - 1) == 0 &&
+        strncasecmp(existante.nom, nom, kTailleNom - 1) == 0) {
+      return ChangeScanCourantListe(i, false);
+    }
   }
   if (listeFichiers.offscreenGeneral != nullptr) {
     if (OffscreenVisualise() == listeFichiers.offscreenGeneral) FixeOffscreenVisualise(nullptr);

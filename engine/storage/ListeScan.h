@@ -116,7 +116,7 @@ FichierScan RazFichierListeScan();
 bool ChangeScanCourantListe(int16_t index, bool rechargeForcee);
 
 /// Adds the image file `nom` of folder `chemin` as a page and makes it current; when a page of the
-/// same file name (letter case aside) exists, makes that page current instead. The caller marks the
+/// same folder and file name (letter case aside) exists, makes that page current instead. The caller marks the
 /// project modified. \return true when the page's bitmap is available.
 bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom);
 
