@@ -10,6 +10,7 @@
 
 #include "engine/storage/File.h"
 #include "engine/storage/ListeScan.h"
+#include "support/TestHome.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
 
@@ -22,27 +23,16 @@ namespace {
 class PathTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ancienDossier_ = GetCurrentFolder();
-    ancienneMaison_ = EnvironmentValue("ORVELLA_HOME");
-    const std::string nom = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    maison_ = MakeTestFolder("path-" + nom);
-    application_ = JoinPath(maison_, "app");
     fs::create_directories(application_);
-    setenv("ORVELLA_HOME", maison_.c_str(), 1);
     ASSERT_TRUE(SetCurrentFolder(application_));
-  }
-  void TearDown() override {
-    SetCurrentFolder(ancienDossier_);
-    setenv("ORVELLA_HOME", ancienneMaison_.c_str(), 1);
   }
 
   std::string Pref() const { return JoinPath(maison_, ".config/Brannholt Didoro"); }
   std::string UserVesk(const std::string& racine) const { return JoinPath(racine, "Orvella Documents/OrvellaScan"); }
 
-  std::string ancienDossier_;
-  std::string ancienneMaison_;
-  std::string maison_;
-  std::string application_;
+  TestHome home_{"path"};
+  const std::string maison_ = home_.path();
+  const std::string application_ = JoinPath(maison_, "app");
 };
 
 TEST_F(PathTest, InitCheminsMakesEveryFolderUnderTheHome) {

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Orvella Scan with AddressSanitizer and UndefinedBehaviorSanitizer
+# (warnings as errors) and runs the whole test suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh --tests
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_SANITIZE=ON -DORVELLA_WERROR=ON >/dev/null
+cmake --build build-tests -j"$(nproc)"
+ctest --test-dir build-tests -j"$(nproc)" --output-on-failure --timeout 300
