@@ -14,6 +14,7 @@ TEST_PACKAGES=(
   googletest libgtest-dev
   python3
   locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
+  musescore3   # real-client test: MuseScore imports the MusicXML we write
 )
 
 packages=("${BUILD_PACKAGES[@]}")

@@ -1,0 +1,621 @@
+#include "scorebridge/Scorebridge.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "notaform/MusicXmlDocument.h"
+#include "notaform/Util.h"
+#include "scorebridge/SxfToken.h"
+#include "scorebridge/Tokenizer.h"
+#include "scorebridge/XmlSigner.h"
+
+namespace {
+
+constexpr int kRestPitch = -9999;
+constexpr long long kSixtyFourth = 2520;  // a 64th note in 1/161280 of a whole
+constexpr long long kTripletEighth = 13440;
+// Builder pitches stay within octaves 0..9.
+constexpr int kHighestPitch = 69;
+// A measure takes at most this many notes per staff; more are read and dropped.
+constexpr int kMaxNotesPerMeasure = 1024;
+
+struct SMeter {
+  int beats = 4;
+  ENoteValue beatType = eNoteQuarter;
+  EMeterSymbol symbol = eMeterSymbolNone;
+};
+
+/// One note of the Sxf file, and the handle of its MusicXML note once written.
+struct SSxfNote {
+  ENoteValue value = eNoteNone;
+  int pitch = -1;
+  bool rest = false;
+  long long start = -1;
+  int voice = 1;
+  unsigned dots = 0;
+  bool stemUp = false;
+  bool beamed = false;
+  bool tuplet = false;
+  bool slurStart = false;
+  bool slurEnd = false;
+  int slurStartNumber = -1;  // a note can end one slur and start another
+  int slurEndNumber = -1;
+  EAccidental accidental = eAccidentalNone;
+  std::vector<EArticulation> articulations;
+  std::vector<EOrnament> ornaments;
+  long long duration = -1;
+  std::vector<int> gracePitches;
+  ETonality graceKey = eTonalityCMajor;
+  void* handle = nullptr;
+  long long order = -1;  // position among the written notes of the staff
+};
+
+struct SSlur {
+  void* start = nullptr;
+  void* end = nullptr;
+  long long startOrder = 0;
+  long long endOrder = 0;
+};
+
+/// Builder pitch of an Sxf step, kept within the octaves a reader accepts.
+int PitchOf(long long step) {
+  const long long bounded = std::clamp<long long>(step, -1000, 1000);
+  return std::clamp<int>(CScorebridge::GetDiatonicMidiPitch(static_cast<int>(bounded)), 0, kHighestPitch);
+}
+
+bool IsNumber(const std::string& text) {
+  size_t i = (!text.empty() && (text[0] == '-' || text[0] == '+')) ? 1 : 0;
+  if (i >= text.size()) return false;
+  for (; i < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+  }
+  return true;
+}
+
+/// Reads one Sxf document into a MusicXML document.
+class CSxfConversion {
+ public:
+  CSxfConversion(CTokenizer<ESxfToken>& tokens, CMusicXmlDocument& document) : tokens_(tokens), document_(document) {}
+
+  void ParseDocument();
+
+ private:
+  bool Next();
+  void HandBack() { handedBack_ = true; }
+  ESxfToken Token() const { return tokens_.Token(); }
+  bool Value(std::string& text) const { return tokens_.Value(0, text) == eErrorSuccess; }
+  bool IntValue(long long& value) const;
+
+  void ParseStaff();
+  void ParseMeasure();
+  void ParseNote(SSxfNote& note);
+  void ParseGraceNote(SSxfNote& note);
+  void FinishMeasure();
+  void FinishStaff();
+  void AddChord();
+  void CreateNote(SSxfNote& note, const SSxfNote* previous);
+  void AddToTuplets(const SSxfNote& note, const SSxfNote* previous, bool& opened);
+  void AddToBeams(const SSxfNote& note, const SSxfNote* previous, bool tupletOpened);
+  void AddToSlurs(const SSxfNote& note);
+
+  CTokenizer<ESxfToken>& tokens_;
+  CMusicXmlDocument& document_;
+  bool handedBack_ = false;
+
+  ETonality documentKey_ = eTonalityCMajor;
+  SMeter documentMeter_;
+  SMeter currentMeter_;
+  std::map<unsigned, SMeter> meterChanges_;  // time changes of the first staff, by measure
+
+  int staffCounter_ = 0;
+  std::string staffId_;
+  unsigned measureCounter_ = 0;
+  EClef currentClef_ = eClefG;
+  ETonality currentKey_ = eTonalityCMajor;
+  void* measure_ = nullptr;
+  long long cursor_ = 0;
+  long long writtenCount_ = 0;
+  int notesInMeasure_ = 0;
+
+  SSxfNote parsedBefore_;
+  SSxfNote previousWritten_;
+  bool hasPreviousWritten_ = false;
+  std::vector<SSxfNote> chord_;
+  std::vector<SSxfNote> secondVoice_;
+  bool twoVoices_ = false;
+  std::vector<std::vector<void*>> beamGroups_;
+  std::vector<std::vector<std::vector<void*>>> tupletGroups_;  // groups of chords
+  std::map<int, SSlur> slurs_;
+  std::vector<SSlur> finishedSlurs_;
+};
+
+bool CSxfConversion::Next() {
+  if (handedBack_) {
+    handedBack_ = false;
+    return true;
+  }
+  return tokens_.Next();
+}
+
+bool CSxfConversion::IntValue(long long& value) const {
+  std::string text;
+  if (!Value(text)) return false;
+  value = Util::Int_(text);
+  return true;
+}
+
+void CSxfConversion::ParseDocument() {
+  tokens_.Push(eSxfDebutDocument);
+  staffCounter_ = 0;
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token == eSxfFinDocument) break;
+    std::string text;
+    if (token == eSxfTonalite && Value(text)) {
+      documentKey_ = currentKey_ = CScorebridge::GetTonality(text);
+    } else if (token == eSxfDivTemp && Value(text)) {
+      CScorebridge::GetMeter(text, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
+      currentMeter_ = documentMeter_;
+    } else if (token == eSxfDebutPortee) {
+      ParseStaff();
+    }
+  }
+  tokens_.Pop();
+}
+
+void CSxfConversion::ParseStaff() {
+  tokens_.Push(eSxfDebutPortee);
+  const int number = ++staffCounter_;
+  staffId_ = "P" + Util::Str_(number);
+  void* scorePart = nullptr;
+  document_.AddStaff(staffId_, "Spur " + Util::Str_(number), &scorePart);
+  // Readers need an instrument for every part.
+  document_.AddScoreInstrument(scorePart, staffId_ + "-I1", "Grand Piano");
+  document_.AddMidiInstrument(scorePart, staffId_ + "-I1", 1, 1);
+  currentKey_ = documentKey_;
+  currentClef_ = eClefG;
+  void* first = nullptr;
+  document_.GetMeasureHandle(staffId_, 1, &first);
+  document_.SetTonality(first, documentKey_);
+  document_.SetMeter(first, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
+  document_.SetTempo(first, 120);
+  measureCounter_ = 0;
+  twoVoices_ = false;
+  writtenCount_ = 0;
+
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token == eSxfFinPortee) break;
+    if (token == eSxfDebutPortee || token == eSxfFinDocument) {
+      HandBack();
+      break;
+    }
+    std::string text;
+    if (token == eSxfType && Value(text)) {
+      currentClef_ = CScorebridge::GetClef(text);
+      document_.SetClef(first, currentClef_);
+    } else if (token == eSxfDebutMesure) {
+      ParseMeasure();
+    }
+  }
+  FinishStaff();
+  tokens_.Pop();
+}
+
+// Slurs are numbered by the builder from the marks between their two notes, so the short ones
+// are passed first: an enclosing slur then sees the numbers of the slurs inside it.
+void CSxfConversion::FinishStaff() {
+  std::vector<SSlur> complete = finishedSlurs_;
+  for (const auto& entry : slurs_) complete.push_back(entry.second);
+  complete.erase(std::remove_if(complete.begin(), complete.end(),
+                                [](const SSlur& slur) { return slur.start == nullptr || slur.end == nullptr; }),
+                 complete.end());
+  std::stable_sort(complete.begin(), complete.end(), [](const SSlur& a, const SSlur& b) {
+    return a.endOrder - a.startOrder < b.endOrder - b.startOrder;
+  });
+  for (const SSlur& slur : complete) document_.SetNoteSlur(slur.start, slur.end);
+  slurs_.clear();
+  finishedSlurs_.clear();
+}
+
+void CSxfConversion::ParseMeasure() {
+  tokens_.Push(eSxfDebutMesure);
+  ++measureCounter_;
+  measure_ = nullptr;
+  document_.GetMeasureHandle(staffId_, measureCounter_, &measure_);
+  parsedBefore_ = SSxfNote();
+  previousWritten_ = SSxfNote();
+  hasPreviousWritten_ = false;
+  chord_.clear();
+  secondVoice_.clear();
+  beamGroups_.clear();
+  tupletGroups_.clear();
+  cursor_ = 0;
+  notesInMeasure_ = 0;
+  // A time change is written with the first staff only; it holds for every staff.
+  if (staffCounter_ > 1) {
+    const auto change = meterChanges_.find(measureCounter_);
+    if (change != meterChanges_.end()) {
+      document_.SetMeter(measure_, change->second.beats, change->second.beatType, change->second.symbol);
+    }
+  }
+
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token != eSxfDebutNote && !chord_.empty()) AddChord();
+    if (token == eSxfFinMesure) break;
+    if (token == eSxfDebutMesure || token == eSxfFinPortee || token == eSxfDebutPortee || token == eSxfFinDocument) {
+      HandBack();
+      break;
+    }
+    std::string text;
+    switch (token) {
+      case eSxfTonalite:
+        if (Value(text)) {
+          currentKey_ = CScorebridge::GetTonality(text);
+          document_.SetTonality(measure_, currentKey_);
+        }
+        break;
+      case eSxfDivTemp:
+        if (Value(text)) {
+          CScorebridge::GetMeter(text, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
+          document_.SetMeter(measure_, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
+          if (staffCounter_ == 1) meterChanges_[measureCounter_] = currentMeter_;
+        }
+        break;
+      case eSxfType:
+        if (Value(text)) {
+          currentClef_ = CScorebridge::GetClef(text);
+          document_.SetClef(measure_, currentClef_);
+        }
+        break;
+      case eSxfDebutRepetition: {
+        void* bar = nullptr;
+        document_.SetBarline(measure_, eBarlineHeavyLight, eBarlineLeft, &bar);
+        document_.SetBarlineRepetition(bar, true, -1);
+        break;
+      }
+      case eSxfFinRepetition: {
+        // The backward repeat closes the measure before this one; measure 1 has none before it.
+        void* previous = nullptr;
+        if (measureCounter_ > 1 && document_.GetMeasureHandle(staffId_, measureCounter_ - 1, &previous) == eErrorSuccess) {
+          void* bar = nullptr;
+          document_.SetBarline(previous, eBarlineLightHeavy, eBarlineRight, &bar);
+          document_.SetBarlineRepetition(bar, false, -1);
+        }
+        break;
+      }
+      case eSxfDebutNote: {
+        SSxfNote note;
+        ParseNote(note);
+        const long long startBefore = parsedBefore_.start;
+        parsedBefore_ = note;
+        if (++notesInMeasure_ > kMaxNotesPerMeasure) break;
+        if (note.start != startBefore && !chord_.empty()) AddChord();
+        chord_.push_back(note);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  FinishMeasure();
+  tokens_.Pop();
+}
+
+// Ends a measure: the open chord, then the second voice after a backup, then the beam and
+// tuplet groups of both voices.
+void CSxfConversion::FinishMeasure() {
+  if (!chord_.empty()) AddChord();
+  if (!secondVoice_.empty()) {
+    if (cursor_ > 0) {
+      document_.AppendBackup(measure_, eNote64th, static_cast<unsigned>(std::min<long long>(cursor_ / kSixtyFourth, UINT_MAX)),
+                             nullptr);
+      cursor_ = 0;
+    }
+    std::vector<SSxfNote> notes;
+    notes.swap(secondVoice_);
+    for (size_t i = 0; i < notes.size(); ++i) {
+      notes[i].voice = 2;
+      CreateNote(notes[i], i > 0 ? &notes[i - 1] : nullptr);
+    }
+  }
+  for (const std::vector<void*>& group : beamGroups_) document_.SetNoteBeam(group);
+  for (const auto& group : tupletGroups_) {
+    std::vector<void*> notes;
+    for (const auto& chord : group) notes.insert(notes.end(), chord.begin(), chord.end());
+    document_.SetNoteTuplet(notes);
+  }
+  beamGroups_.clear();
+  tupletGroups_.clear();
+  measure_ = nullptr;
+}
+
+void CSxfConversion::ParseNote(SSxfNote& note) {
+  tokens_.Push(eSxfDebutNote);
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token == eSxfFinNote) break;
+    if (token == eSxfDebutNote || token == eSxfFinMesure || token == eSxfDebutMesure || token == eSxfFinPortee ||
+        token == eSxfDebutPortee || token == eSxfFinDocument) {
+      HandBack();
+      break;
+    }
+    long long value = 0;
+    switch (token) {
+      case eSxfDureeNote:
+        if (IntValue(value)) {
+          note.duration = value;
+          CScorebridge::GetNoteValue(value, note.value, note.dots);
+          note.tuplet = CScorebridge::IsTupledDuration(value);
+        }
+        break;
+      case eSxfPosNote:
+        if (IntValue(value)) note.start = value;
+        break;
+      case eSxfInterligne:
+        if (IntValue(value)) {
+          note.rest = value == kRestPitch;
+          note.pitch = note.rest ? -1 : PitchOf(value);
+        }
+        break;
+      case eSxfAccroche: note.beamed = true; break;
+      case eSxfStaccato: note.articulations.push_back(eArticulationStaccato); break;
+      case eSxfTrille: note.ornaments.push_back(eOrnamentTrillMark); break;
+      case eSxfMordantInf:
+        if (!note.tuplet) note.ornaments.push_back(eOrnamentMordent);
+        break;
+      case eSxfMordantSup: note.ornaments.push_back(eOrnamentInvertedMordent); break;
+      case eSxfQueueNormale: note.stemUp = true; break;
+      case eSxfQueueBasse: note.stemUp = false; break;
+      case eSxfDebutLiaison:
+        if (IntValue(value)) {
+          note.slurStart = true;
+          note.slurStartNumber = static_cast<int>(value);
+        }
+        break;
+      case eSxfFinLiaison:
+        if (IntValue(value)) {
+          note.slurEnd = true;
+          note.slurEndNumber = static_cast<int>(value);
+        }
+        break;
+      case eSxfDiese: note.accidental = eAccidentalSharp; break;
+      case eSxfBecarre: note.accidental = eAccidentalNatural; break;
+      case eSxfBemol: note.accidental = eAccidentalFlat; break;
+      case eSxfDoubleDiese: note.accidental = eAccidentalDoubleSharp; break;
+      case eSxfDoubleBemol: note.accidental = eAccidentalFlatFlat; break;
+      case eSxfDebutAppogiature: ParseGraceNote(note); break;
+      default: break;
+    }
+  }
+  tokens_.Pop();
+}
+
+// Grace notes are kept with their note and written right after it, in front of it.
+void CSxfConversion::ParseGraceNote(SSxfNote& note) {
+  tokens_.Push(eSxfDebutAppogiature);
+  note.graceKey = currentKey_;
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token == eSxfFinAppogiature) break;
+    if (token == eSxfFinNote || token == eSxfDebutNote || token == eSxfFinMesure || token == eSxfDebutMesure ||
+        token == eSxfFinPortee || token == eSxfDebutPortee || token == eSxfFinDocument) {
+      HandBack();
+      break;
+    }
+    long long value = 0;
+    if (token == eSxfInterligne && IntValue(value) && value != kRestPitch && note.gracePitches.size() < 10) {
+      note.gracePitches.push_back(PitchOf(value));
+    }
+  }
+  tokens_.Pop();
+}
+
+void CSxfConversion::AddChord() {
+  if (!twoVoices_) {
+    for (const SSxfNote& note : chord_) {
+      if (note.stemUp != chord_.front().stemUp) twoVoices_ = true;
+    }
+  }
+  for (SSxfNote& note : chord_) {
+    if (twoVoices_ && !note.stemUp && !note.rest) {
+      secondVoice_.push_back(note);
+      continue;
+    }
+    CreateNote(note, hasPreviousWritten_ ? &previousWritten_ : nullptr);
+    previousWritten_ = note;
+    hasPreviousWritten_ = true;
+  }
+  chord_.clear();
+}
+
+void CSxfConversion::CreateNote(SSxfNote& note, const SSxfNote* previous) {
+  if (note.start > cursor_) {
+    const long long count = (note.start - cursor_) / kSixtyFourth;
+    if (count > 0) {
+      document_.AppendForward(measure_, eNote64th, static_cast<unsigned>(std::min<long long>(count, UINT_MAX)), note.voice,
+                              nullptr);
+    }
+  }
+  void* last = nullptr;
+  if (note.rest) {
+    document_.AppendRest(measure_, note.value, &last);
+  } else {
+    document_.AppendNote(measure_, static_cast<unsigned>(std::max(note.pitch, 0)), note.value, currentKey_, &last);
+  }
+  note.handle = last;
+  note.order = ++writtenCount_;
+  if (last != nullptr) {
+    for (int pitch : note.gracePitches) {
+      void* grace = nullptr;
+      document_.AppendGraceNote(last, static_cast<unsigned>(pitch), note.graceKey, &grace);
+      document_.SetNoteVoice(grace, note.voice);
+    }
+    if (note.dots > 0) document_.SetNoteDot(last, note.dots);
+    if (previous != nullptr && previous->start == note.start) document_.SetNoteChord(last);
+    if (!note.rest) {
+      document_.SetNoteVoice(last, note.voice);
+      document_.SetNoteStem(last, note.stemUp);
+    }
+    if (note.accidental != eAccidentalNone) document_.SetNoteAccidental(last, note.accidental);
+    for (EArticulation articulation : note.articulations) document_.AddNoteArticulation(last, articulation);
+    for (EOrnament ornament : note.ornaments) document_.AddNoteOrnament(last, ornament);
+    AddToSlurs(note);
+    bool tupletOpened = false;
+    AddToTuplets(note, previous, tupletOpened);
+    AddToBeams(note, previous, tupletOpened);
+  }
+  if (note.start >= 0) cursor_ = note.start + std::max<long long>(note.duration, 0);
+}
+
+void CSxfConversion::AddToSlurs(const SSxfNote& note) {
+  if (note.slurEnd) {
+    const auto entry = slurs_.find(note.slurEndNumber);
+    if (entry != slurs_.end()) {
+      entry->second.end = note.handle;
+      entry->second.endOrder = note.order;
+    }
+  }
+  if (note.slurStart) {
+    // A finished slur under the same number is kept before its number is used again.
+    const auto entry = slurs_.find(note.slurStartNumber);
+    if (entry != slurs_.end() && entry->second.end != nullptr) finishedSlurs_.push_back(entry->second);
+    slurs_[note.slurStartNumber] = SSlur{note.handle, nullptr, note.order, 0};
+  }
+}
+
+// Triplet groups hold three chords; the further notes of a chord ride with its first note.
+void CSxfConversion::AddToTuplets(const SSxfNote& note, const SSxfNote* previous, bool& opened) {
+  if (!note.tuplet) return;
+  if (previous != nullptr && previous->start == note.start && previous->tuplet && !tupletGroups_.empty()) {
+    tupletGroups_.back().back().push_back(note.handle);
+    return;
+  }
+  if (tupletGroups_.empty() || tupletGroups_.back().size() >= 3 || previous == nullptr || !previous->tuplet) {
+    tupletGroups_.emplace_back();
+    opened = true;
+  }
+  tupletGroups_.back().push_back({note.handle});
+}
+
+// A beam group starts with the first note beamed to the next one, also when that note opens the
+// measure or the voice, and takes the following notes while the note before is beamed to them.
+void CSxfConversion::AddToBeams(const SSxfNote& note, const SSxfNote* previous, bool tupletOpened) {
+  if (previous == nullptr) {
+    if (note.beamed) beamGroups_.push_back({note.handle});
+    return;
+  }
+  if (previous->start == note.start || !(previous->beamed || note.beamed)) return;
+  if (beamGroups_.empty() || !previous->beamed || previous->stemUp != note.stemUp || tupletOpened) beamGroups_.emplace_back();
+  beamGroups_.back().push_back(note.handle);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+EError CScorebridge::Convert(const std::string& sxfPath, const std::string& xmlPath) {
+  CTokenizer<ESxfToken> tokens;
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(sxfPath, error) || tokens.Open(sxfPath) != eErrorSuccess) {
+    return Util::FileExists(sxfPath) ? eErrorSxfUnreadable : eErrorSxfMissing;
+  }
+  tokens.SetValueCount(1);
+  if (!tokens.Next() || tokens.Token() != eSxfDebutDocument) return eErrorSxfNotScore;
+
+  CMusicXmlDocument document;
+  document.InitDocumentResolution(eNote64th);
+  document.SetEncodingSoftware(kProductName);
+  CSxfConversion(tokens, document).ParseDocument();
+
+  std::ofstream out(xmlPath, std::ios::trunc);
+  if (!out) return eErrorXmlUncreatable;
+  if (!document.Serialize(out)) return eErrorXmlUncreatable;
+  out.close();
+  if (out.fail()) return eErrorXmlUncreatable;
+
+  CXmlSigner signer;
+  if (!signer.Sign(xmlPath, kProductName)) return eErrorSignature;
+  return eErrorSuccess;
+}
+
+bool CScorebridge::GetNoteValue(long long duration, ENoteValue& value, unsigned& dots) {
+  struct SEntry {
+    long long duration;
+    ENoteValue value;
+    unsigned dots;
+  };
+  static const SEntry kTable[] = {
+      {2520, eNote64th, 0},     {3780, eNote64th, 1},     {4410, eNote64th, 2},    {5040, eNote32nd, 0},
+      {7560, eNote32nd, 1},     {8820, eNote32nd, 2},     {10080, eNote16th, 0},   {15120, eNote16th, 1},
+      {17640, eNote16th, 2},    {13440, eNoteEighth, 0},  {20160, eNoteEighth, 0}, {30240, eNoteEighth, 1},
+      {35280, eNoteEighth, 2},  {40320, eNoteQuarter, 0}, {60480, eNoteQuarter, 1}, {70560, eNoteQuarter, 2},
+      {80640, eNoteHalf, 0},    {120960, eNoteHalf, 1},   {141120, eNoteHalf, 2},  {161280, eNoteWhole, 0},
+      {241920, eNoteWhole, 1},  {282240, eNoteWhole, 2}};
+  for (const SEntry& entry : kTable) {
+    if (entry.duration == duration) {
+      value = entry.value;
+      dots = entry.dots;
+      return true;
+    }
+  }
+  value = eNoteQuarter;
+  dots = 0;
+  return false;
+}
+
+bool CScorebridge::IsTupledDuration(long long duration) { return duration == kTripletEighth; }
+
+int CScorebridge::GetDiatonicMidiPitch(int step) { return step - 7; }
+
+ETonality CScorebridge::GetTonality(const std::string& text) {
+  const int key = IsNumber(text) ? Util::Int_(text) : -1;
+  return key >= 0 && key <= eTonalityLast ? static_cast<ETonality>(key) : eTonalityCMajor;
+}
+
+// The code is 1000 x symbol flag + 100 x numerator + denominator. Only 4/4 (common) and 2/2
+// (cut) are shown as symbols, so 1404 and 1202 carry the flag; any other code of four digits is a
+// numerator of 10 or more (1208 is 12/8).
+void CScorebridge::GetMeter(const std::string& text, int& beats, ENoteValue& beatType, EMeterSymbol& symbol) {
+  beats = 4;
+  beatType = eNoteQuarter;
+  symbol = eMeterSymbolNone;
+  if (!IsNumber(text)) return;
+  int code = Util::Int_(text);
+  if (code <= 0 || code > 9999) return;
+  if (code == 1404 || code == 1202) {
+    code -= 1000;
+    symbol = code == 404 ? eMeterSymbolCommon : eMeterSymbolCut;
+  }
+  const int numerator = code / 100;
+  const int denominator = code % 100;
+  if (numerator >= 1) beats = numerator;
+  switch (denominator) {
+    case 1: beatType = eNoteWhole; break;
+    case 2: beatType = eNoteHalf; break;
+    case 8: beatType = eNoteEighth; break;
+    case 16: beatType = eNote16th; break;
+    default: beatType = eNoteQuarter; break;
+  }
+}
+
+EClef CScorebridge::GetClef(const std::string& word) {
+  static const char* const kWords[] = {"Sol", "SolOctava", "SolOctavaBassa", "Fa", "FaOctava", "FaOctavaBassa", "Ut"};
+  for (int i = 0; i < 7; ++i) {
+    if (word == kWords[i]) return static_cast<EClef>(i);
+  }
+  return eClefG;
+}
+
+int Scorebridge(const char* sxfPath, const char* xmlPath) {
+  if (sxfPath == nullptr) return eErrorSxfMissing;
+  if (xmlPath == nullptr) return eErrorXmlUncreatable;
+  CScorebridge bridge;
+  return bridge.Convert(sxfPath, xmlPath);
+}

@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SxfTestSupport.h"
+#include "scorebridge/Scorebridge.h"
+#include "scorebridge/XmlSigner.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+constexpr long kHalf = 80640;
+constexpr long kQuarter = 40320;
+constexpr long kEighth = 20160;
+constexpr long kSixteenth = 10080;
+constexpr long kTriplet = 13440;
+
+std::string OneMeasure(const std::string& body, int key = 0, int time = 404) {
+  return SxfDocument(SxfStaff(1, "Sol", SxfMeasure(1, body)), key, time);
+}
+
+std::string Convert(const std::string& sxf) {
+  std::string xml;
+  EXPECT_EQ(ConvertText(sxf, xml), 1);
+  return xml;
+}
+
+/// The text of note number `index` (from 0) in the MusicXML text.
+std::string NoteAt(const std::string& xml, size_t index) {
+  size_t at = xml.find("<note>");
+  for (size_t i = 0; i < index && at != std::string::npos; ++i) at = xml.find("<note>", at + 1);
+  if (at == std::string::npos) return {};
+  return xml.substr(at, xml.find("</note>", at) - at);
+}
+
+}  // namespace
+
+TEST(ScorebridgeCodes, NoteValuesFromDurations) {
+  const std::vector<std::tuple<long long, ENoteValue, unsigned>> cases = {
+      {2520, eNote64th, 0},      {4410, eNote64th, 2},    {7560, eNote32nd, 1},   {10080, eNote16th, 0},
+      {17640, eNote16th, 2},     {13440, eNoteEighth, 0}, {30240, eNoteEighth, 1}, {40320, eNoteQuarter, 0},
+      {70560, eNoteQuarter, 2},  {120960, eNoteHalf, 1},  {161280, eNoteWhole, 0}, {282240, eNoteWhole, 2}};
+  for (const auto& [duration, value, dots] : cases) {
+    ENoteValue read = eNoteNone;
+    unsigned readDots = 9;
+    EXPECT_TRUE(CScorebridge::GetNoteValue(duration, read, readDots)) << duration;
+    EXPECT_EQ(read, value) << duration;
+    EXPECT_EQ(readDots, dots) << duration;
+  }
+  ENoteValue read = eNoteNone;
+  unsigned dots = 9;
+  EXPECT_FALSE(CScorebridge::GetNoteValue(12345, read, dots));
+  EXPECT_EQ(read, eNoteQuarter);
+  EXPECT_EQ(dots, 0u);
+  EXPECT_TRUE(CScorebridge::IsTupledDuration(13440));
+  EXPECT_FALSE(CScorebridge::IsTupledDuration(20160));
+  EXPECT_EQ(CScorebridge::GetDiatonicMidiPitch(35), 28);
+}
+
+TEST(ScorebridgeCodes, TimeCodes) {
+  const std::vector<std::tuple<std::string, int, ENoteValue, EMeterSymbol>> cases = {
+      {"1404", 4, eNoteQuarter, eMeterSymbolCommon}, {"1202", 2, eNoteHalf, eMeterSymbolCut},
+      {"304", 3, eNoteQuarter, eMeterSymbolNone},    {"608", 6, eNoteEighth, eMeterSymbolNone},
+      {"1208", 12, eNoteEighth, eMeterSymbolNone},   {"316", 3, eNote16th, eMeterSymbolNone},
+      {"201", 2, eNoteWhole, eMeterSymbolNone},      {"305", 3, eNoteQuarter, eMeterSymbolNone},
+      {"4", 4, eNoteQuarter, eMeterSymbolNone},      {"abc", 4, eNoteQuarter, eMeterSymbolNone},
+      {"99999", 4, eNoteQuarter, eMeterSymbolNone},  {"-304", 4, eNoteQuarter, eMeterSymbolNone}};
+  for (const auto& [text, beats, beatType, symbol] : cases) {
+    int readBeats = 0;
+    ENoteValue readType = eNoteNone;
+    EMeterSymbol readSymbol = eMeterSymbolNormal;
+    CScorebridge::GetMeter(text, readBeats, readType, readSymbol);
+    EXPECT_EQ(readBeats, beats) << text;
+    EXPECT_EQ(readType, beatType) << text;
+    EXPECT_EQ(readSymbol, symbol) << text;
+  }
+}
+
+TEST(ScorebridgeCodes, KeysAndClefs) {
+  EXPECT_EQ(CScorebridge::GetTonality("10"), 10);
+  EXPECT_EQ(CScorebridge::GetTonality("29"), 29);
+  EXPECT_EQ(CScorebridge::GetTonality("30"), 0);
+  EXPECT_EQ(CScorebridge::GetTonality("-1"), 0);
+  EXPECT_EQ(CScorebridge::GetTonality("x"), 0);
+  const std::vector<std::pair<std::string, EClef>> clefs = {
+      {"Sol", eClefG},  {"SolOctava", eClefGOctaveUp},        {"SolOctavaBassa", eClefGOctaveDown},
+      {"Fa", eClefF},   {"FaOctava", eClefFOctaveUp},         {"FaOctavaBassa", eClefFOctaveDown},
+      {"Ut", eClefC3},  {"Violin", eClefG}};
+  for (const auto& [word, clef] : clefs) EXPECT_EQ(CScorebridge::GetClef(word), clef) << word;
+}
+
+TEST(ScorebridgeConvert, FileErrors) {
+  const std::string folder = MakeTestFolder("convert-errors");
+  const std::string sxf = folder + "/score.sxf";
+  ASSERT_TRUE(WriteWholeFile(sxf, OneMeasure(SxfNote(1, kQuarter, 0, 35))));
+  EXPECT_EQ(Scorebridge((folder + "/missing.sxf").c_str(), (folder + "/a.xml").c_str()), -32);
+  EXPECT_EQ(Scorebridge(folder.c_str(), (folder + "/a.xml").c_str()), -30);
+  EXPECT_EQ(Scorebridge(sxf.c_str(), (folder + "/no/such/folder/a.xml").c_str()), -31);
+  EXPECT_EQ(Scorebridge(sxf.c_str(), "/dev/full"), -31);
+  EXPECT_EQ(Scorebridge(nullptr, "x"), -32);
+  if (geteuid() != 0) {  // root reads everything
+    const std::string locked = folder + "/locked.sxf";
+    ASSERT_TRUE(WriteWholeFile(locked, "DebutDocument FinDocument"));
+    chmod(locked.c_str(), 0);
+    EXPECT_EQ(Scorebridge(locked.c_str(), (folder + "/a.xml").c_str()), -30);
+  }
+}
+
+TEST(ScorebridgeConvert, FileNotBeginningWithDebutDocumentWritesNothing) {
+  std::string xml;
+  EXPECT_EQ(ConvertText("Orvella Music File\n DebutPortee 1 FinPortee 1 FinDocument", xml), -33);
+  EXPECT_EQ(xml, "");
+  EXPECT_EQ(ConvertText("", xml), -33);
+  EXPECT_EQ(xml, "");
+}
+
+TEST(ScorebridgeConvert, OutputIsSignedAndNamesTheSoftware) {
+  const std::string folder = MakeTestFolder("convert-signed");
+  ASSERT_TRUE(WriteWholeFile(folder + "/s.sxf", OneMeasure(SxfNote(1, kQuarter, 0, 35))));
+  ASSERT_EQ(Scorebridge((folder + "/s.sxf").c_str(), (folder + "/s.xml").c_str()), 1);
+  EXPECT_TRUE(CXmlSigner().WasSigned(folder + "/s.xml", "Orvella Scan"));
+  const std::string xml = ReadWholeFile(folder + "/s.xml");
+  EXPECT_EQ(xml.find("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!-- APP."), 0u);
+  EXPECT_NE(xml.find("<software>Orvella Scan</software>"), std::string::npos);
+  EXPECT_NE(xml.find("<divisions>48</divisions>"), std::string::npos);
+  EXPECT_NE(xml.find("<part-name>Spur 1</part-name>"), std::string::npos);
+  EXPECT_NE(xml.find("<sound tempo=\"120\"/>"), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, DocumentKeyTimeAndClefGoToMeasureOne) {
+  const std::string xml = Convert(SxfDocument(SxfStaff(1, "FaOctava", SxfMeasure(1, SxfNote(1, kQuarter, 0, 28))), 10, 1202));
+  EXPECT_NE(xml.find("<fifths>-3</fifths>"), std::string::npos);
+  EXPECT_NE(xml.find("<time symbol=\"cut\">\n          <beats>2</beats>\n          <beat-type>2</beat-type>"),
+            std::string::npos);
+  EXPECT_NE(xml.find("<sign>F</sign>\n          <line>4</line>\n          <clef-octave-change>1</clef-octave-change>"),
+            std::string::npos);
+}
+
+TEST(ScorebridgeConvert, StemsVoicesAndRests) {
+  const std::string xml = Convert(OneMeasure(SxfNote(1, kQuarter, 0, 35, {"QueueNormale"}) +
+                                             SxfNote(2, kQuarter, kQuarter, 36, {"QueueHautGauche"}) +
+                                             SxfNote(3, kQuarter, 2 * kQuarter, 37) +
+                                             SxfNote(4, kQuarter, 3 * kQuarter, -9999, {"QueueNormale"})));
+  EXPECT_NE(NoteAt(xml, 0).find("<stem>up</stem>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<stem>down</stem>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<stem>down</stem>"), std::string::npos);
+  const std::string rest = NoteAt(xml, 3);
+  EXPECT_NE(rest.find("<rest/>"), std::string::npos);
+  EXPECT_EQ(rest.find("<stem>"), std::string::npos);
+  EXPECT_EQ(rest.find("<pitch>"), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, TripletEighthsFormGroupsOfThree) {
+  std::string body;
+  for (int i = 0; i < 6; ++i) body += SxfNote(i + 1, kTriplet, i * kTriplet, 35 + i, {"QueueNormale", "MordantInf"});
+  const std::string xml = Convert(OneMeasure(body));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 2u);
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), 2u);
+  EXPECT_EQ(CountOf(xml, "<duration>16</duration>"), 6u);
+  EXPECT_EQ(CountOf(xml, "<mordent/>"), 0u);  // dropped on a triplet note
+}
+
+TEST(ScorebridgeConvert, ChordNotesCountOnceInATriplet) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kTriplet, 0, 35, {"QueueNormale"}) + SxfNote(2, kTriplet, 0, 37, {"QueueNormale"}) +
+      SxfNote(3, kTriplet, kTriplet, 36, {"QueueNormale"}) + SxfNote(4, kTriplet, 2 * kTriplet, 37, {"QueueNormale"})));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 1u);
+  EXPECT_EQ(CountOf(xml, "<time-modification>"), 4u);
+  EXPECT_EQ(CountOf(xml, "<duration>16</duration>"), 4u);
+  EXPECT_NE(NoteAt(xml, 1).find("<chord/>"), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, BeamGroupsIncludeTheFirstNoteOfTheMeasure) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kEighth, 0, 35, {"Accroche", "QueueNormale"}) + SxfNote(2, kEighth, kEighth, 36, {"QueueNormale"}) +
+      SxfNote(3, kEighth, 2 * kEighth, 37, {"Accroche", "QueueNormale"}) +
+      SxfNote(4, kSixteenth, 3 * kEighth, 38, {"Accroche", "QueueNormale"}) +
+      SxfNote(5, kSixteenth, 3 * kEighth + kSixteenth, 39, {"QueueNormale"})));
+  EXPECT_NE(NoteAt(xml, 0).find("<beam number=\"1\">begin</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<beam number=\"1\">end</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<beam number=\"1\">begin</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 3).find("<beam number=\"2\">begin</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 4).find("<beam number=\"2\">end</beam>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, ">begin</beam>"), CountOf(xml, ">end</beam>"));
+}
+
+TEST(ScorebridgeConvert, OppositeStemsInAChordMakeASecondVoiceAfterABackup) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kHalf, 0, 39, {"QueueNormale"}) + SxfNote(2, kHalf, 0, 32, {"QueueBasse", "Accroche"}) +
+      SxfNote(3, kEighth, 2 * kQuarter, 40, {"QueueNormale"}) + SxfNote(4, kEighth, 2 * kQuarter, 30, {"QueueBasse", "Accroche"}) +
+      SxfNote(5, kEighth, 2 * kQuarter + kEighth, 29, {"QueueBasse"}) + SxfNote(6, kQuarter, 3 * kQuarter, -9999)));
+  const size_t backup = xml.find("<backup>\n        <duration>");
+  ASSERT_NE(backup, std::string::npos);
+  EXPECT_NE(xml.find("<backup>\n        <duration>192</duration>"), std::string::npos);  // back from the rest's end
+  EXPECT_LT(xml.find("<rest/>"), backup);  // the rest stays in the first voice
+  EXPECT_EQ(CountOf(xml, "<voice>2</voice>"), 3u);
+  EXPECT_GT(xml.find("<voice>2</voice>"), backup);
+  // The second voice's beam is written in its own measure.
+  EXPECT_NE(xml.find("<beam number=\"1\">begin</beam>", backup), std::string::npos);
+  EXPECT_NE(xml.find("<beam number=\"1\">end</beam>", backup), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, SlursAreKeptWhenANoteEndsOneAndStartsAnother) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kQuarter, 0, 35, {"QueueNormale", "DebutLiaison 1"}) +
+      SxfNote(2, kQuarter, kQuarter, 36, {"QueueNormale", "FinLiaison 1", "DebutLiaison 2"}) +
+      SxfNote(3, kQuarter, 2 * kQuarter, 37, {"QueueNormale", "FinLiaison 2"}) +
+      SxfNote(4, kQuarter, 3 * kQuarter, 38, {"QueueNormale", "DebutLiaison 3"})));  // never ends
+  EXPECT_EQ(CountOf(xml, "type=\"start\"/>"), 2u);
+  EXPECT_EQ(CountOf(xml, "type=\"stop\"/>"), 2u);
+  const std::string middle = NoteAt(xml, 1);
+  EXPECT_NE(middle.find("type=\"start\""), std::string::npos);
+  EXPECT_NE(middle.find("type=\"stop\""), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, OverlappingSlursGetDifferentNumbers) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kQuarter, 0, 35, {"QueueNormale", "DebutLiaison 1"}) +
+      SxfNote(2, kQuarter, kQuarter, 36, {"QueueNormale", "DebutLiaison 2"}) +
+      SxfNote(3, kQuarter, 2 * kQuarter, 37, {"QueueNormale", "FinLiaison 1"}) +
+      SxfNote(4, kQuarter, 3 * kQuarter, 38, {"QueueNormale", "FinLiaison 2"})));
+  EXPECT_EQ(CountOf(xml, "<slur number=\"1\""), 2u);
+  EXPECT_EQ(CountOf(xml, "<slur number=\"2\""), 2u);
+}
+
+TEST(ScorebridgeConvert, GraceNotesComeOnceBeforeTheirNote) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kQuarter, 0, 35, {"QueueNormale"}) +
+      SxfNote(2, kQuarter, kQuarter, 37, {"QueueNormale", "DebutAppogiature", "NbAppogiature 2", "Interligne 39",
+                                          "Interligne 38", "FinAppogiature"}) +
+      SxfNote(3, kHalf, 2 * kQuarter, 36, {"QueueNormale"})));
+  EXPECT_EQ(CountOf(xml, "<note>"), 5u);
+  EXPECT_NE(NoteAt(xml, 0).find("<step>C</step>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<grace slash=\"no\"/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<step>G</step>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<step>F</step>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 3).find("<step>E</step>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "<forward>"), 0u);
+}
+
+TEST(ScorebridgeConvert, AccidentalsArticulationsAndOrnaments) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kQuarter, 0, 35, {"Diese", "Bemol", "Staccato", "Trille"}) +
+      SxfNote(2, kQuarter, kQuarter, 35, {"MordantSup"}) + SxfNote(3, kQuarter, 2 * kQuarter, 36, {"DoubleDiese"}) +
+      SxfNote(4, kQuarter, 3 * kQuarter, 37, {"DoubleBemol", "MordantInf"})));
+  const std::string first = NoteAt(xml, 0);
+  EXPECT_NE(first.find("<alter>-1</alter>"), std::string::npos);  // the last accidental wins
+  EXPECT_NE(first.find("<accidental>flat</accidental>"), std::string::npos);
+  EXPECT_NE(first.find("<staccato/>"), std::string::npos);
+  EXPECT_NE(first.find("<trill-mark/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<alter>-1</alter>"), std::string::npos);  // same step later in the measure
+  EXPECT_NE(NoteAt(xml, 1).find("<inverted-mordent/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<accidental>double-sharp</accidental>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 3).find("<accidental>flat-flat</accidental>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 3).find("<mordent/>"), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, RepeatsKeyAndTimeChanges) {
+  const std::string staff1 = SxfMeasure(1, "\n FinRepetition " + SxfNote(1, 161280, 0, 35)) +
+                             SxfMeasure(2, "\n DivTemp 304 \n Tonalite 2 \n Type Fa \n DebutRepetition " + SxfNote(1, 120960, 0, 35)) +
+                             SxfMeasure(3, "\n FinRepetition " + SxfNote(1, 120960, 0, 35));
+  const std::string staff2 = SxfMeasure(1, SxfNote(1, 161280, 0, 28)) + SxfMeasure(2, SxfNote(1, 120960, 0, 28)) +
+                             SxfMeasure(3, SxfNote(1, 120960, 0, 28));
+  const std::string xml = Convert(SxfDocument(SxfStaff(1, "Sol", staff1) + SxfStaff(2, "Fa", staff2)));
+  const size_t part2 = xml.find("<part id=\"P2\">");
+  ASSERT_NE(part2, std::string::npos);
+  const std::string first = xml.substr(0, part2);
+  const std::string second = xml.substr(part2);
+  EXPECT_EQ(CountOf(first, "<repeat direction=\"backward\"/>"), 1u);  // measure 2's right; none for measure 1
+  EXPECT_LT(first.find("<measure number=\"2\""), first.find("<repeat direction=\"backward\"/>"));
+  EXPECT_LT(first.find("<repeat direction=\"backward\"/>"), first.find("<measure number=\"3\""));
+  EXPECT_NE(first.find("<barline location=\"left\">\n        <bar-style>heavy-light</bar-style>\n        <repeat direction=\"forward\"/>"),
+            std::string::npos);
+  EXPECT_NE(first.find("<fifths>2</fifths>"), std::string::npos);
+  EXPECT_EQ(CountOf(second, "<fifths>2</fifths>"), 0u);
+  // The time change of the first staff holds for the second.
+  EXPECT_EQ(CountOf(first, "<beats>3</beats>"), 1u);
+  EXPECT_EQ(CountOf(second, "<beats>3</beats>"), 1u);
+}
+
+TEST(ScorebridgeConvert, GapsBecomeForwards) {
+  const std::string xml = Convert(OneMeasure(SxfNote(1, kQuarter, kQuarter, 35, {"QueueNormale"})));
+  EXPECT_NE(xml.find("<forward>\n        <duration>48</duration>\n        <voice>1</voice>"), std::string::npos);
+}
+
+TEST(ScorebridgeConvert, TruncatedFileConvertsWhatWasRead) {
+  const std::string full = OneMeasure(SxfNote(1, kQuarter, 0, 35) + SxfNote(2, kQuarter, kQuarter, 36));
+  const std::string truncated = full.substr(0, full.find("FinNote 2"));
+  std::string xml;
+  ASSERT_EQ(ConvertText(truncated, xml), 1);
+  EXPECT_EQ(CountOf(xml, "<note>"), 2u);
+  EXPECT_NE(xml.find("</score-partwise>"), std::string::npos);
+}

@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "scorebridge/Tokenizer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct Read {
+  ESxfToken token;
+  int result;
+  std::string value;
+  bool operator==(const Read& other) const {
+    return token == other.token && result == other.result && value == other.value;
+  }
+};
+
+std::vector<Read> Tokens(const std::string& content) {
+  const std::string path = MakeTestFolder("tokenizer") + "/input.sxf";
+  EXPECT_TRUE(WriteWholeFile(path, content));
+  CTokenizer<ESxfToken> tokens;
+  EXPECT_EQ(tokens.Open(path), 1);
+  tokens.SetValueCount(1);
+  std::vector<Read> read;
+  while (tokens.Next()) {
+    std::string value;
+    const int result = tokens.Value(0, value);
+    read.push_back({tokens.Token(), result, value});
+  }
+  return read;
+}
+
+}  // namespace
+
+TEST(SxfTokenizer, KeywordsTakeTheNextWordUnlessItIsAKeyword) {
+  const std::vector<Read> read = Tokens(
+      "Orvella Music File\n (banner)\nDebutDocument \n\t NomDocument \"Tonalite\" \n\t Tonalite 3 \n"
+      "\t QueueNormale \n\t DebutLiaison 2 \n\t Accroche \n\t HauteurQueue 250 \n\t tonalite 4 FinDocument");
+  const std::vector<Read> expected = {{eSxfDebutDocument, 1, "NomDocument"},
+                                      {eSxfTonalite, 1, "3"},
+                                      {eSxfQueueNormale, -3, ""},
+                                      {eSxfDebutLiaison, 1, "2"},
+                                      {eSxfAccroche, 1, "HauteurQueue"},
+                                      {eSxfFinDocument, -3, ""}};
+  EXPECT_EQ(read, expected);
+}
+
+TEST(SxfTokenizer, AllThirtyFourKeywordsAreTokensInOrder) {
+  std::string content;
+  for (int token = 0; token < eSxfTokenCount; ++token) content += std::string(STokenKeywords<ESxfToken>::Word(token)) + "\n";
+  const std::vector<Read> read = Tokens(content);
+  ASSERT_EQ(read.size(), 34u);
+  for (int token = 0; token < eSxfTokenCount; ++token) EXPECT_EQ(read[token].token, token);
+}
+
+TEST(SxfTokenizer, OpenFailsForAMissingFileAndBlocksStack) {
+  CTokenizer<ESxfToken> tokens;
+  EXPECT_EQ(tokens.Open(MakeTestFolder("tokenizer-missing") + "/none.sxf"), -13);
+  EXPECT_FALSE(tokens.Next());
+  EXPECT_EQ(tokens.Push(3), 3);
+  EXPECT_EQ(tokens.Push(6), 6);
+  EXPECT_EQ(tokens.Pop(), 6);
+  EXPECT_EQ(tokens.Pop(), 3);
+  EXPECT_EQ(tokens.Pop(), -1);
+}
+
+TEST(SxfTokenizer, LongWordsAreCutAndEmptyInputEnds) {
+  const std::vector<Read> read = Tokens("Tonalite " + std::string(100000, 'x') + " DivTemp 404");
+  ASSERT_EQ(read.size(), 2u);
+  EXPECT_EQ(read[0].value.size(), CTokenizer<ESxfToken>::kMaxWordLength);
+  EXPECT_EQ(read[1].value, "404");
+  EXPECT_TRUE(Tokens("").empty());
+  EXPECT_TRUE(Tokens(" \n\t\r ").empty());
+}
