@@ -17,6 +17,8 @@ int main(int argc, char** argv) {
   AddRecognizeCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
   AddConvertCommand(app, exitCode);
+  AddStavesCommand(app, exitCode);
+  AddQualityCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

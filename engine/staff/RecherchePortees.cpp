@@ -420,6 +420,9 @@ float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursB
 }
 
 bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seuil) {
+  // Without a single line series there is no staff line on the page, and no minimum band height:
+  // the profile's bumps (the page's top rows, text) are not staves.
+  if (pageScan.nbSerieLigne <= 0) return true;
   const double hauteurMin = 2.0 * MoyenneEspacements();
   auto parcours = [&](int debut, int32_t seuilBande) {
     int32_t precedent = 0;
@@ -779,7 +782,10 @@ Rect DoCalculeAireOffscreenPortee(int16_t portee) {
       bottom = static_cast<int>(limite);
     }
   }
-  // An area that would end above its top is empty: no strip can be cut from it.
+  // Raising the bottom to the line box must not carry it past the page (a staff without any
+  // series has an empty line box far below); an area that would end above its top is empty, so
+  // that no strip can be cut from it.
+  bottom = std::min(bottom, static_cast<int>(pageScan.aireTotalePage.bottom));
   if (bottom < top) bottom = top;
   Rect aire{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), pageScan.aireTotalePage.right};
   p.airePorteeAnalyse = aire;

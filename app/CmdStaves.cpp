@@ -1,0 +1,151 @@
+// orvella-scan staves IMAGE [--json] [--strip N OUT.bmp]
+// Prepares one page image as a new page, runs the staff search and prints every staff found (its
+// band rows, line count, staff space, line box and analysis area) and the page's measures and
+// quality. --strip writes staff N's strip after staff-line removal as a BMP.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "app/Commands.h"
+#include "app/PreparePage.h"
+#include "engine/frame/PageScan.h"
+#include "engine/staff/ElimineLignes.h"
+#include "engine/staff/Qualite.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/storage/File.h"
+#include "toolbox/BmpWriter.h"
+
+namespace {
+
+constexpr const char* kCommande = "staves";
+/// Language of the quality word.
+constexpr int16_t kLangue = 1;
+
+struct OptionsStaves {
+  std::string image;
+  bool json = false;
+  std::vector<std::string> bande;  // N and OUT.bmp
+};
+
+void AfficheTexte(const NotesQualite& notes) {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    const PorteeScan& p = PorteeScanIndex(s);
+    const Rect& lignes = p.airePortee;
+    const Rect& aire = p.airePorteeDansOffscreenGeneral;
+    std::printf("staff %d: rows %d-%d, %d lines, interline %.2f, lines %d..%d x %d..%d, area %d..%d x %d..%d\n", s,
+                p.yPremiereLigne, p.yDerniereLigne, p.nbLignes, p.interligne, lignes.left, lignes.right, lignes.top,
+                lignes.bottom, aire.left, aire.right, aire.top, aire.bottom);
+  }
+  std::printf("staves: %d\n", pageScan.nbPortees);
+  std::printf("interline: %.2f\n", pageScan.interligneMoyenne);
+  std::printf("line thickness: %.2f\n", pageScan.epaisseurMoyenneLigne);
+  std::printf("straightness: %d\n", pageScan.noteHorizontalitePortees);
+  std::printf("cleanliness: %d\n", pageScan.noteProprete);
+  std::printf("quality: %d (%s)\n", notes.generale, LibelleQualite(kLangue, notes.generale));
+}
+
+void AfficheJson(const NotesQualite& notes) {
+  nlohmann::json portees = nlohmann::json::array();
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    const PorteeScan& p = PorteeScanIndex(s);
+    const Rect& aire = p.airePorteeDansOffscreenGeneral;
+    portees.push_back({{"index", s},
+                       {"top", p.yPremiereLigne},
+                       {"bottom", p.yDerniereLigne},
+                       {"lines", p.nbLignes},
+                       {"interline", p.interligne},
+                       {"left", p.airePortee.left},
+                       {"right", p.airePortee.right},
+                       {"area", {aire.top, aire.left, aire.bottom, aire.right}}});
+  }
+  const nlohmann::json page = {{"staves", portees},
+                               {"interline", pageScan.interligneMoyenne},
+                               {"thickness", pageScan.epaisseurMoyenneLigne},
+                               {"straightness", pageScan.noteHorizontalitePortees},
+                               {"cleanliness", pageScan.noteProprete},
+                               {"quality", notes.generale}};
+  std::printf("%s\n", page.dump(2).c_str());
+}
+
+/// Cuts staff `portee`'s strip from the swapped page, removes its lines and writes it.
+bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
+  OffscreenPtr bande = DupliquePartieOffscreenFromFile(swap, PorteeScanIndex(portee).airePorteeDansOffscreenGeneral);
+  if (bande == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: staff %d has no strip to cut\n", kCommande, portee);
+    return false;
+  }
+  pageScan.indexPortee = portee;
+  DoElimineLignesPortees(portee, bande, 0);
+  const bool ecrit = WriteBmp8(sortie, *bande);
+  DisposeOffscreen(&bande);
+  if (!ecrit) std::fprintf(stderr, "orvella-scan: %s: cannot write '%s'\n", kCommande, sortie.c_str());
+  return ecrit;
+}
+
+int Staves(const OptionsStaves& options) {
+  long numeroBande = -1;
+  if (!options.bande.empty()) {
+    char* fin = nullptr;
+    numeroBande = std::strtol(options.bande[0].c_str(), &fin, 10);
+    if (fin == options.bande[0].c_str() || *fin != '\0' || numeroBande < 0) {
+      std::fprintf(stderr, "orvella-scan: %s: --strip needs a staff index (0, 1, ...) and a file\n", kCommande);
+      return 2;
+    }
+  }
+  int code = 0;
+  OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
+  if (page == nullptr) return code;
+
+  // The strip is cut from the page swapped out before the search, as a recognition run does.
+  std::FILE* swap = nullptr;
+  if (numeroBande >= 0) {
+    swap = PutOffscreenToFile(page);
+    if (swap == nullptr) {
+      DisposeOffscreen(&page);
+      return 1;
+    }
+  }
+  LiberePorteesScan();
+  pageScan = PageScan{};
+  bool trouve = false;
+  {
+    StatusErreursConsole status(kCommande);
+    trouve = DoRecherchePorteesEtLibereOffscreen(&page);
+  }
+  const NotesQualite notes = CalculeNotesQualitePage();
+  if (options.json) {
+    AfficheJson(notes);
+  } else {
+    AfficheTexte(notes);
+  }
+  code = trouve ? 0 : 1;
+  if (swap != nullptr) {
+    if (numeroBande >= pageScan.nbPortees) {
+      std::fprintf(stderr, "orvella-scan: %s: no staff %ld on the page (%d found)\n", kCommande, numeroBande,
+                   pageScan.nbPortees);
+      code = 2;
+    } else if (!EcritBande(swap, static_cast<int16_t>(numeroBande), options.bande[1])) {
+      code = 1;
+    }
+    EffaceFichierTemporaire(swap);
+  }
+  LiberePorteesScan();
+  return code;
+}
+
+}  // namespace
+
+void AddStavesCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand(
+      "staves", "Find the staves of one page image and print their geometry and the page's quality");
+  auto options = std::make_shared<OptionsStaves>();
+  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_flag("--json", options->json, "print one JSON object instead of text");
+  command->add_option("--strip", options->bande, "write staff N's strip (from 0) after staff-line removal as a BMP")
+      ->expected(2)
+      ->type_name("N OUT.bmp");
+  command->callback([options, &exitCode]() { exitCode = Staves(*options); });
+}

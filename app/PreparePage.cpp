@@ -1,0 +1,55 @@
+#include "app/PreparePage.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "engine/frame/LoadPict.h"
+#include "engine/frame/Scan.h"
+#include "engine/storage/ListeScan.h"
+
+namespace {
+
+/// The threshold a recognition run applies to a page whose own thresholding is off.
+constexpr int32_t kSeuilCalcul = 97536;
+
+}  // namespace
+
+OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  FichierScan entree;
+  InitReglagesNouvellePage(entree);
+  const std::filesystem::path chemin(image);
+  const std::string dossier = chemin.parent_path().string();
+  const std::string nom = chemin.filename().string();
+  if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
+    std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
+    codeSortie = 2;
+    return nullptr;
+  }
+  std::memcpy(entree.libPath, dossier.c_str(), dossier.size() + 1);
+  std::memcpy(entree.nom, nom.c_str(), nom.size() + 1);
+
+  int16_t statut = CHARGE_OK;
+  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
+  if (page == nullptr) {
+    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
+    return nullptr;
+  }
+  if (!entree.isSeuillage) SeuilleOffscreen(page, kSeuilCalcul);
+  codeSortie = 0;
+  return page;
+}
+
+StatusErreursConsole::StatusErreursConsole(const char* commande) : commande_(commande) {
+  FixeStatusSink(this);
+  OuvreStatus(1, nullptr);
+}
+
+StatusErreursConsole::~StatusErreursConsole() {
+  FermeStatus();
+  FixeStatusSink(nullptr);
+}
+
+void StatusErreursConsole::Diagnostic(const std::string& texte, bool erreur) {
+  if (erreur) std::fprintf(stderr, "orvella-scan: %s: %s\n", commande_, texte.c_str());
+}
