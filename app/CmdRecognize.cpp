@@ -214,7 +214,7 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   }
 
   if (!fs::exists(sxf, erreur)) {
-    return Erreur(1, "the driver ran on " + std::to_string(entrees.size()) +
+    return Erreur(1, "the driver ran on " + std::to_string(listeFichiers.nbFichiers) +
                          " page(s), but no score was produced: score formatting is not built yet, so no MusicXML "
                          "was written");
   }

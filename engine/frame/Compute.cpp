@@ -95,22 +95,51 @@ bool ContientPoint(const Rect& aire, Point point) {
   return point.v >= aire.top && point.v < aire.bottom && point.h >= aire.left && point.h < aire.right;
 }
 
-/// Reloads the temporary result of each page in [premier, dernier], applies the formatting
-/// decisions to it and saves it again.
-void AppliqueMiseEnFormePages(int16_t premier, int16_t dernier) {
+/// The files of a document or page run, named after `base` in the output folder: the collection
+/// of page results ("sxb") and the score exchange file ("sxf").
+struct FichiersRun {
+  std::string nomSxf;
+  std::string cheminResultats;
+  std::string cheminSxf;
+};
+
+FichiersRun NommeFichiersRun(const std::string& base) {
+  const std::string dossierSortie = CheminDossier(PathOutput);
+  FichiersRun fichiers;
+  fichiers.nomSxf = ajoute_extension(base, "sxf");
+  fichiers.cheminResultats = JoinPath(dossierSortie, ajoute_extension(base, "sxb"));
+  fichiers.cheminSxf = JoinPath(dossierSortie, fichiers.nomSxf);
+  return fichiers;
+}
+
+/// Thresholds page `index`, now current, at the fixed threshold when its own thresholding is off.
+void SeuillePageCourante(int16_t index) {
+  if (!EntreeFichierScan(index).isSeuillage && listeFichiers.offscreenGeneral != nullptr) {
+    SeuilleOffscreen(listeFichiers.offscreenGeneral, kSeuilCalcul);
+  }
+}
+
+/// Formats the run's page results into its score exchange file. On success the file is handed
+/// over when the preferences ask for it (`aussiDocument`: also in the document mode), and the
+/// temporary result of each page in [premier, dernier] is reloaded, corrected and saved again. On
+/// failure the score exchange file is deleted, so that no stale file passes for a result.
+bool MetsEnFormeRun(const FichiersRun& fichiers, int16_t premier, int16_t dernier, bool aussiDocument) {
+  SetPathOutput();
+  if (!MetsEnFormeDocument(fichiers.cheminResultats.c_str(), fichiers.cheminSxf.c_str())) {
+    DoEffaceFichierResultatScan(fichiers.cheminSxf.c_str());
+    return false;
+  }
+  const uint8_t mode = VeskPref.modeCharge;
+  if (mode == MODE_CHARGE_AUTO_PAGE || (aussiDocument && mode == MODE_CHARGE_AUTO_DOCUMENT)) {
+    AjouteListeFichiersTraites(fichiers.nomSxf.c_str());
+  }
   for (int16_t i = premier; i <= dernier; ++i) {
     ChargeFichierTemporaireResultat(i);
     AppliqueModificationsMiseEnForme();
     SauveFichierTemporaireResultat(i);
   }
-}
-
-/// Hands the score exchange file over when the preferences ask for it in one of `modes`.
-void EntreDansListeTraites(const std::string& nomSxf, bool aussiDocument) {
-  const uint8_t mode = VeskPref.modeCharge;
-  if (mode == MODE_CHARGE_AUTO_PAGE || (aussiDocument && mode == MODE_CHARGE_AUTO_DOCUMENT)) {
-    AjouteListeFichiersTraites(nomSxf.c_str());
-  }
+  LibereMiseEnFormeDocument();
+  return true;
 }
 
 }  // namespace
@@ -135,18 +164,13 @@ bool DoComputeDocument() {
   RazIdNote();
   RazIdLiaison();
 
-  const std::string nomResultats = ajoute_extension(listeFichiers.nom, "sxb");
-  const std::string nomSxf = ajoute_extension(listeFichiers.nom, "sxf");
-  const std::string dossierSortie = CheminDossier(PathOutput);
-  const std::string cheminResultats = JoinPath(dossierSortie, nomResultats);
-  const std::string cheminSxf = JoinPath(dossierSortie, nomSxf);
-
-  std::FILE* fichierResultats = DoOuvreFichierResultatScan(cheminResultats.c_str());
+  const FichiersRun fichiers = NommeFichiersRun(listeFichiers.nom);
+  std::FILE* fichierResultats = DoOuvreFichierResultatScan(fichiers.cheminResultats.c_str());
   if (fichierResultats == nullptr) {
     FermeStatus();
     return false;
   }
-  OuvreStatus(listeFichiers.nbFichiers, nomSxf.c_str());
+  OuvreStatus(listeFichiers.nbFichiers, fichiers.nomSxf.c_str());
   vue->Selectionne();
 
   bool ok = true;
@@ -157,9 +181,7 @@ bool DoComputeDocument() {
       break;
     }
     vue->AjustePage();
-    if (!EntreeFichierScan(i).isSeuillage && listeFichiers.offscreenGeneral != nullptr) {
-      SeuilleOffscreen(listeFichiers.offscreenGeneral, kSeuilCalcul);
-    }
+    SeuillePageCourante(i);
     if (!DoAnalysePageScan(EntreeFichierScan(i).nom)) {
       ok = false;
       break;
@@ -167,22 +189,16 @@ bool DoComputeDocument() {
     ok = SauvePageScan(fichierResultats, pageScan);
     SauveFichierTemporaireResultat(i);
   }
-  DoFermeFichierResultatScan(cheminResultats.c_str(), fichierResultats);
+  DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
 
   if (ok) {
-    SetPathOutput();
-    ok = MetsEnFormeDocument(cheminResultats.c_str(), cheminSxf.c_str());
+    ok = MetsEnFormeRun(fichiers, 0, static_cast<int16_t>(listeFichiers.nbFichiers - 1), true);
     if (ok) {
-      EntreDansListeTraites(nomSxf, true);
-      AppliqueMiseEnFormePages(0, static_cast<int16_t>(listeFichiers.nbFichiers - 1));
       listeFichiers.nbPagesTraitesTotal = listeFichiers.nbFichiers;
       listeFichiers.dureeTraitementTotal = static_cast<int32_t>(horloge() - debut);
-      LibereMiseEnFormeDocument();
-    } else {
-      DoEffaceFichierResultatScan(cheminSxf.c_str());
     }
   }
-  DoEffaceFichierResultatScan(cheminResultats.c_str());
+  DoEffaceFichierResultatScan(fichiers.cheminResultats.c_str());
   vue->Rafraichit();
 
   FermeStatus();
@@ -207,44 +223,29 @@ bool DoComputePage(int16_t indexPage) {
   }
 
   const std::string nomPage = EntreeFichierScan(indexPage).nom;
-  const std::string nomResultats = ajoute_extension(nomPage, "sxb");
-  const std::string nomSxf = ajoute_extension(nomPage, "sxf");
-  const std::string dossierSortie = CheminDossier(PathOutput);
-  const std::string cheminResultats = JoinPath(dossierSortie, nomResultats);
-  const std::string cheminSxf = JoinPath(dossierSortie, nomSxf);
-
-  std::FILE* fichierResultats = DoOuvreFichierResultatScan(cheminResultats.c_str());
+  const FichiersRun fichiers = NommeFichiersRun(nomPage);
+  std::FILE* fichierResultats = DoOuvreFichierResultatScan(fichiers.cheminResultats.c_str());
   if (fichierResultats == nullptr) {
     FermeStatus();
     return false;
   }
-  OuvreStatus(1, nomSxf.c_str());
+  OuvreStatus(1, fichiers.nomSxf.c_str());
   SetStatusPage(1);
   vue->Selectionne();
   vue->AjustePage();
-  if (!EntreeFichierScan(indexPage).isSeuillage && listeFichiers.offscreenGeneral != nullptr) {
-    SeuilleOffscreen(listeFichiers.offscreenGeneral, kSeuilCalcul);
-  }
+  SeuillePageCourante(indexPage);
   bool ok = DoAnalysePageScan(nomPage.c_str());
   if (ok) {
     ok = SauvePageScan(fichierResultats, pageScan);
     SauveFichierTemporaireResultat(indexPage);
   }
-  DoFermeFichierResultatScan(cheminResultats.c_str(), fichierResultats);
+  DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
 
   if (ok) {
-    SetPathOutput();
-    ok = MetsEnFormeDocument(cheminResultats.c_str(), cheminSxf.c_str());
-    if (ok) {
-      EntreDansListeTraites(nomSxf, false);
-      AppliqueMiseEnFormePages(indexPage, indexPage);
-      LibereMiseEnFormeDocument();
-      vue->Message(kMessageFinCalculPage);
-    } else {
-      DoEffaceFichierResultatScan(cheminSxf.c_str());
-    }
+    ok = MetsEnFormeRun(fichiers, indexPage, indexPage, false);
+    if (ok) vue->Message(kMessageFinCalculPage);
   }
-  DoEffaceFichierResultatScan(cheminResultats.c_str());
+  DoEffaceFichierResultatScan(fichiers.cheminResultats.c_str());
   vue->Rafraichit();
 
   FermeStatus();

@@ -108,3 +108,17 @@ TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RecognizeCommand, SamplePageRunsTheDriverAndSaysNoScoreWasProduced) {
+  const std::string dossier = MakeTestFolder("exemple");
+  const Execution execution = Lance(std::string("recognize --quiet '") + ORVELLA_SOURCE_DIR +
+                                    "/samples/c-major-scale.bmp' -o '" + dossier + "/out.musicxml'");
+  EXPECT_EQ(execution.code, 1);
+  EXPECT_NE(execution.erreurs.find("ran on 1 page(s), but no score was produced"), std::string::npos)
+      << execution.erreurs;
+  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+}
+
+}  // namespace
