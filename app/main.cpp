@@ -26,8 +26,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& version) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "orvella-scan: %s\n", error.what());
-    std::fprintf(stderr, "Run 'orvella-scan --help' for the commands and options.\n");
+    std::fprintf(stderr, "orvella-scan: %s (see 'orvella-scan --help')\n", error.what());
     return 2;
   }
   return exitCode;

@@ -1,6 +1,10 @@
 // Damaged and hostile Sxf input: the converter reports or converts, and never crashes or hangs.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
@@ -69,7 +73,11 @@ TEST(ScorebridgeBadInput, MutatedScores) {
                                           "DebutLiaison",  "FinLiaison",  "Accroche",  "DebutAppogiature",
                                           "FinRepetition", "-9999",       "13440",     "0",         "2147483648"};
   std::mt19937 random(20240601);
-  const std::string folder = MakeTestFolder("mutations");
+  // Thousands of file rewrites: on a memory file system when there is one, as disks that flush
+  // every rewritten file would make this slow.
+  std::string pattern = "/dev/shm/orvella-mutations-XXXXXX";
+  const char* memory = access("/dev/shm", W_OK) == 0 ? mkdtemp(pattern.data()) : nullptr;
+  const std::string folder = memory != nullptr ? std::string(memory) : MakeTestFolder("mutations");
   const std::string in = folder + "/m.sxf";
   const std::string out = folder + "/m.musicxml";
   int converted = 0;
@@ -92,4 +100,5 @@ TEST(ScorebridgeBadInput, MutatedScores) {
     if (result == 1) ++converted;
   }
   EXPECT_GT(converted, 1000);
+  if (memory != nullptr) std::filesystem::remove_all(folder);
 }
