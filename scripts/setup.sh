@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs what building (and, with --tests, testing) Orvella Scan needs, with apt-get, only when
-# something is missing, so that a second run costs a few dpkg queries.
+# Installs what building (and, with --tests, testing; with --fuzz, the clang fuzzing build) Orvella
+# Scan needs, with apt-get, only when something is missing, so that a second run costs a few dpkg
+# queries.
 set -euo pipefail
 
 # Packages needed to build and run the program.
@@ -17,10 +18,18 @@ TEST_PACKAGES=(
   musescore3   # real-client test: MuseScore imports the MusicXML we write
 )
 
+# Packages needed only by the optional fuzzing build (CXX=clang++, -DORVELLA_FUZZ=ON).
+FUZZ_PACKAGES=(
+  clang libclang-rt-14-dev
+)
+
 packages=("${BUILD_PACKAGES[@]}")
-if [[ "${1:-}" == "--tests" ]]; then
-  packages+=("${TEST_PACKAGES[@]}")
-fi
+for argument in "$@"; do
+  case "$argument" in
+    --tests) packages+=("${TEST_PACKAGES[@]}") ;;
+    --fuzz) packages+=("${FUZZ_PACKAGES[@]}") ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do

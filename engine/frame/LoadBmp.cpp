@@ -174,9 +174,14 @@ bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_
     if (!ligneModifiee || y >= hauteur) return true;
     if (std::fseek(sortie, static_cast<long>(y) * longueurLigne, SEEK_SET) != 0) {
       Alerte("fseek failed");
+      Echec("fseek failed");
       return false;
     }
-    if (std::fwrite(ligne.data(), 1, ligne.size(), sortie) != ligne.size()) return false;
+    if (std::fwrite(ligne.data(), 1, ligne.size(), sortie) != ligne.size()) {
+      Alerte("Tmp file : write error");
+      Echec("Tmp file : write error");
+      return false;
+    }
     std::fill(ligne.begin(), ligne.end(), uint8_t{0});
     ligneModifiee = false;
     return true;
@@ -218,9 +223,12 @@ bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_
     }
   }
   if (ok) ok = EcritLigne();
-  if (ok) ok = std::fflush(sortie) == 0;
+  if (ok && std::fflush(sortie) != 0) {
+    Alerte("Tmp file : write error");
+    Echec("Tmp file : write error");
+    ok = false;
+  }
   std::fseek(source, debut, SEEK_SET);
-  if (!ok) Echec("Tmp file : write error");
   return ok;
 }
 

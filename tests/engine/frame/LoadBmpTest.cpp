@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,8 @@ struct CasRle8 {
   std::vector<std::vector<uint8_t>> attendu;  // colour-table values, top row first
 };
 
+void PrintTo(const CasRle8& cas, std::ostream* os) { *os << cas.nom; }
+
 class Rle8Test : public LoadBmpTest, public ::testing::WithParamInterface<CasRle8> {};
 
 TEST_P(Rle8Test, ExpandsLikeThis) {
@@ -264,6 +267,8 @@ struct CasRefus {
   const char* raison;
   const char* alerte;
 };
+
+void PrintTo(const CasRefus& cas, std::ostream* os) { *os << cas.nom; }
 
 BmpFabrique Avec(BmpFabrique bmp, void (*change)(BmpFabrique&)) {
   change(bmp);
@@ -361,11 +366,14 @@ TEST_F(LoadBmpTest, NoTemporaryFileGivesNoBitmapAndTheAlert) {
   EXPECT_TRUE(alertes.Contains("Can't open temporary file"));
 }
 
-// Inputs that once broke the decoder: each must give a clean refusal or a bitmap of sane size.
+// Hostile inputs kept as rows: each must give a clean refusal or a bitmap of sane size. An input
+// that the mutation loop or the fuzzer finds breaking the decoder is added here.
 struct EntreeMauvaise {
   const char* nom;
   std::string octets;
 };
+
+void PrintTo(const EntreeMauvaise& cas, std::ostream* os) { *os << cas.nom; }
 
 class EntreesMauvaisesTest : public LoadBmpTest, public ::testing::WithParamInterface<EntreeMauvaise> {};
 
@@ -385,6 +393,36 @@ INSTANTIATE_TEST_SUITE_P(
                        FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
                          b.compression = 1;
                          b.donnees = Octets({0x00, 0xFF});
+                       }))},
+        // A delta escape whose offsets are missing.
+        EntreeMauvaise{"Rle8DeltaCutShort",
+                       FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                         b.compression = 1;
+                         b.donnees = Octets({0x02, 0x01, 0x00, 0x02, 0x05});
+                       }))},
+        // Rows ended again and again past the last one.
+        EntreeMauvaise{"Rle8EndsOfRowPastTheImage",
+                       FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                         b.compression = 1;
+                         b.donnees = std::string(64, '\0');
+                       }))},
+        // The largest sides with three bytes of pixel data: refused before anything is allocated.
+        EntreeMauvaise{"LargestSidesTinyFile",
+                       FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                         b.largeur = 32767;
+                         b.hauteur = -32767;
+                         b.bits = 24;
+                         b.couleursUtilisees = 0;
+                         b.table.clear();
+                         b.donnees = "abc";
+                       }))},
+        // A one-colour table under a 1-bit image: set bits have no colour and read as black.
+        EntreeMauvaise{"OneBitOneColour",
+                       FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                         b.bits = 1;
+                         b.couleursUtilisees = 1;
+                         b.table = {0xFFFFFF};
+                         b.donnees = std::string(12, '\xFF');
                        }))}),
     [](const ::testing::TestParamInfo<EntreeMauvaise>& info) { return std::string(info.param.nom); });
 

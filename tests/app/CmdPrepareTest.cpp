@@ -1,0 +1,127 @@
+// The prepare command, run as a process.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <ostream>
+#include <string>
+
+#include "engine/frame/LoadBmp.h"
+#include "engine/frame/Offscreen.h"
+#include "support/TestSupport.h"
+#include "toolbox/BmpWriter.h"
+#include "toolbox/Folders.h"
+
+namespace {
+
+struct Execution {
+  int code = -1;
+  std::string sortie;
+  std::string erreurs;
+};
+
+class CmdPrepareTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitCouleurs();
+    dossier_ = MakeTestFolder("prepare");
+  }
+
+  Execution Lance(const std::string& arguments) {
+    const std::string sortie = JoinPath(dossier_, "stdout.txt");
+    const std::string erreurs = JoinPath(dossier_, "stderr.txt");
+    const std::string commande =
+        std::string("'") + ORVELLA_PROGRAM + "' prepare " + arguments + " >'" + sortie + "' 2>'" + erreurs + "'";
+    const int statut = std::system(commande.c_str());
+    Execution execution;
+    execution.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+    execution.sortie = ReadWholeFile(sortie);
+    execution.erreurs = ReadWholeFile(erreurs);
+    return execution;
+  }
+
+  /// A 4 x 3 page, black except its top-left pixel: mostly dark, so an automatic inversion applies.
+  std::string PageSombre() {
+    OffscreenPtr page = CreeOffscreen(4, 3, 8);
+    EraseSurface(*page, idxCouleurNoir);
+    page->pixels[0] = idxCouleurBlanc;
+    const std::string chemin = JoinPath(dossier_, "dark page.bmp");
+    EXPECT_TRUE(WriteBmp8(chemin, *page));
+    DisposeOffscreen(&page);
+    return chemin;
+  }
+
+  std::string dossier_;
+};
+
+TEST_F(CmdPrepareTest, PreparesAsANewPageAndSaysWhatItDecided) {
+  const std::string image = PageSombre();
+  const std::string sortie = JoinPath(dossier_, "out.bmp");
+  const Execution execution = Lance("'" + image + "' '" + sortie + "' --rotate 1");
+  ASSERT_EQ(execution.code, 0) << execution.erreurs;
+  EXPECT_NE(execution.sortie.find("rotation: a quarter turn clockwise"), std::string::npos) << execution.sortie;
+  EXPECT_NE(execution.sortie.find("inversion: page inverted"), std::string::npos) << execution.sortie;
+  EXPECT_NE(execution.sortie.find("border removal: on"), std::string::npos);
+  EXPECT_NE(execution.sortie.find("thresholding: off"), std::string::npos);
+  EXPECT_EQ(execution.erreurs, "");
+
+  OffscreenPtr page = LoadBmpScanFile(sortie.c_str());
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->width, 3);
+  EXPECT_EQ(page->height, 4);
+  InitEnvironnement(page);
+  EXPECT_EQ(GetPix(page->pixels, 2, 0), idxCouleurNoir) << "the old top-left pixel, inverted";
+  EXPECT_EQ(GetPix(page->pixels, 0, 0), idxCouleurBlanc);
+  DisposeOffscreen(&page);
+}
+
+TEST_F(CmdPrepareTest, OptionsOverrideTheNewPageSettings) {
+  const std::string image = PageSombre();
+  const Execution execution = Lance("'" + image + "' '" + JoinPath(dossier_, "o.bmp") +
+                                    "' --invert off --threshold 97536 --margins off --dust 2");
+  ASSERT_EQ(execution.code, 0) << execution.erreurs;
+  EXPECT_NE(execution.sortie.find("inversion: page kept (as asked)"), std::string::npos) << execution.sortie;
+  EXPECT_NE(execution.sortie.find("thresholding: at 97536"), std::string::npos);
+  EXPECT_NE(execution.sortie.find("border removal: off"), std::string::npos);
+  EXPECT_NE(execution.sortie.find("despeckling: specks of up to 2 pixels"), std::string::npos);
+}
+
+struct CasErreur {
+  const char* nom;
+  std::string arguments;  // after "prepare"; IMAGE stands for a valid page, TEXT for a text file
+  int code;
+  const char* message;
+};
+
+void PrintTo(const CasErreur& cas, std::ostream* os) { *os << cas.nom; }
+
+class CmdPrepareErreurTest : public CmdPrepareTest, public ::testing::WithParamInterface<CasErreur> {};
+
+TEST_P(CmdPrepareErreurTest, FailsWithOneClearLine) {
+  std::string arguments = GetParam().arguments;
+  const size_t position = arguments.find("IMAGE");
+  if (position != std::string::npos) arguments.replace(position, 5, "'" + PageSombre() + "'");
+  const size_t texte = arguments.find("TEXT");
+  if (texte != std::string::npos) {
+    const std::string chemin = JoinPath(dossier_, "notes.txt");
+    ASSERT_TRUE(WriteWholeFile(chemin, "a few words, no picture"));
+    arguments.replace(texte, 4, "'" + chemin + "'");
+  }
+  const Execution execution = Lance(arguments);
+  EXPECT_EQ(execution.code, GetParam().code);
+  EXPECT_NE(execution.erreurs.find(GetParam().message), std::string::npos) << execution.erreurs;
+  EXPECT_EQ(execution.erreurs.find("AddressSanitizer"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cas, CmdPrepareErreurTest,
+    ::testing::Values(
+        CasErreur{"MissingImage", "/nonexistent/page.bmp /tmp/never.bmp", 2, "Datei 'page.bmp' nicht gefunden"},
+        CasErreur{"NotAnImage", "TEXT /tmp/never.bmp", 2, "'notes.txt' ist kein gueltiges Grafikformat"},
+        CasErreur{"BadRotation", "IMAGE /tmp/never.bmp --rotate 4", 2, "--rotate"},
+        CasErreur{"BadInversion", "IMAGE /tmp/never.bmp --invert maybe", 2, "--invert"},
+        CasErreur{"MissingOutput", "IMAGE", 2, "OUT"},
+        CasErreur{"UnwritableOutput", "IMAGE /nonexistent/out.bmp", 1, "cannot write '/nonexistent/out.bmp'"}),
+    [](const ::testing::TestParamInfo<CasErreur>& info) { return std::string(info.param.nom); });
+
+}  // namespace

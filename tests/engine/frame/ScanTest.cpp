@@ -1,0 +1,417 @@
+#include "engine/frame/Scan.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "ImageFiles.h"
+#include "engine/frame/LoadPict.h"
+#include "engine/storage/File.h"
+#include "support/TestSupport.h"
+#include "toolbox/BmpWriter.h"
+#include "toolbox/Folders.h"
+
+namespace {
+
+class ScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitCouleurs();
+    FixeDossierTemporaire(MakeTestFolder("tmp-scan"));
+  }
+
+  /// A page drawn from text rows: '#' black, '.' white, 'y' yellow, 'g' grey.
+  static PagePtr Dessin(const std::vector<std::string>& lignes) {
+    PagePtr page(PageBlanche(static_cast<int>(lignes[0].size()), static_cast<int>(lignes.size())));
+    for (size_t y = 0; y < lignes.size(); ++y) {
+      for (size_t x = 0; x < lignes[y].size(); ++x) {
+        uint8_t c = idxCouleurBlanc;
+        if (lignes[y][x] == '#') c = idxCouleurNoir;
+        if (lignes[y][x] == 'y') c = idxCouleurJaune;
+        if (lignes[y][x] == 'g') c = idxCouleurGris;
+        page->pixels[y * static_cast<size_t>(page->rowBytes) + x] = c;
+      }
+    }
+    return page;
+  }
+
+  /// The page as text rows ('?' for any other colour).
+  static std::vector<std::string> Texte(OffscreenPtr page) {
+    std::vector<std::string> lignes;
+    for (int y = 0; y < page->height; ++y) {
+      std::string ligne;
+      for (int x = 0; x < page->width; ++x) {
+        const uint8_t c = Pixel(page, x, y);
+        ligne += c == idxCouleurNoir ? '#' : c == idxCouleurBlanc ? '.' : c == idxCouleurJaune ? 'y' : c == idxCouleurGris ? 'g' : '?';
+      }
+      lignes.push_back(ligne);
+    }
+    return lignes;
+  }
+
+  /// A page whose pixel (x, y) is x + 7y modulo 256, to follow pixels through the turns.
+  static PagePtr PageNumerotee(int largeur, int hauteur) {
+    PagePtr page(PageBlanche(largeur, hauteur));
+    for (int y = 0; y < hauteur; ++y) {
+      for (int x = 0; x < largeur; ++x) page->pixels[y * page->rowBytes + x] = static_cast<uint8_t>(x + 7 * y);
+    }
+    return page;
+  }
+
+  AlertRecorder alertes;
+};
+
+TEST_F(ScanTest, NewPageSettings) {
+  FichierScan entree;
+  entree.inverseVideo = 1;
+  entree.nbRotations = 2;
+  InitReglagesNouvellePage(entree);
+  EXPECT_EQ(entree.nbRotations, 0);
+  EXPECT_EQ(entree.inverseVideo, -1);
+  EXPECT_EQ(entree.isSeuillage, 0);
+  EXPECT_EQ(entree.seuil, 182000);
+  EXPECT_EQ(entree.mangeMarge, 1);
+  EXPECT_EQ(entree.depoussiere, 0);
+  EXPECT_EQ(entree.niveauMangePoussiere, 3);
+}
+
+TEST_F(ScanTest, AnticlockwiseQuarterTurnPutsTheRightmostColumnOnTop) {
+  PagePtr page = PageNumerotee(100, 40);
+  FichierScan entree;
+  entree.nbRotations = 3;
+  entree.inverseVideo = 0;
+  OffscreenPtr tourne = page.release();
+  ASSERT_TRUE(DoOrientationEtInversion(entree, &tourne));
+  PagePtr resultat(tourne);
+  ASSERT_EQ(resultat->width, 40);
+  ASSERT_EQ(resultat->height, 100);
+  for (int c = 0; c < 40; ++c) {
+    EXPECT_EQ(Pixel(resultat.get(), c, 0), static_cast<uint8_t>(99 + 7 * c)) << c;  // old (99, c)
+  }
+  for (int r = 0; r < 100; r += 33) {
+    for (int c = 0; c < 40; c += 13) {
+      EXPECT_EQ(Pixel(resultat.get(), c, r), static_cast<uint8_t>((99 - r) + 7 * c)) << c << "," << r;
+    }
+  }
+  EXPECT_EQ(NombreOffscreensEnregistres(), 1) << "the unturned page is released";
+}
+
+TEST_F(ScanTest, ClockwiseQuarterTurn) {
+  PagePtr page = PageNumerotee(5, 3);
+  PagePtr tourne(DoRotation90Horaire(page.get()));
+  ASSERT_TRUE(tourne);
+  ASSERT_EQ(tourne->width, 3);
+  ASSERT_EQ(tourne->height, 5);
+  for (int r = 0; r < 5; ++r) {
+    for (int c = 0; c < 3; ++c) {
+      EXPECT_EQ(Pixel(tourne.get(), c, r), Pixel(page.get(), r, 3 - 1 - c)) << c << "," << r;
+    }
+  }
+}
+
+TEST_F(ScanTest, HalfTurnOfAnOddHeightReversesTheMiddleRow) {
+  PagePtr original = PageNumerotee(6, 5);
+  PagePtr page = PageNumerotee(6, 5);
+  DoMiroirVertical(page.get());
+  for (int y = 0; y < 5; ++y) {
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(Pixel(page.get(), x, y), Pixel(original.get(), 5 - x, 4 - y)) << x << "," << y;
+  }
+  EXPECT_EQ(Pixel(page.get(), 0, 2), Pixel(original.get(), 5, 2));
+}
+
+TEST_F(ScanTest, InversionExchangesBlackAndWhite) {
+  PagePtr page = Dessin({"#.", ".#"});
+  DoInverseNoirBlanc(page.get());
+  EXPECT_EQ(Texte(page.get()), (std::vector<std::string>{".#", "#."}));
+}
+
+struct CasSombre {
+  int noirs;            // black pixels of a 10 x 10 page
+  float proportion;
+  int16_t decision;     // inverseVideo after the load
+};
+
+void PrintTo(const CasSombre& cas, std::ostream* os) { *os << cas.noirs << " black pixels of 100"; }
+
+class ProportionNoirTest : public ScanTest, public ::testing::WithParamInterface<CasSombre> {};
+
+TEST_P(ProportionNoirTest, DecidesTheInversionAndStoresIt) {
+  const CasSombre& cas = GetParam();
+  PagePtr page(PageBlanche(10, 10));
+  for (int i = 0; i < cas.noirs; ++i) page->pixels[(i / 10) * page->rowBytes + i % 10] = idxCouleurNoir;
+  EXPECT_FLOAT_EQ(DoEvalueProportionNoir(page.get()), cas.proportion);
+
+  FichierScan entree;
+  entree.inverseVideo = -1;
+  OffscreenPtr prepare = page.release();
+  ASSERT_TRUE(DoOrientationEtInversion(entree, &prepare));
+  page.reset(prepare);
+  EXPECT_EQ(entree.inverseVideo, cas.decision);
+  const uint8_t premier = cas.decision == 1 ? idxCouleurBlanc : idxCouleurNoir;
+  EXPECT_EQ(Pixel(page.get(), 0, 0), cas.noirs > 0 ? premier : idxCouleurBlanc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, ProportionNoirTest,
+                         ::testing::Values(CasSombre{60, 60.0f, 1}, CasSombre{50, 50.0f, 0}, CasSombre{51, 51.0f, 1},
+                                           CasSombre{0, 0.0f, 0}));
+
+TEST_F(ScanTest, GreyPixelsCountAsDarkByTheirLevel) {
+  // (2 x red + green) / 768 with 16-bit channels: pure blue is dark, pure yellow is light.
+  PagePtr page(PageBlanche(2, 1));
+  page->pixels[0] = idxCouleurBleu;
+  page->pixels[1] = idxCouleurJaune;
+  EXPECT_FLOAT_EQ(DoEvalueProportionNoir(page.get()), 50.0f);
+}
+
+struct CasSeuil {
+  int32_t seuil;
+  bool noir;  // the pixel whose colour sums to 98304
+};
+
+void PrintTo(const CasSeuil& cas, std::ostream* os) { *os << "threshold " << cas.seuil; }
+
+class SeuilTest : public ScanTest, public ::testing::WithParamInterface<CasSeuil> {};
+
+TEST_P(SeuilTest, NonWhitePixelsBecomeBlackBelowTheThresholdAndWhiteLeavesUntouched) {
+  Palette palette = DefaultPalette();
+  constexpr uint8_t kIndexMoyen = 100;
+  palette[kIndexMoyen] = RGBColor{32768, 32768, 32768};  // 98304
+  PagePtr page(PageBlanche(3, 1));
+  page->palette = &palette;
+  page->pixels[1] = kIndexMoyen;
+  page->pixels[2] = idxCouleurNoir;
+  SeuilleOffscreen(page.get(), GetParam().seuil);
+  EXPECT_EQ(Pixel(page.get(), 0, 0), idxCouleurBlanc);
+  EXPECT_EQ(Pixel(page.get(), 1, 0), GetParam().noir ? idxCouleurNoir : idxCouleurBlanc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Seuils, SeuilTest,
+                         ::testing::Values(CasSeuil{97536, false}, CasSeuil{182000, true}, CasSeuil{98304, false},
+                                           CasSeuil{98305, true}, CasSeuil{0, false}, CasSeuil{300000, true}));
+
+TEST_F(ScanTest, ThresholdZeroLeavesEvenBlackWhite) {
+  PagePtr page = Dessin({"#."});
+  SeuilleOffscreen(page.get(), 0);
+  EXPECT_EQ(Texte(page.get()), std::vector<std::string>{".."});
+}
+
+TEST_F(ScanTest, BorderColumnsAboveEightyPercentTurnYellow) {
+  // Ten rows: column 0 black over 9 rows (90 %), column 1 over 8 rows (80 % exactly).
+  std::vector<std::string> lignes(10, "..........");
+  for (int y = 0; y < 9; ++y) lignes[static_cast<size_t>(y)][0] = '#';
+  for (int y = 2; y < 10; ++y) lignes[static_cast<size_t>(y)][1] = '#';
+  PagePtr page = Dessin(lignes);
+  MangeMargeOffscreen(page.get());
+  for (int y = 0; y < 10; ++y) {
+    EXPECT_EQ(Pixel(page.get(), 0, y), y < 9 ? idxCouleurJaune : idxCouleurBlanc) << y;
+    EXPECT_EQ(Pixel(page.get(), 1, y), y >= 2 ? idxCouleurNoir : idxCouleurBlanc) << y;
+  }
+}
+
+/// A 10-pixel-wide page: `denses` lists the rows that are all black; every other row has one
+/// black pixel (10 %, light but not white) unless listed in `blanches`.
+PagePtr PageRangees(int hauteur, const std::vector<int>& denses, const std::vector<int>& blanches) {
+  PagePtr page(PageBlanche(10, hauteur));
+  for (int y = 0; y < hauteur; ++y) {
+    uint8_t* ligne = page->pixels + y * page->rowBytes;
+    const bool dense = std::find(denses.begin(), denses.end(), y) != denses.end();
+    const bool blanche = std::find(blanches.begin(), blanches.end(), y) != blanches.end();
+    for (int x = 0; x < 10; ++x) ligne[x] = dense || (!blanche && x == 5 + y % 3) ? idxCouleurNoir : idxCouleurBlanc;
+  }
+  return page;
+}
+
+TEST_F(ScanTest, TopPassCrossesTwentyOneLightRowsBetweenDenseRows) {
+  PagePtr page = PageRangees(80, {0, 22, 45}, {});
+  MangeMargeOffscreen(page.get());
+  EXPECT_EQ(Pixel(page.get(), 0, 0), idxCouleurJaune);
+  EXPECT_EQ(Pixel(page.get(), 0, 22), idxCouleurJaune) << "21 light rows were crossed";
+  EXPECT_EQ(Pixel(page.get(), 0, 45), idxCouleurNoir) << "22 light rows end the pass";
+}
+
+TEST_F(ScanTest, TopPassStopsAtAWhiteRow) {
+  // Full-width lines every 10 rows with white rows between them: only the first line is a border.
+  std::vector<int> lignes;
+  for (int y = 0; y < 100; y += 10) lignes.push_back(y);
+  std::vector<int> blanches;
+  for (int y = 0; y < 100; ++y) blanches.push_back(y);
+  PagePtr page = PageRangees(100, lignes, blanches);
+  MangeMargeOffscreen(page.get());
+  EXPECT_EQ(Pixel(page.get(), 3, 0), idxCouleurJaune);
+  for (int y = 10; y < 100; y += 10) EXPECT_EQ(Pixel(page.get(), 3, y), idxCouleurNoir) << y;
+}
+
+TEST_F(ScanTest, BottomPassPaintsDenseRowsUpwardsAndStopsAtTheFirstLightOne) {
+  PagePtr page = PageRangees(40, {5, 36, 38, 39}, {});
+  MangeMargeOffscreen(page.get());
+  EXPECT_EQ(Pixel(page.get(), 0, 39), idxCouleurJaune);
+  EXPECT_EQ(Pixel(page.get(), 0, 38), idxCouleurJaune);
+  EXPECT_EQ(Pixel(page.get(), 0, 36), idxCouleurNoir) << "row 37 is light and ends the pass";
+}
+
+TEST_F(ScanTest, AnAllBlackPageIsPaintedYellowByTheColumnPass) {
+  PagePtr page = Dessin({"###", "###", "###"});
+  MangeMargeOffscreen(page.get());
+  EXPECT_EQ(Texte(page.get()), (std::vector<std::string>{"yyy", "yyy", "yyy"}));
+}
+
+struct CasPoussiere {
+  const char* nom;
+  int16_t niveau;
+  std::vector<std::string> avant;
+  std::vector<std::string> apres;
+};
+
+void PrintTo(const CasPoussiere& cas, std::ostream* os) { *os << cas.nom; }
+
+class DepoussiereTest : public ScanTest, public ::testing::WithParamInterface<CasPoussiere> {};
+
+TEST_P(DepoussiereTest, CleansLikeThis) {
+  const CasPoussiere& cas = GetParam();
+  PagePtr page = Dessin(cas.avant);
+  DepoussiereOffscreen(page.get(), cas.niveau);
+  EXPECT_EQ(Texte(page.get()), cas.apres);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pages, DepoussiereTest,
+    ::testing::Values(
+        CasPoussiere{"SquareOfFourStaysAtLevelThree", 3,
+                     {"......", "..##..", "..##..", "......"},
+                     {"......", "..##..", "..##..", "......"}},
+        CasPoussiere{"DiagonalOfThreeGoesAtLevelThree", 3,
+                     {".....", ".#...", "..#..", "...#.", "....."},
+                     {".....", ".....", ".....", ".....", "....."}},
+        CasPoussiere{"LineOfFourStaysAtLevelThree", 3, {"......", ".####.", "......"},
+                     {"......", ".####.", "......"}},
+        CasPoussiere{"SinglePixelGoesAtLevelOne", 1, {"...", ".#.", "..."}, {"...", "...", "..."}},
+        CasPoussiere{"PairStaysAtLevelOne", 1, {"....", ".##.", "...."}, {"....", ".##.", "...."}},
+        CasPoussiere{"LevelZeroChangesNothing", 0, {"...", ".#.", "..."}, {"...", ".#.", "..."}},
+        // The walk gives pixels back on leaving them, so a later branch counts them again: from the
+        // top-left pixel, right then down-left reaches all three, and "down" re-enters the third.
+        CasPoussiere{"LShapeOfThreeIsCountedTwiceAndStays", 3,
+                     {".....", ".##..", ".#...", "....."},
+                     {".....", ".##..", ".#...", "....."}},
+        CasPoussiere{"HoleInInkIsFilled", 3,
+                     {"#####", "#..##", "#####", "#####"},
+                     {"#####", "#####", "#####", "#####"}},
+        CasPoussiere{"SmallYellowPatchBecomesBlack", 3,
+                     {"....", ".y..", "...."},
+                     {"....", ".#..", "...."}}),
+    [](const ::testing::TestParamInfo<CasPoussiere>& info) { return std::string(info.param.nom); });
+
+TEST_F(ScanTest, GreyToggleAndBackToBlack) {
+  PagePtr page = Dessin({"#.g"});
+  SwitchColorOffscreen(page.get(), idxCouleurNoir, idxCouleurGris);
+  EXPECT_EQ(Texte(page.get()), std::vector<std::string>{"g.#"});
+  SetBlackOffscreen(page.get());
+  EXPECT_EQ(Texte(page.get()), std::vector<std::string>{"#.#"});
+}
+
+// Preparation of a page from its image file, and the prepared-page cache.
+class PrepareTest : public ScanTest {
+ protected:
+  void SetUp() override {
+    ScanTest::SetUp();
+    dossier_ = MakeTestFolder("pages");
+    InitReglagesNouvellePage(entree_);
+    std::snprintf(entree_.libPath, sizeof entree_.libPath, "%s", dossier_.c_str());
+    std::snprintf(entree_.nom, sizeof entree_.nom, "%s", "page.bmp");
+  }
+  void TearDown() override {
+    EffaceFichierTemporaire(entree_.ftemp);
+    EXPECT_EQ(NombreFichiersTemporaires(), 0);
+  }
+
+  std::string Chemin() const { return JoinPath(dossier_, "page.bmp"); }
+
+  /// Writes the page image and sets its modification time to `secondes` past the epoch.
+  void EcritImage(const std::vector<std::string>& lignes, long secondes) {
+    PagePtr page = Dessin(lignes);
+    ASSERT_TRUE(WriteBmp8(Chemin(), *page));
+    const struct timespec temps[2] = {{secondes, 250}, {secondes, 250}};
+    ASSERT_EQ(utimensat(AT_FDCWD, Chemin().c_str(), temps, 0), 0);
+  }
+
+  std::string dossier_;
+  FichierScan entree_;
+};
+
+TEST_F(PrepareTest, AppliesTheSettingsInOrderAndStoresTheCache) {
+  // 76 % dark with a white speck: inverted (the speck becomes a black pixel on white), then the
+  // bottom row, black after the inversion, is a border, and the speck is removed.
+  EcritImage({"#####", "#####", "#.###", "#####", "....."}, 1000);
+  entree_.mangeMarge = 1;
+  entree_.depoussiere = 1;
+  entree_.niveauMangePoussiere = 1;
+  PagePtr page(PrepareFichierScan(entree_, false));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(entree_.inverseVideo, 1);
+  EXPECT_EQ(Texte(page.get()), (std::vector<std::string>{".....", ".....", ".....", ".....", "yyyyy"}));
+  ASSERT_NE(entree_.ftemp, nullptr);
+  EXPECT_EQ(entree_.date, 1000u);
+  EXPECT_EQ(entree_.dateComplete, 1000 * int64_t{1000000000} + 250);
+  EXPECT_TRUE(alertes.messages().empty());
+}
+
+TEST_F(PrepareTest, AnUnchangedImageComesFromTheCacheAndATouchedOneIsPreparedAgain) {
+  EcritImage({"#..", "..."}, 1000);
+  PagePtr premiere(PrepareFichierScan(entree_, false));
+  ASSERT_TRUE(premiere);
+  std::FILE* cache = entree_.ftemp;
+
+  // New contents with the old modification time: the cache answers.
+  EcritImage({"...", "..#"}, 1000);
+  PagePtr depuisCache(PrepareFichierScan(entree_, false));
+  ASSERT_TRUE(depuisCache);
+  EXPECT_EQ(Texte(depuisCache.get()), (std::vector<std::string>{"#..", "..."}));
+  EXPECT_EQ(entree_.ftemp, cache);
+
+  // Touched: prepared again from the image, with a new cache.
+  EcritImage({"...", "..#"}, 2000);
+  PagePtr reprise(PrepareFichierScan(entree_, false));
+  ASSERT_TRUE(reprise);
+  EXPECT_EQ(Texte(reprise.get()), (std::vector<std::string>{"...", "..#"}));
+  EXPECT_EQ(entree_.date, 2000u);
+}
+
+TEST_F(PrepareTest, AForcedReloadIgnoresTheCache) {
+  EcritImage({"#..", "..."}, 1000);
+  PagePtr premiere(PrepareFichierScan(entree_, false));
+  EcritImage({"...", "..#"}, 1000);
+  PagePtr rechargee(PrepareFichierScan(entree_, true));
+  ASSERT_TRUE(rechargee);
+  EXPECT_EQ(Texte(rechargee.get()), (std::vector<std::string>{"...", "..#"}));
+}
+
+TEST_F(PrepareTest, AnUnreadableCacheMeansPreparingTheImageAgain) {
+  EcritImage({"#..", "..."}, 1000);
+  PagePtr premiere(PrepareFichierScan(entree_, false));
+  ASSERT_NE(entree_.ftemp, nullptr);
+  std::fseek(entree_.ftemp, 0, SEEK_SET);
+  std::fputs("garbage", entree_.ftemp);
+  std::fflush(entree_.ftemp);
+
+  PagePtr reprise(PrepareFichierScan(entree_, false));
+  ASSERT_TRUE(reprise);
+  EXPECT_EQ(Texte(reprise.get()), (std::vector<std::string>{"#..", "..."}));
+  EXPECT_NE(entree_.ftemp, nullptr);
+}
+
+TEST_F(PrepareTest, LoadFailuresGiveTheirAlertAndNoPage) {
+  EXPECT_EQ(PrepareFichierScan(entree_, false), nullptr);
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"Datei 'page.bmp' nicht gefunden"});
+  EXPECT_EQ(entree_.ftemp, nullptr);
+
+  alertes.Clear();
+  ASSERT_TRUE(WriteWholeFile(Chemin(), "not an image at all"));
+  EXPECT_EQ(PrepareFichierScan(entree_, false), nullptr);
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"'page.bmp' ist kein gueltiges Grafikformat"});
+}
+
+}  // namespace
