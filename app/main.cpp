@@ -16,9 +16,9 @@ int main(int argc, char** argv) {
   int exitCode = 0;
   AddRecognizeCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
+  AddConvertCommand(app, exitCode);
   AddStavesCommand(app, exitCode);
   AddQualityCommand(app, exitCode);
-  AddConvertCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

@@ -1,3 +1,464 @@
+#include "engine/frame/Compute.h"
+
+#include <strings.h>
+
+#include <cstring>
+
+#include "engine/frame/ConfigCalcul.h"
+#include "engine/frame/Memory.h"
 #include "engine/frame/PageScan.h"
+#include "engine/frame/Scan.h"
+#include "engine/frame/Status.h"
+#include "engine/music/AnalyseNotes.h"
+#include "engine/music/AnalyseSymboles.h"
+#include "engine/music/RechercheAccroches.h"
+#include "engine/music/RechercheLiaisons.h"
+#include "engine/output/MetEnForme.h"
+#include "engine/output/Resultat.h"
+#include "engine/output/SaveScan.h"
+#include "engine/staff/AnalyseArmature.h"
+#include "engine/staff/AnalyseSystemes.h"
+#include "engine/staff/ElimineLignes.h"
+#include "engine/staff/GereMesures.h"
+#include "engine/staff/RechercheLignesVert.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/storage/AireCommande.h"
+#include "engine/storage/File.h"
+#include "engine/storage/ListeScan.h"
+#include "engine/storage/Path.h"
+#include "engine/storage/Preferences.h"
+#include "engine/symbols/DetermineCaractere.h"
+#include "toolbox/Alert.h"
+#include "toolbox/Folders.h"
 
 PageScan pageScan;
+
+namespace {
+
+VueCalcul vueParDefaut;
+VueCalcul* vue = &vueParDefaut;
+uint32_t (*horloge)() = TickCount;
+bool (*recherchePortees)(OffscreenPtr*) = DoRecherchePorteesEtLibereOffscreen;
+
+/// Percent figures of the page pipeline: the staff loop spreads its staves over 15 to 75.
+constexpr int16_t kPourcentRecherchePortees = 5;
+constexpr int16_t kPourcentDebutPortees = 15;
+constexpr int16_t kPourcentEtenduePortees = 60;
+constexpr int16_t kPourcentSystemes = 80;
+constexpr int16_t kPourcentMesures = 90;
+constexpr int16_t kPourcentFin = 100;
+
+/// Message shown at the end of a page run.
+constexpr int16_t kMessageFinCalculPage = 1;
+
+/// Reads the page back from its swap file when it is not in memory.
+void RelitPage(std::FILE* fichierPage) {
+  if (listeFichiers.offscreenGeneral == nullptr && fichierPage != nullptr) {
+    listeFichiers.offscreenGeneral = PopOffscreen(fichierPage);
+  }
+}
+
+/// Swaps the unaltered page out and paints the command areas into the page bitmap, when the user
+/// has areas that alter it. The areas are applied only when the copy was saved, so that the page
+/// can always be put back as it was. \return the copy's file, or null.
+std::FILE* AppliqueCommandesAvecCopie() {
+  if (!IsCommandeAltereOffscreen()) return nullptr;
+  std::FILE* fichierInaltere = PutOffscreenToFile(listeFichiers.offscreenGeneral);
+  if (fichierInaltere != nullptr) AppliqueAireCommandes();
+  return fichierInaltere;
+}
+
+/// Puts the unaltered page back as the current page and deletes its file.
+void RestaurePageInalteree(std::FILE* fichierInaltere) {
+  if (fichierInaltere == nullptr) return;
+  if (listeFichiers.offscreenGeneral != nullptr) DisposeOffscreen(&listeFichiers.offscreenGeneral);
+  listeFichiers.offscreenGeneral = PopOffscreen(fichierInaltere);
+  FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+  EffaceFichierTemporaire(fichierInaltere);
+}
+
+/// Steps common to a page pipeline and a staff search under a point: take the parameters, release
+/// the previous result and note the page's rectangle. \return false without a page bitmap.
+bool PreparePageScan() {
+  SaisieValeursViewParamCalcul();
+  LibereResultatPageScan();
+  OffscreenPtr page = listeFichiers.offscreenGeneral;
+  if (page == nullptr) {
+    Collapse("DoAnalysePageScan: no page");
+    return false;
+  }
+  pageScan.aireTotalePage = Rect{0, 0, page->height, page->width};
+  return true;
+}
+
+bool ContientPoint(const Rect& aire, Point point) {
+  return point.v >= aire.top && point.v < aire.bottom && point.h >= aire.left && point.h < aire.right;
+}
+
+/// The files of a document or page run, named after `base` in the output folder: the collection
+/// of page results ("sxb") and the score exchange file ("sxf").
+struct FichiersRun {
+  std::string nomSxf;
+  std::string cheminResultats;
+  std::string cheminSxf;
+};
+
+FichiersRun NommeFichiersRun(const std::string& base) {
+  const std::string dossierSortie = CheminDossier(PathOutput);
+  FichiersRun fichiers;
+  fichiers.nomSxf = ajoute_extension(base, "sxf");
+  fichiers.cheminResultats = JoinPath(dossierSortie, ajoute_extension(base, "sxb"));
+  fichiers.cheminSxf = JoinPath(dossierSortie, fichiers.nomSxf);
+  return fichiers;
+}
+
+/// Thresholds page `index`, now current, at the fixed threshold when its own thresholding is off.
+void SeuillePageCourante(int16_t index) {
+  if (!EntreeFichierScan(index).isSeuillage && listeFichiers.offscreenGeneral != nullptr) {
+    SeuilleOffscreen(listeFichiers.offscreenGeneral, kSeuilCalcul);
+  }
+}
+
+/// Formats the run's page results into its score exchange file. On success the file is handed
+/// over when the preferences ask for it (`aussiDocument`: also in the document mode), and the
+/// temporary result of each page in [premier, dernier] is reloaded, corrected and saved again. On
+/// failure the score exchange file is deleted, so that no stale file passes for a result.
+bool MetsEnFormeRun(const FichiersRun& fichiers, int16_t premier, int16_t dernier, bool aussiDocument) {
+  SetPathOutput();
+  if (!MetsEnFormeDocument(fichiers.cheminResultats.c_str(), fichiers.cheminSxf.c_str())) {
+    DoEffaceFichierResultatScan(fichiers.cheminSxf.c_str());
+    return false;
+  }
+  const uint8_t mode = VeskPref.modeCharge;
+  if (mode == MODE_CHARGE_AUTO_PAGE || (aussiDocument && mode == MODE_CHARGE_AUTO_DOCUMENT)) {
+    AjouteListeFichiersTraites(fichiers.nomSxf.c_str());
+  }
+  for (int16_t i = premier; i <= dernier; ++i) {
+    ChargeFichierTemporaireResultat(i);
+    AppliqueModificationsMiseEnForme();
+    SauveFichierTemporaireResultat(i);
+  }
+  LibereMiseEnFormeDocument();
+  return true;
+}
+
+}  // namespace
+
+void FixeVueCalcul(VueCalcul* nouvelleVue) { vue = nouvelleVue != nullptr ? nouvelleVue : &vueParDefaut; }
+
+void FixeHorlogeCalcul(uint32_t (*nouvelleHorloge)()) {
+  horloge = nouvelleHorloge != nullptr ? nouvelleHorloge : TickCount;
+}
+
+void FixeRecherchePortees(bool (*recherche)(OffscreenPtr*)) {
+  recherchePortees = recherche != nullptr ? recherche : DoRecherchePorteesEtLibereOffscreen;
+}
+
+int16_t TicksEnSecondes(uint32_t ticks) { return static_cast<int16_t>(ticks / kTicksParSeconde); }
+
+// ---- Entry points ----
+
+bool DoComputeDocument() {
+  const uint32_t debut = horloge();
+  SetModeBreak(0);
+  RazIdNote();
+  RazIdLiaison();
+
+  const FichiersRun fichiers = NommeFichiersRun(listeFichiers.nom);
+  std::FILE* fichierResultats = DoOuvreFichierResultatScan(fichiers.cheminResultats.c_str());
+  if (fichierResultats == nullptr) {
+    FermeStatus();
+    return false;
+  }
+  OuvreStatus(listeFichiers.nbFichiers, fichiers.nomSxf.c_str());
+  vue->Selectionne();
+
+  bool ok = true;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers && ok; ++i) {
+    SetStatusPage(static_cast<int16_t>(i + 1));
+    if (!ChangeScanCourantListe(i, false)) {
+      ok = false;
+      break;
+    }
+    vue->AjustePage();
+    SeuillePageCourante(i);
+    if (!DoAnalysePageScan(EntreeFichierScan(i).nom)) {
+      ok = false;
+      break;
+    }
+    ok = SauvePageScan(fichierResultats, pageScan);
+    SauveFichierTemporaireResultat(i);
+  }
+  DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
+
+  if (ok) {
+    ok = MetsEnFormeRun(fichiers, 0, static_cast<int16_t>(listeFichiers.nbFichiers - 1), true);
+    if (ok) {
+      listeFichiers.nbPagesTraitesTotal = listeFichiers.nbFichiers;
+      listeFichiers.dureeTraitementTotal = static_cast<int32_t>(horloge() - debut);
+    }
+  }
+  DoEffaceFichierResultatScan(fichiers.cheminResultats.c_str());
+  vue->Rafraichit();
+
+  FermeStatus();
+  SetPathApplication();
+  if (ok) listeFichiers.bOutputFilesUpToDate = 1;
+  return ok;
+}
+
+bool UpdateDocumentProcessing() {
+  if (!FileExists(GetSxfFilepath())) listeFichiers.bOutputFilesUpToDate = 0;
+  if (listeFichiers.bOutputFilesUpToDate) return true;
+  return DoComputeDocument();
+}
+
+bool DoComputePage(int16_t indexPage) {
+  SetModeBreak(0);
+  RazIdNote();
+  RazIdLiaison();
+  if (indexPage < 0 || indexPage >= listeFichiers.nbFichiers || indexPage != listeFichiers.numPage) {
+    Collapse("DoComputePage: page %d is not the current page", indexPage);
+    return false;
+  }
+
+  const std::string nomPage = EntreeFichierScan(indexPage).nom;
+  const FichiersRun fichiers = NommeFichiersRun(nomPage);
+  std::FILE* fichierResultats = DoOuvreFichierResultatScan(fichiers.cheminResultats.c_str());
+  if (fichierResultats == nullptr) {
+    FermeStatus();
+    return false;
+  }
+  OuvreStatus(1, fichiers.nomSxf.c_str());
+  SetStatusPage(1);
+  vue->Selectionne();
+  vue->AjustePage();
+  SeuillePageCourante(indexPage);
+  bool ok = DoAnalysePageScan(nomPage.c_str());
+  if (ok) {
+    ok = SauvePageScan(fichierResultats, pageScan);
+    SauveFichierTemporaireResultat(indexPage);
+  }
+  DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
+
+  if (ok) {
+    ok = MetsEnFormeRun(fichiers, indexPage, indexPage, false);
+    if (ok) vue->Message(kMessageFinCalculPage);
+  }
+  DoEffaceFichierResultatScan(fichiers.cheminResultats.c_str());
+  vue->Rafraichit();
+
+  FermeStatus();
+  SetPathApplication();
+  return ok;
+}
+
+bool DoComputePortee(Point point) {
+  const uint32_t debut = horloge();
+  SetModeBreak(0);
+  vue->SauvePort();
+  bool ok = PreparePageScan();
+  if (ok) {
+    std::FILE* fichierInaltere = AppliqueCommandesAvecCopie();
+    std::FILE* fichierPage = PutOffscreenToFile(listeFichiers.offscreenGeneral);
+    ok = fichierPage != nullptr;
+    if (ok) {
+      ok = recherchePortees(&listeFichiers.offscreenGeneral);
+      RelitPage(fichierPage);
+      FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+      for (int16_t s = 0; ok && s < pageScan.nbPortees; ++s) {
+        const Rect aire = DoCalculeAireOffscreenPortee(s);
+        if (ContientPoint(aire, point)) ok = DoTraitePortee(s, fichierPage);
+      }
+      EffaceFichierTemporaire(fichierPage);
+    }
+    RestaurePageInalteree(fichierInaltere);
+    pageScan.tempsTraitement = TicksEnSecondes(horloge() - debut);
+  }
+  vue->RestaurePort();
+  vue->CurseurFleche();
+  return ok;
+}
+
+bool DoCommandeCalculeDocument() { return TraiteArmatureGenerale() && DoComputeDocument(); }
+
+bool DoCommandeCalculePage() {
+  if (listeFichiers.numPage < 0) ChangeScanCourantListe(listeFichiers.iconeCurseur, false);
+  if (listeFichiers.numPage < 0) return false;
+  if (listeFichiers.offscreenGeneral != nullptr) SetBlackOffscreen(listeFichiers.offscreenGeneral);
+  if (!TraiteArmatureGenerale()) return false;
+  return DoComputePage(listeFichiers.numPage);
+}
+
+// ---- Page pipeline ----
+
+bool DoAnalysePageScan(const char* nomPage) {
+  const uint32_t debut = horloge();
+  if (BreakUtilisateur()) return false;
+
+  vue->SauvePort();
+  SetStatusPasse(PASSE_DEBUT_PAGE);
+  OuvreStatus(0, nullptr);
+  SetPourcentStatus(0);
+  SetStatusDiagnostic("Ok", idxCouleurBleu, 0, false);
+
+  bool ok = PreparePageScan();
+  if (ok) {
+    CopieChamp(pageScan.nomFichierSource, sizeof pageScan.nomFichierSource, nomPage);
+    std::FILE* fichierInaltere = AppliqueCommandesAvecCopie();
+    std::FILE* fichierPage = PutOffscreenToFile(listeFichiers.offscreenGeneral);
+    ok = fichierPage != nullptr;
+    if (ok) {
+      const int64_t taillePage =
+          static_cast<int64_t>(pageScan.aireTotalePage.bottom) * pageScan.aireTotalePage.right;
+      SetPourcentStatus(kPourcentRecherchePortees);
+      SetStatusPasse(PASSE_RECHERCHE_PORTEES);
+      ok = recherchePortees(&listeFichiers.offscreenGeneral);
+      if (ok) {
+        // The search has released the page; it comes back now only when memory is plentiful.
+        if (MemLibre() >= taillePage + kMargeMemoirePage) RelitPage(fichierPage);
+        FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+        SetStatusPasse(PASSE_PORTEES);
+        const int16_t nbPortees = pageScan.nbPortees;
+        for (int16_t s = 0; ok && s < nbPortees; ++s) {
+          SetPourcentStatus(static_cast<int16_t>(kPourcentEtenduePortees * s / nbPortees + kPourcentDebutPortees));
+          ok = DoTraitePortee(s, fichierPage);
+        }
+        if (ok) {
+          SetPourcentStatus(kPourcentSystemes);
+          SetStatusPasse(PASSE_SYSTEMES);
+          RelitPage(fichierPage);
+          if (DoAnalyseSystemes()) {
+            SetPourcentStatus(kPourcentMesures);
+            ok = DistribueNotesSurMesures();
+            if (ok) SetPourcentStatus(kPourcentFin);
+          }
+        }
+      }
+      RelitPage(fichierPage);
+      FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+      EffaceFichierTemporaire(fichierPage);
+    }
+    RestaurePageInalteree(fichierInaltere);
+  }
+
+  if (ok) {
+    vue->ViewPoint(0, 0);
+    const uint32_t ticks = horloge() - debut;
+    pageScan.tempsTraitement = TicksEnSecondes(ticks);
+    AlimenteStatistique(static_cast<int32_t>(ticks));
+  }
+  FixeOffscreenSecondaire(nullptr, false);
+  vue->RestaurePort();
+  vue->CurseurFleche();
+  AfficheMemLibre();
+  return ok;
+}
+
+// ---- Staff step ----
+
+bool DoTraitePortee(int16_t portee, std::FILE* fichierPage) {
+  vue->SetCurPortee(portee);
+  if (portee < 0 || portee >= pageScan.nbPortees) return false;
+  {
+    PorteeScan& staff = PorteeScanIndex(portee);
+    const PointLigne* points = TabPointLigne(staff);
+    if (staff.nbPointLigne == 0 || points == nullptr || points[0].y == -1.0f) return false;
+    if (staff.nbLignes >= 6) {
+      staff.isTablature = 1;
+      if (portee > 0) PorteeScanIndex(static_cast<int16_t>(portee - 1)).haveTablature = 1;
+      return true;
+    }
+  }
+
+  pageScan.indexPortee = portee;
+  const Rect aire = PorteeScanIndex(portee).airePorteeDansOffscreenGeneral;
+  pageScan.offscreenPortee = DupliquePartieOffscreenFromFile(fichierPage, aire);
+  if (pageScan.offscreenPortee == nullptr) return false;
+
+  bool ok = false;
+  pageScan.offscreenLignes = DupliqueOffscreen(pageScan.offscreenPortee);
+  // Slurs and ledger lines are read on the strip with its lines: without that copy the staff
+  // cannot be analysed.
+  if (pageScan.offscreenLignes != nullptr && DoElimineLignesPortees(portee, pageScan.offscreenPortee, 0)) {
+    const Rect aireBande{0, 0, static_cast<int16_t>(aire.bottom - aire.top),
+                         static_cast<int16_t>(aire.right - aire.left)};
+    vue->Surligne(aireBande);
+    ok = DoRechercheLiaisons();
+    if (ok) {
+      ok = DoRechercheLignesVerticales();
+      if (ok) ok = DoAnalysePortee();
+      LibereTabLigneVertPortee(portee);
+      vue->EffaceSurlignage();
+    }
+  }
+  vue->RestaurePort();
+  if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
+  DisposeOffscreen(&pageScan.offscreenPortee);
+  return ok;
+}
+
+bool DoAnalysePortee() {
+  const int16_t portee = pageScan.indexPortee;
+  if (!DoRechercheAccroches()) return false;
+  bool ok = ConstruitTableauPossibiliteCaracteres(PorteeScanIndex(portee).interligne);
+  if (ok) {
+    PorteeScan& staff = PorteeScanIndex(portee);
+    staff.hauteurFonte = DetermineHauteurFonte(staff.interligne);
+    TraiteArmatureDebutPortee(portee, pageScan.offscreenPortee);
+    ok = TraiteSymbolesPortee();
+  }
+  vue->DessinePortee(portee);
+  LibereTableauPossibiliteCaracteres();
+  return ok;
+}
+
+void LibereResultatPageScan() {
+  LiberePorteesScan();
+  if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
+  if (pageScan.offscreenPortee != nullptr) DisposeOffscreen(&pageScan.offscreenPortee);
+  LibereTableauPossibiliteCaracteres();
+  LibereHandle(&pageScan.tabSerieLigne);
+  pageScan.nbSerieLigne = 0;
+  pageScan.indexPortee = 0;
+  pageScan.tempsTraitement = 0;
+  pageScan.nbGroupesPortees = 0;
+  pageScan.nbPorteesReelles = 0;
+  pageScan.retraitPremierGroupe = 0.0f;
+}
+
+// ---- Hand-over list ----
+
+std::string CheminListeFichiersTraites() { return CheminFichierPref(kNomListeFichiersTraites); }
+
+bool AjouteListeFichiersTraites(const char* nomSxf) {
+  const std::string chemin = CheminListeFichiersTraites();
+  if (std::FILE* lecture = std::fopen(chemin.c_str(), "r")) {
+    char ligne[kLongueurLigneListeTraites + 1];
+    bool present = false;
+    while (!present && std::fgets(ligne, sizeof ligne, lecture) != nullptr) {
+      const size_t longueur = std::strlen(ligne);
+      if (longueur > 0 && ligne[longueur - 1] == '\n') ligne[longueur - 1] = '\0';
+      present = strcasecmp(ligne, nomSxf) == 0;
+    }
+    std::fclose(lecture);
+    if (present) return true;
+  }
+  std::FILE* fichier = std::fopen(chemin.c_str(), "a");
+  if (fichier == nullptr) {
+    Alerte("Can't open result file '%s'", chemin.c_str());
+    return false;
+  }
+  bool ok = std::fprintf(fichier, "%s\n", nomSxf) > 0;
+  ok = std::fprintf(fichier, "%d\n", static_cast<int>(volumeUser)) > 0 && ok;
+  ok = std::fprintf(fichier, "%s\n", CheminDossier(PathOutput).c_str()) > 0 && ok;
+  ok = std::fprintf(fichier, "%ld\n", static_cast<long>(PathOutput)) > 0 && ok;
+  ok = std::fclose(fichier) == 0 && ok;
+  if (!ok) Alerte("Can't open result file '%s'", chemin.c_str());
+  return ok;
+}
+
+void EffaceListeFichiersTraites() {
+  const std::string chemin = CheminListeFichiersTraites();
+  if (FileExists(chemin)) DeleteFile(chemin);
+}

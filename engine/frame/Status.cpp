@@ -36,6 +36,27 @@ void SetPourcentStatus(int16_t pourcent) {
   if (statusOuvert && statusSink) statusSink->Pourcent(pourcent);
 }
 
+void SetStatusPage(int16_t numero) {
+  if (statusOuvert && statusSink) statusSink->Page(numero, nbPagesRun);
+}
+
+int16_t NbPagesStatus() { return nbPagesRun; }
+
+const char* NomPasseStatus(int16_t numeroPasse) {
+  switch (numeroPasse) {
+    case PASSE_DEBUT_PAGE: return "Preparing the page";
+    case PASSE_RECHERCHE_PORTEES: return "Finding staves";
+    case PASSE_PORTEES: return "Reading staves";
+    case PASSE_SYSTEMES: return "Systems and measures";
+    case 10: return "Reading page results";
+    case 11: return "Building the score";
+    case 12: return "Ordering the staves";
+    case 13: return "Fitting the measures";
+    case PASSE_MISE_EN_FORME_FIN: return "Writing the score";
+    default: return "";
+  }
+}
+
 void SetStatusDiagnostic(const char* texte, uint8_t, int16_t, bool) {
   if (statusOuvert && statusSink) statusSink->Diagnostic(texte ? texte : "", false);
 }

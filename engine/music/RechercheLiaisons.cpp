@@ -9,3 +9,12 @@ void LibereTabLiaisonPortee(int16_t portee) {
   LibereHandle(&p.liaisons);
   p.nbLiaisons = 0;
 }
+
+namespace {
+int32_t idLiaison = 1;
+}  // namespace
+
+void RazIdLiaison() { idLiaison = 1; }
+
+// Slurs are not traced yet: the staff keeps no slur.
+bool DoRechercheLiaisons() { return true; }

@@ -46,3 +46,12 @@ struct CleScan {
   int16_t limiteDroite = 0;     // first column where music may start
   AltCle tabAltCle[8];
 };
+
+#include "engine/frame/Offscreen.h"
+
+/// Key and metre of the whole document before a run: asks the user in manual mode.
+/// \return false when the user cancelled.
+bool TraiteArmatureGenerale();
+
+/// Reads the clef, key and metre at the start of staff `portee` from its strip into its record.
+void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande);

@@ -9,3 +9,6 @@ void LibereTabMesurePortee(int16_t portee) {
   LibereHandle(&p.mesures);
   p.nbMesures = 0;
 }
+
+// Notes are not placed into measures yet.
+bool DistribueNotesSurMesures() { return true; }

@@ -4,3 +4,7 @@
 
 /// Releases the measure table of staff `portee` and sets its count to 0.
 void LibereTabMesurePortee(int16_t portee);
+
+/// Checks the systems of the page and places the notes of every staff into its measures.
+/// \return false when the system check fails.
+bool DistribueNotesSurMesures();

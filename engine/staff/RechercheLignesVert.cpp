@@ -9,3 +9,6 @@ void LibereTabLigneVertPortee(int16_t portee) {
   LibereHandle(&p.tabLignesVert);
   p.nbLignesVerticales = 0;
 }
+
+// Vertical lines are not traced yet: the staff's table stays empty.
+bool DoRechercheLignesVerticales() { return true; }

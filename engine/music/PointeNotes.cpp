@@ -1,0 +1,4 @@
+#include "engine/music/PointeNotes.h"
+
+// Dots are not read yet.
+bool TraitePointeNotes() { return true; }

@@ -1,0 +1,4 @@
+#include "engine/music/RechercheAccroches.h"
+
+// Stem attachments are not searched yet.
+bool DoRechercheAccroches() { return true; }

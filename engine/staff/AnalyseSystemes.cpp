@@ -1,0 +1,4 @@
+#include "engine/staff/AnalyseSystemes.h"
+
+// Systems are not analysed yet: every staff stays in no system.
+bool DoAnalyseSystemes() { return true; }

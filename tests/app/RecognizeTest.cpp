@@ -1,0 +1,124 @@
+// The program's command line: help, version, and the recognize command's answers to bad usage,
+// unreadable inputs and a page it cannot recognise. Each case runs the built program.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "engine/frame/Offscreen.h"
+#include "support/TestSupport.h"
+#include "toolbox/BmpWriter.h"
+#include "toolbox/Folders.h"
+
+namespace {
+
+struct Execution {
+  int code = -1;
+  std::string sortie;
+  std::string erreurs;
+};
+
+/// Runs the program with `arguments` (already quoted for the shell), stdin closed.
+Execution Lance(const std::string& arguments) {
+  const std::string dossier = MakeTestFolder("execution");
+  const std::string sortie = JoinPath(dossier, "stdout");
+  const std::string erreurs = JoinPath(dossier, "stderr");
+  const std::string commande = std::string("'") + ORVELLA_PROGRAM + "' " + arguments + " </dev/null >'" + sortie +
+                               "' 2>'" + erreurs + "'";
+  const int statut = std::system(commande.c_str());
+  Execution execution;
+  execution.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  execution.sortie = ReadWholeFile(sortie);
+  execution.erreurs = ReadWholeFile(erreurs);
+  return execution;
+}
+
+int Lignes(const std::string& texte) {
+  int nombre = 0;
+  for (const char c : texte) nombre += c == '\n';
+  return nombre;
+}
+
+TEST(RecognizeCommand, HelpAndVersion) {
+  const Execution aide = Lance("--help");
+  EXPECT_EQ(aide.code, 0);
+  EXPECT_NE(aide.sortie.find("recognize"), std::string::npos);
+  const Execution aideCommande = Lance("recognize --help");
+  EXPECT_EQ(aideCommande.code, 0);
+  EXPECT_NE(aideCommande.sortie.find("--sxf"), std::string::npos);
+  const Execution version = Lance("--version");
+  EXPECT_EQ(version.code, 0);
+  EXPECT_NE(version.sortie.find("orvella-scan "), std::string::npos);
+}
+
+TEST(RecognizeCommand, BadUsageAndUnreadableInputsExitWithTwo) {
+  const std::string dossier = MakeTestFolder("entrees");
+  const struct {
+    std::string arguments;
+    std::string message;
+  } cas[] = {
+      {"recognize --bogus page.bmp", "--bogus"},
+      {"", "subcommand"},
+      {"recognize", "INPUT"},
+      {"recognize '" + dossier + "/absent.bmp'", "absent.bmp': no such file"},
+      {"recognize '" + dossier + "'", "is a folder"},
+      {"recognize '" + dossier + "/absent.bmp' -o /x.musicxml", "absent.bmp"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments);
+    const Execution execution = Lance(c.arguments);
+    EXPECT_EQ(execution.code, 2);
+    EXPECT_NE(execution.erreurs.find(c.message), std::string::npos) << execution.erreurs;
+  }
+}
+
+TEST(RecognizeCommand, OutputThatCannotBeWrittenExitsWithTwo) {
+  const std::string dossier = MakeTestFolder("sortie");
+  ASSERT_TRUE(WriteWholeFile(JoinPath(dossier, "page.bmp"), "BM"));
+  const Execution execution = Lance("recognize '" + dossier + "/page.bmp' -o '" + dossier + "/none/out.musicxml'");
+  EXPECT_EQ(execution.code, 2);
+  EXPECT_NE(execution.erreurs.find("its folder does not exist"), std::string::npos) << execution.erreurs;
+}
+
+TEST(RecognizeCommand, PageThatIsNotAnImageIsNamed) {
+  const std::string dossier = MakeTestFolder("invalide");
+  ASSERT_TRUE(WriteWholeFile(JoinPath(dossier, "notes.bmp"), "not an image at all"));
+  const Execution execution =
+      Lance("recognize --quiet '" + dossier + "/notes.bmp' -o '" + dossier + "/out.musicxml'");
+  EXPECT_EQ(execution.code, 2);
+  EXPECT_NE(execution.erreurs.find("cannot read page image"), std::string::npos) << execution.erreurs;
+  EXPECT_NE(execution.erreurs.find("notes.bmp"), std::string::npos);
+}
+
+TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {
+  InitCouleurs();
+  const std::string dossier = MakeTestFolder("blanche");
+  OffscreenPtr page = CreeOffscreen(120, 80, 8);
+  EraseSurface(*page, idxCouleurBlanc);
+  ASSERT_TRUE(WriteBmp8(JoinPath(dossier, "blank.bmp"), *page));
+  DisposeOffscreen(&page);
+  const Execution execution = Lance("recognize '" + dossier + "/blank.bmp' -o '" + dossier + "/out.musicxml'");
+  EXPECT_EQ(execution.code, 1);
+  EXPECT_NE(execution.erreurs.find("recognition failed"), std::string::npos) << execution.erreurs;
+  // One line naming the problem; no progress bar since stderr is not a terminal.
+  EXPECT_EQ(Lignes(execution.erreurs), 1) << execution.erreurs;
+  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RecognizeCommand, SamplePageRunsTheDriverAndSaysNoScoreWasProduced) {
+  const std::string dossier = MakeTestFolder("exemple");
+  const Execution execution = Lance(std::string("recognize --quiet '") + ORVELLA_SOURCE_DIR +
+                                    "/samples/c-major-scale.bmp' -o '" + dossier + "/out.musicxml'");
+  EXPECT_EQ(execution.code, 1);
+  EXPECT_NE(execution.erreurs.find("ran on 1 page(s), but no score was produced"), std::string::npos)
+      << execution.erreurs;
+  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+}
+
+}  // namespace
