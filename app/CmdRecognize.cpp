@@ -20,10 +20,7 @@
 #include "engine/frame/Status.h"
 #include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
-
-// The converter of the Scorebridge library, bound when the library is linked in. Result 1 means
-// success.
-extern "C" int Scorebridge(const char* sxfPath, const char* xmlPath) __attribute__((weak));
+#include "scorebridge/Scorebridge.h"
 
 namespace {
 
@@ -220,10 +217,6 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   }
   if (!sortieSxf.empty() && !fs::copy_file(sxf, sortieSxf, fs::copy_options::overwrite_existing, erreur)) {
     return Erreur(1, "cannot write '" + sortieSxf.string() + "': " + erreur.message());
-  }
-  if (Scorebridge == nullptr) {
-    return Erreur(1, "the score was written to '" + sxf +
-                         "', but the MusicXML converter is not built yet, so no MusicXML was written");
   }
   const int resultat = Scorebridge(sxf.c_str(), sortie.c_str());
   if (resultat != 1) return Erreur(1, "converting the score to MusicXML failed (code " + std::to_string(resultat) + ")");
