@@ -403,6 +403,9 @@ EError CMusicXmlDocument::SetClef(void* measure, EClef clef) {
   if (node == nullptr) return result;
   if (clef < eClefNone || clef >= kClefCount) return eErrorWrongHandle;
   CMusicXmlNode* element = GetChild(eNodeClef, GetChild(eNodeAttributes, node));
+  // A clef set again replaces the whole clef: no line or octave change of the earlier one stays.
+  RemoveChildren(element, eNodeLine);
+  RemoveChildren(element, eNodeClefOctaveChange);
   if (clef == eClefNone) {
     GetChild(eNodeSign, element)->SetText("none");
     return eErrorSuccess;

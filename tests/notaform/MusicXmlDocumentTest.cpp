@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "notaform/MusicXmlDocument.h"
@@ -230,6 +231,21 @@ TEST(MusicXmlDocument, MeterClefAndTempo) {
   text = Text(percussion.document);
   EXPECT_NE(text.find("<sign>percussion</sign>\n        </clef>"), std::string::npos);
   EXPECT_EQ(percussion.document.SetClef(percussion.measure, static_cast<EClef>(15)), eErrorWrongHandle);
+}
+
+TEST(MusicXmlDocument, ClefSetAgainKeepsNothingOfTheEarlierClef) {
+  const std::vector<std::tuple<EClef, EClef, std::string>> cases = {
+      {eClefGOctaveUp, eClefF, "<sign>F</sign>\n          <line>4</line>\n        </clef>"},
+      {eClefFOctaveDown, eClefPercussion, "<sign>percussion</sign>\n        </clef>"},
+      {eClefC3, eClefNone, "<sign>none</sign>\n        </clef>"}};
+  for (const auto& [before, after, written] : cases) {
+    Score score;
+    score.document.SetClef(score.measure, before);
+    ASSERT_EQ(score.document.SetClef(score.measure, after), eErrorSuccess);
+    const std::string text = Text(score.document);
+    EXPECT_NE(text.find("<clef>\n          " + written), std::string::npos) << after;
+    EXPECT_EQ(Count(text, "<clef>"), 1u);
+  }
 }
 
 TEST(MusicXmlDocument, LeftBarlineGoesBeforeNotesAndRightBarlineStaysLast) {
