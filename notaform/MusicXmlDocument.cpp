@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdio>
 #include <ctime>
-#include <set>
 
 #include "notaform/MusicXmlNode.h"
 #include "notaform/Util.h"
@@ -142,12 +141,12 @@ const CMusicXmlNode* NextNoteInPart(const CMusicXmlNode* note) {
   return nullptr;
 }
 
-void CollectSlurNumbers(const CMusicXmlNode* node, std::set<int>& numbers) {
+void CollectSlurNumbers(const CMusicXmlNode* node, std::vector<int>& numbers) {
   for (size_t i = 0; i < node->ChildCount(); ++i) {
     const CMusicXmlNode* child = node->Child(i);
     if (child->Kind() == eNodeSlur) {
       const std::string* number = child->Attribute(eAttrNumber);
-      if (number != nullptr) numbers.insert(Util::Int_(*number));
+      if (number != nullptr) numbers.push_back(Util::Int_(*number));
     }
     CollectSlurNumbers(child, numbers);
   }
@@ -734,7 +733,7 @@ EError CMusicXmlDocument::SetNoteSlur(void* first, void* last) {
   CMusicXmlNode* stop = Node(last, eNodeNote, result);
   if (stop == nullptr) return result;
 
-  std::set<int> used;
+  std::vector<int> used;
   bool reached = false;
   const CMusicXmlNode* walk = start;
   for (int steps = 0; walk != nullptr && steps < kSlurSearchLimit; ++steps) {
@@ -747,12 +746,12 @@ EError CMusicXmlDocument::SetNoteSlur(void* first, void* last) {
   }
   int number = 1;
   if (reached) {
-    while (used.count(number) != 0) ++number;
+    while (std::find(used.begin(), used.end(), number) != used.end()) ++number;
   } else {
     used.clear();
     CollectSlurNumbers(start, used);
     CollectSlurNumbers(stop, used);
-    number = used.empty() ? 1 : *used.rbegin() + 1;
+    if (!used.empty()) number = *std::max_element(used.begin(), used.end()) + 1;
   }
   CMusicXmlNode* opening = AddChild(eNodeSlur, GetChild(eNodeNotations, start));
   opening->SetAttribute(eAttrNumber, Util::Str_(number));

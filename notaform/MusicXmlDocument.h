@@ -73,19 +73,19 @@ class NOTAFORM_API CMusicXmlDocument {
   bool Serialize(std::ostream& out);
 
  private:
-  CMusicXmlNode* Node(void* handle, EMusicXmlNode kind, EError& result) const;
-  CMusicXmlNode* AddChild(EMusicXmlNode kind, CMusicXmlNode* parent,
-                          EMusicXmlNodeAnchor anchor = eAnchorOrdered);
-  CMusicXmlNode* GetChild(EMusicXmlNode kind, CMusicXmlNode* parent);
-  CMusicXmlNode* AppendToMeasure(EMusicXmlNode kind, CMusicXmlNode* measure);
-  void RemoveChildren(CMusicXmlNode* parent, EMusicXmlNode kind);
-  void Forget(const CMusicXmlNode* node);
-  void DeleteContent();
-  void CreateBasicDocumentStructure();
-  CMusicXmlNode* ValidateMeasure(unsigned number, CMusicXmlNode* part);
-  int CalculateDuration(ENoteValue value) const;
-  void FillNoteData(CMusicXmlNode* note, unsigned pitch, ENoteValue value, ETonality tonality);
-  void SerializeNode(std::ostream& out, const CMusicXmlNode* node, int depth) const;
+  NOTAFORM_LOCAL CMusicXmlNode* Node(void* handle, EMusicXmlNode kind, EError& result) const;
+  NOTAFORM_LOCAL CMusicXmlNode* AddChild(EMusicXmlNode kind, CMusicXmlNode* parent,
+                                         EMusicXmlNodeAnchor anchor = eAnchorOrdered);
+  NOTAFORM_LOCAL CMusicXmlNode* GetChild(EMusicXmlNode kind, CMusicXmlNode* parent);
+  NOTAFORM_LOCAL CMusicXmlNode* AppendToMeasure(EMusicXmlNode kind, CMusicXmlNode* measure);
+  NOTAFORM_LOCAL void RemoveChildren(CMusicXmlNode* parent, EMusicXmlNode kind);
+  NOTAFORM_LOCAL void Forget(const CMusicXmlNode* node);
+  NOTAFORM_LOCAL void DeleteContent();
+  NOTAFORM_LOCAL void CreateBasicDocumentStructure();
+  NOTAFORM_LOCAL CMusicXmlNode* ValidateMeasure(unsigned number, CMusicXmlNode* part);
+  NOTAFORM_LOCAL int CalculateDuration(ENoteValue value) const;
+  NOTAFORM_LOCAL void FillNoteData(CMusicXmlNode* note, unsigned pitch, ENoteValue value, ETonality tonality);
+  NOTAFORM_LOCAL void SerializeNode(std::ostream& out, const CMusicXmlNode* node, int depth) const;
 
   std::unique_ptr<CMusicXmlNode> root_;
   ENoteValue resolution_ = eNoteQuarter;

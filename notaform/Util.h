@@ -46,5 +46,5 @@ class NOTAFORM_API Util {
   static std::string GetTemporaryFilepath();
 
  private:
-  static long GetSlashPosition(const std::string& path);
+  NOTAFORM_LOCAL static long GetSlashPosition(const std::string& path);
 };
