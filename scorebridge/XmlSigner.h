@@ -18,10 +18,12 @@ class SCOREBRIDGE_API CXmlSigner {
   /// True when the file carries a signature comment that matches its content.
   bool WasSigned(const std::string& path, const std::string& key);
 
-  /// The signature of a byte sequence (the first signature comment line left out).
-  static std::string SignatureOfBytes(const std::string& bytes, const std::string& key);
   /// Reads bytes from `position` while they begin the marker "<!-- APP."; on the whole marker,
   /// reads the 25 stored characters and the rest of the line (LF included) and returns true.
   /// Every byte read goes to `consumed` when given.
   static bool FindSignature(const std::string& bytes, size_t& position, std::string* stored, std::string* consumed);
+
+ private:
+  /// The signature of a byte sequence (the first signature comment line left out).
+  SCOREBRIDGE_LOCAL static std::string SignatureOfBytes(const std::string& bytes, const std::string& key);
 };
