@@ -186,7 +186,7 @@ CMusicXmlNode* CMusicXmlDocument::AddChild(EMusicXmlNode kind, CMusicXmlNode* pa
   size_t position = parent->ChildCount();
   if (anchor == eAnchorFirst) {
     position = 0;
-  } else if (anchor == eAnchorOrdered) {
+  } else if (anchor == eAnchorOrdered && parent->MayHoldChildAfter(kind)) {
     for (size_t i = 0; i < parent->ChildCount(); ++i) {
       const CMusicXmlNode* child = parent->Child(i);
       if (child->Kind() > kind || child->Anchor() == eAnchorLast) {

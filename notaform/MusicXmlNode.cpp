@@ -1,5 +1,7 @@
 #include "notaform/MusicXmlNode.h"
 
+#include <algorithm>
+
 namespace {
 
 const char* const kNodeNames[eNodeKindCount] = {
@@ -95,6 +97,7 @@ CMusicXmlNode* CMusicXmlNode::FindDeep(EMusicXmlNode kind) const {
 CMusicXmlNode* CMusicXmlNode::InsertChild(size_t position, std::unique_ptr<CMusicXmlNode> child) {
   if (position > children_.size()) position = children_.size();
   child->parent_ = this;
+  highestChildKind_ = std::max<int>(highestChildKind_, child->anchor_ == eAnchorLast ? eNodeKindCount : child->kind_);
   CMusicXmlNode* raw = child.get();
   children_.insert(children_.begin() + static_cast<long>(position), std::move(child));
   return raw;
@@ -107,4 +110,7 @@ std::unique_ptr<CMusicXmlNode> CMusicXmlNode::RemoveChild(size_t index) {
   return child;
 }
 
-void CMusicXmlNode::RemoveAllChildren() { children_.clear(); }
+void CMusicXmlNode::RemoveAllChildren() {
+  children_.clear();
+  highestChildKind_ = -1;
+}

@@ -50,6 +50,10 @@ class CMusicXmlNode {
   /// First node of the kind in this subtree (the node itself excluded), depth first.
   CMusicXmlNode* FindDeep(EMusicXmlNode kind) const;
 
+  /// False when no child of a kind above `kind`, and none anchored last, has ever been added
+  /// since the children were last cleared: a child of `kind` can then go at the end.
+  bool MayHoldChildAfter(EMusicXmlNode kind) const { return highestChildKind_ > kind; }
+
   /// Inserts an owned child at a position (clamped to the end) and returns it.
   CMusicXmlNode* InsertChild(size_t position, std::unique_ptr<CMusicXmlNode> child);
   /// Detaches and returns a direct child.
@@ -63,4 +67,5 @@ class CMusicXmlNode {
   std::vector<SMusicXmlAttribute> attributes_;
   std::vector<std::unique_ptr<CMusicXmlNode>> children_;
   CMusicXmlNode* parent_ = nullptr;
+  int highestChildKind_ = -1;  // eNodeKindCount for a child anchored last
 };
