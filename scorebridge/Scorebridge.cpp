@@ -23,6 +23,9 @@ constexpr long long kTripletEighth = 13440;
 constexpr int kHighestPitch = 69;
 // A measure takes at most this many notes per staff; more are read and dropped.
 constexpr int kMaxNotesPerMeasure = 1024;
+// A score takes at most this many staves; further staves are read and dropped, so that a small
+// damaged file cannot grow into a huge document.
+constexpr int kMaxStaves = 4096;
 
 struct SMeter {
   int beats = 4;
@@ -92,6 +95,7 @@ class CSxfConversion {
   bool IntValue(long long& value) const;
 
   void ParseStaff();
+  void SkipStaff();
   void ParseMeasure();
   void ParseNote(SSxfNote& note);
   void ParseGraceNote(SSxfNote& note);
@@ -171,6 +175,11 @@ void CSxfConversion::ParseDocument() {
 void CSxfConversion::ParseStaff() {
   tokens_.Push(eSxfDebutPortee);
   const int number = ++staffCounter_;
+  if (number > kMaxStaves) {
+    SkipStaff();
+    tokens_.Pop();
+    return;
+  }
   staffId_ = "P" + Util::Str_(number);
   void* scorePart = nullptr;
   document_.AddStaff(staffId_, "Spur " + Util::Str_(number), &scorePart);
@@ -205,6 +214,17 @@ void CSxfConversion::ParseStaff() {
   }
   FinishStaff();
   tokens_.Pop();
+}
+
+void CSxfConversion::SkipStaff() {
+  while (Next()) {
+    const ESxfToken token = Token();
+    if (token == eSxfFinPortee) return;
+    if (token == eSxfDebutPortee || token == eSxfFinDocument) {
+      HandBack();
+      return;
+    }
+  }
 }
 
 // Slurs are numbered by the builder from the marks between their two notes, so the short ones

@@ -45,6 +45,11 @@ TEST(ScorebridgeBadInput, DeepNestingAndUnclosedBlocks) {
   ASSERT_EQ(ConvertText(nested, xml, "nested"), 1);
   EXPECT_EQ(CountOf(xml, "<part id="), 4000u);
 
+  std::string staves = "DebutDocument ";
+  for (int i = 0; i < 5000; ++i) staves += "DebutPortee 1 DebutMesure 1 DebutNote 1 DureeNote 40320 FinNote FinMesure FinPortee ";
+  ASSERT_EQ(ConvertText(staves + "FinDocument", xml, "staves"), 1);
+  EXPECT_EQ(CountOf(xml, "<part id="), 4096u);  // a score takes at most 4096 staves
+
   std::string notes = "DebutDocument DebutPortee 1 DebutMesure 1 ";
   for (int i = 0; i < 3000; ++i) notes += "DebutNote 1 DureeNote 40320 PosNote 0 Interligne 35 Diese ";
   ASSERT_EQ(ConvertText(notes, xml, "chord"), 1);
