@@ -516,31 +516,35 @@ void CMusicXmlDocument::FillNoteData(CMusicXmlNode* note, unsigned pitch, ENoteV
   GetChild(eNodeType, note)->SetText(kNoteValueNames[value]);
 }
 
-EError CMusicXmlDocument::AppendNote(void* measure, unsigned pitch, ENoteValue value, ETonality tonality, void** note) {
-  if (note != nullptr) *note = nullptr;
-  EError result;
+CMusicXmlNode* CMusicXmlDocument::AppendTimed(void* measure, EMusicXmlNode kind, ENoteValue value, EError& result) {
   CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
-  if (node == nullptr) return result;
-  if (!ValidNoteValue(value)) return eErrorWrongHandle;
-  CMusicXmlNode* created = AppendToMeasure(eNodeNote, node);
-  FillNoteData(created, pitch, value, tonality);
+  if (node == nullptr) return nullptr;
+  if (!ValidNoteValue(value)) {
+    result = eErrorWrongHandle;
+    return nullptr;
+  }
+  return AppendToMeasure(kind, node);
+}
+
+EError CMusicXmlDocument::AppendNote(void* measure, unsigned pitch, ENoteValue value, ETonality tonality, void** note) {
+  EError result;
+  CMusicXmlNode* created = AppendTimed(measure, eNodeNote, value, result);
+  if (created != nullptr) FillNoteData(created, pitch, value, tonality);
   if (note != nullptr) *note = created;
-  return eErrorSuccess;
+  return result;
 }
 
 EError CMusicXmlDocument::AppendRest(void* measure, ENoteValue value, void** note) {
-  if (note != nullptr) *note = nullptr;
   EError result;
-  CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
-  if (node == nullptr) return result;
-  if (!ValidNoteValue(value)) return eErrorWrongHandle;
-  CMusicXmlNode* created = AppendToMeasure(eNodeNote, node);
-  GetChild(eNodeRest, created);
-  GetChild(eNodeDuration, created)->SetText(Util::Str_(CalculateDuration(value)));
-  GetChild(eNodeVoice, created)->SetText("1");
-  GetChild(eNodeType, created)->SetText(kNoteValueNames[value]);
+  CMusicXmlNode* created = AppendTimed(measure, eNodeNote, value, result);
+  if (created != nullptr) {
+    GetChild(eNodeRest, created);
+    GetChild(eNodeDuration, created)->SetText(Util::Str_(CalculateDuration(value)));
+    GetChild(eNodeVoice, created)->SetText("1");
+    GetChild(eNodeType, created)->SetText(kNoteValueNames[value]);
+  }
   if (note != nullptr) *note = created;
-  return eErrorSuccess;
+  return result;
 }
 
 EError CMusicXmlDocument::AppendGraceNote(void* note, unsigned pitch, ETonality tonality, void** grace) {
@@ -570,53 +574,36 @@ EError CMusicXmlDocument::AppendGraceNote(void* note, unsigned pitch, ETonality 
 }
 
 EError CMusicXmlDocument::AppendBackup(void* measure, ENoteValue value, unsigned count, void** backup) {
-  if (backup != nullptr) *backup = nullptr;
   EError result;
-  CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
-  if (node == nullptr) return result;
-  if (!ValidNoteValue(value)) return eErrorWrongHandle;
-  CMusicXmlNode* created = AppendToMeasure(eNodeBackup, node);
-  GetChild(eNodeBackupDuration, created)->SetText(Util::Str_(GetAbsolutDuration(value, count, 0)));
+  CMusicXmlNode* created = AppendTimed(measure, eNodeBackup, value, result);
+  if (created != nullptr) GetChild(eNodeBackupDuration, created)->SetText(Util::Str_(GetAbsolutDuration(value, count, 0)));
   if (backup != nullptr) *backup = created;
-  return eErrorSuccess;
+  return result;
 }
 
 EError CMusicXmlDocument::AppendForward(void* measure, ENoteValue value, unsigned count, int voice, void** forward) {
-  if (forward != nullptr) *forward = nullptr;
   EError result;
-  CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
-  if (node == nullptr) return result;
-  if (!ValidNoteValue(value)) return eErrorWrongHandle;
-  CMusicXmlNode* created = AppendToMeasure(eNodeForward, node);
-  GetChild(eNodeForwardDuration, created)->SetText(Util::Str_(GetAbsolutDuration(value, count, 0)));
-  if (voice != -1) GetChild(eNodeForwardVoice, created)->SetText(Util::Str_(voice));
+  CMusicXmlNode* created = AppendTimed(measure, eNodeForward, value, result);
+  if (created != nullptr) {
+    GetChild(eNodeForwardDuration, created)->SetText(Util::Str_(GetAbsolutDuration(value, count, 0)));
+    if (voice != -1) GetChild(eNodeForwardVoice, created)->SetText(Util::Str_(voice));
+  }
   if (forward != nullptr) *forward = created;
-  return eErrorSuccess;
+  return result;
 }
 
-EError CMusicXmlDocument::SetNoteChord(void* note) {
+EError CMusicXmlDocument::SetNoteText(void* note, EMusicXmlNode kind, const std::string& text) {
   EError result;
   CMusicXmlNode* node = Node(note, eNodeNote, result);
-  if (node == nullptr) return result;
-  GetChild(eNodeChord, node);
-  return eErrorSuccess;
+  if (node != nullptr) GetChild(kind, node)->SetText(text);
+  return result;
 }
 
-EError CMusicXmlDocument::SetNoteStem(void* note, bool up) {
-  EError result;
-  CMusicXmlNode* node = Node(note, eNodeNote, result);
-  if (node == nullptr) return result;
-  GetChild(eNodeStem, node)->SetText(up ? "up" : "down");
-  return eErrorSuccess;
-}
+EError CMusicXmlDocument::SetNoteChord(void* note) { return SetNoteText(note, eNodeChord, ""); }
 
-EError CMusicXmlDocument::SetNoteVoice(void* note, int voice) {
-  EError result;
-  CMusicXmlNode* node = Node(note, eNodeNote, result);
-  if (node == nullptr) return result;
-  GetChild(eNodeVoice, node)->SetText(Util::Str_(voice));
-  return eErrorSuccess;
-}
+EError CMusicXmlDocument::SetNoteStem(void* note, bool up) { return SetNoteText(note, eNodeStem, up ? "up" : "down"); }
+
+EError CMusicXmlDocument::SetNoteVoice(void* note, int voice) { return SetNoteText(note, eNodeVoice, Util::Str_(voice)); }
 
 EError CMusicXmlDocument::SetNoteDot(void* note, unsigned dots) {
   EError result;
@@ -762,23 +749,24 @@ EError CMusicXmlDocument::SetNoteSlur(void* first, void* last) {
   return eErrorSuccess;
 }
 
-EError CMusicXmlDocument::AddNoteArticulation(void* note, EArticulation articulation) {
+// Adds the mark number `index` of a group (articulations from accent, ornaments from trill-mark)
+// under the note's notations, once.
+EError CMusicXmlDocument::AddNoteMark(void* note, EMusicXmlNode group, EMusicXmlNode firstMark, EMusicXmlNode lastMark,
+                                      int index) {
   EError result;
   CMusicXmlNode* node = Node(note, eNodeNote, result);
   if (node == nullptr) return result;
-  if (articulation < eArticulationAccent || articulation > eArticulationCaesura) return eErrorWrongHandle;
-  GetChild(static_cast<EMusicXmlNode>(static_cast<int>(eNodeAccent) + articulation),
-           GetChild(eNodeArticulations, GetChild(eNodeNotations, node)));
+  if (index < 0 || index > lastMark - firstMark) return eErrorWrongHandle;
+  GetChild(static_cast<EMusicXmlNode>(firstMark + index), GetChild(group, GetChild(eNodeNotations, node)));
   return eErrorSuccess;
 }
 
+EError CMusicXmlDocument::AddNoteArticulation(void* note, EArticulation articulation) {
+  return AddNoteMark(note, eNodeArticulations, eNodeAccent, eNodeCaesura, articulation);
+}
+
 EError CMusicXmlDocument::AddNoteOrnament(void* note, EOrnament ornament) {
-  EError result;
-  CMusicXmlNode* node = Node(note, eNodeNote, result);
-  if (node == nullptr) return result;
-  if (ornament < eOrnamentTrillMark || ornament > eOrnamentTremolo) return eErrorWrongHandle;
-  GetChild(static_cast<EMusicXmlNode>(static_cast<int>(eNodeTrillMark) + ornament), GetChild(eNodeOrnaments, GetChild(eNodeNotations, node)));
-  return eErrorSuccess;
+  return AddNoteMark(note, eNodeOrnaments, eNodeTrillMark, eNodeTremolo, ornament);
 }
 
 EError CMusicXmlDocument::GetGraceNoteHandles(void* note, std::vector<void*>& graces) {
@@ -794,7 +782,7 @@ EError CMusicXmlDocument::GetGraceNoteHandles(void* note, std::vector<void*>& gr
     if (before->Kind() != eNodeNote || before->FindChild(eNodeGrace) == nullptr) break;
     --first;
   }
-  for (long i = first; i < measure->IndexOf(main); ++i) graces.push_back(measure->Child(static_cast<size_t>(i)));
+  for (long i = first; measure->Child(static_cast<size_t>(i)) != main; ++i) graces.push_back(measure->Child(static_cast<size_t>(i)));
   return eErrorSuccess;
 }
 

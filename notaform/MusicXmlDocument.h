@@ -78,6 +78,11 @@ class NOTAFORM_API CMusicXmlDocument {
                                          EMusicXmlNodeAnchor anchor = eAnchorOrdered);
   NOTAFORM_LOCAL CMusicXmlNode* GetChild(EMusicXmlNode kind, CMusicXmlNode* parent);
   NOTAFORM_LOCAL CMusicXmlNode* AppendToMeasure(EMusicXmlNode kind, CMusicXmlNode* measure);
+  /// A new note, rest, backup or forward at the end of the measure, or null (and why in `result`).
+  NOTAFORM_LOCAL CMusicXmlNode* AppendTimed(void* measure, EMusicXmlNode kind, ENoteValue value, EError& result);
+  NOTAFORM_LOCAL EError SetNoteText(void* note, EMusicXmlNode kind, const std::string& text);
+  NOTAFORM_LOCAL EError AddNoteMark(void* note, EMusicXmlNode group, EMusicXmlNode firstMark, EMusicXmlNode lastMark,
+                                    int index);
   NOTAFORM_LOCAL void RemoveChildren(CMusicXmlNode* parent, EMusicXmlNode kind);
   NOTAFORM_LOCAL void Forget(const CMusicXmlNode* node);
   NOTAFORM_LOCAL void DeleteContent();

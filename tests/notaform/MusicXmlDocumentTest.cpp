@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -427,6 +428,10 @@ TEST(MusicXmlDocument, ArticulationsOrnamentsVoiceStemAndChord) {
   score.document.SetNoteStem(note, false);
   score.document.SetNoteChord(note);
   EXPECT_EQ(score.document.AddNoteOrnament(note, static_cast<EOrnament>(9)), eErrorWrongHandle);
+  EXPECT_EQ(score.document.AddNoteOrnament(note, static_cast<EOrnament>(-1)), eErrorWrongHandle);
+  EXPECT_EQ(score.document.AddNoteArticulation(note, static_cast<EArticulation>(13)), eErrorWrongHandle);
+  EXPECT_EQ(score.document.AddNoteArticulation(note, static_cast<EArticulation>(INT_MAX)), eErrorWrongHandle);
+  EXPECT_EQ(score.document.AddNoteArticulation(nullptr, static_cast<EArticulation>(13)), eErrorMissing);
   const std::string text = Text(score.document);
   EXPECT_EQ(Count(text, "<staccato/>"), 1u);
   EXPECT_NE(text.find("<ornaments>\n            <inverted-mordent/>"), std::string::npos);
