@@ -122,6 +122,7 @@ class CSxfConversion {
   EClef currentClef_ = eClefG;
   ETonality currentKey_ = eTonalityCMajor;
   void* measure_ = nullptr;
+  void* chordLeader_ = nullptr;  // the first written note of the chord being written
   long long cursor_ = 0;
   long long writtenCount_ = 0;
   int notesInMeasure_ = 0;
@@ -471,14 +472,17 @@ void CSxfConversion::CreateNote(SSxfNote& note, const SSxfNote* previous) {
   }
   note.handle = last;
   note.order = ++writtenCount_;
+  const bool inChord = previous != nullptr && previous->start == note.start;
+  if (!inChord) chordLeader_ = last;
   if (last != nullptr) {
+    // Grace notes go before the whole chord: between its notes they would break it.
     for (int pitch : note.gracePitches) {
       void* grace = nullptr;
-      document_.AppendGraceNote(last, static_cast<unsigned>(pitch), note.graceKey, &grace);
+      document_.AppendGraceNote(inChord ? chordLeader_ : last, static_cast<unsigned>(pitch), note.graceKey, &grace);
       document_.SetNoteVoice(grace, note.voice);
     }
     if (note.dots > 0) document_.SetNoteDot(last, note.dots);
-    if (previous != nullptr && previous->start == note.start) document_.SetNoteChord(last);
+    if (inChord) document_.SetNoteChord(last);
     if (!note.rest) {
       document_.SetNoteVoice(last, note.voice);
       document_.SetNoteStem(last, note.stemUp);

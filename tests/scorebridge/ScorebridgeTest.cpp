@@ -241,6 +241,18 @@ TEST(ScorebridgeConvert, GraceNotesComeOnceBeforeTheirNote) {
   EXPECT_EQ(CountOf(xml, "<forward>"), 0u);
 }
 
+TEST(ScorebridgeConvert, GraceNotesOfAChordNoteComeBeforeTheWholeChord) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kQuarter, 0, 35, {"QueueNormale"}) +
+      SxfNote(2, kQuarter, 0, 37, {"QueueNormale", "DebutAppogiature", "NbAppogiature 1", "Interligne 39", "FinAppogiature"}) +
+      SxfNote(3, kHalf, kQuarter, 36, {"QueueNormale"})));
+  EXPECT_NE(NoteAt(xml, 0).find("<grace slash=\"yes\"/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 1).find("<step>C</step>"), std::string::npos);
+  EXPECT_EQ(NoteAt(xml, 1).find("<chord/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<chord/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<step>E</step>"), std::string::npos);
+}
+
 TEST(ScorebridgeConvert, AccidentalsArticulationsAndOrnaments) {
   const std::string xml = Convert(OneMeasure(
       SxfNote(1, kQuarter, 0, 35, {"Diese", "Bemol", "Staccato", "Trille"}) +
