@@ -85,6 +85,8 @@ TEST(Util, SystemFolders) {
   EXPECT_EQ(Util::ExtractPath(file), temporary);
   EXPECT_EQ(Util::ExtractFilename(file).rfind("NEW", 0), 0u);
   EXPECT_TRUE(Util::FileExists(file));
-  EXPECT_NE(Util::GetTemporaryFilepath(), file);
+  const std::string another = Util::GetTemporaryFilepath();
+  EXPECT_NE(another, file);
   Util::DeleteFile_(file);
+  Util::DeleteFile_(another);
 }
