@@ -181,7 +181,8 @@ void CSxfConversion::ParseStaff() {
     tokens_.Pop();
     return;
   }
-  staffId_ = "P" + Util::Str_(number);
+  staffId_ = Util::Str_(number);
+  staffId_.insert(staffId_.begin(), 'P');
   void* scorePart = nullptr;
   document_.AddStaff(staffId_, "Spur " + Util::Str_(number), &scorePart);
   // Readers need an instrument for every part.
