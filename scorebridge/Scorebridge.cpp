@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>

@@ -3,7 +3,6 @@
 // met among them ends the collection and becomes the next token. Other words are skipped.
 #pragma once
 #include <cctype>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
