@@ -122,6 +122,7 @@ class CSxfConversion {
   ETonality currentKey_ = eTonalityCMajor;
   void* measure_ = nullptr;
   void* chordLeader_ = nullptr;  // the first written note of the chord being written
+  bool chordHasGraces_ = false;   // whether grace notes were written before that chord
   long long cursor_ = 0;
   long long writtenCount_ = 0;
   int notesInMeasure_ = 0;
@@ -473,13 +474,20 @@ void CSxfConversion::CreateNote(SSxfNote& note, const SSxfNote* previous) {
   note.handle = last;
   note.order = ++writtenCount_;
   const bool inChord = previous != nullptr && previous->start == note.start;
-  if (!inChord) chordLeader_ = last;
+  if (!inChord) {
+    chordLeader_ = last;
+    chordHasGraces_ = false;
+  }
   if (last != nullptr) {
-    // Grace notes go before the whole chord: between its notes they would break it.
-    for (int pitch : note.gracePitches) {
-      void* grace = nullptr;
-      document_.AppendGraceNote(inChord ? chordLeader_ : last, static_cast<unsigned>(pitch), note.graceKey, &grace);
-      document_.SetNoteVoice(grace, note.voice);
+    // Grace notes go before the whole chord (between its notes they would break it), and a
+    // chord takes the grace notes of one of its notes only.
+    if (!chordHasGraces_) {
+      for (int pitch : note.gracePitches) {
+        void* grace = nullptr;
+        document_.AppendGraceNote(inChord ? chordLeader_ : last, static_cast<unsigned>(pitch), note.graceKey, &grace);
+        document_.SetNoteVoice(grace, note.voice);
+      }
+      chordHasGraces_ = !note.gracePitches.empty();
     }
     if (note.dots > 0) document_.SetNoteDot(last, note.dots);
     if (inChord) document_.SetNoteChord(last);

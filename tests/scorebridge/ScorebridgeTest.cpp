@@ -245,7 +245,9 @@ TEST(ScorebridgeConvert, GraceNotesOfAChordNoteComeBeforeTheWholeChord) {
   const std::string xml = Convert(OneMeasure(
       SxfNote(1, kQuarter, 0, 35, {"QueueNormale"}) +
       SxfNote(2, kQuarter, 0, 37, {"QueueNormale", "DebutAppogiature", "NbAppogiature 1", "Interligne 39", "FinAppogiature"}) +
-      SxfNote(3, kHalf, kQuarter, 36, {"QueueNormale"})));
+      SxfNote(3, kQuarter, 0, 38, {"QueueNormale", "DebutAppogiature", "NbAppogiature 1", "Interligne 40", "FinAppogiature"}) +
+      SxfNote(4, kHalf, kQuarter, 36, {"QueueNormale"})));
+  EXPECT_EQ(CountOf(xml, "<grace"), 1u);  // the chord keeps the grace notes of one of its notes
   EXPECT_NE(NoteAt(xml, 0).find("<grace slash=\"yes\"/>"), std::string::npos);
   EXPECT_NE(NoteAt(xml, 1).find("<step>C</step>"), std::string::npos);
   EXPECT_EQ(NoteAt(xml, 1).find("<chord/>"), std::string::npos);
