@@ -53,8 +53,9 @@ void CMusicXmlNode::SetAttribute(EMusicXmlAttribute kind, const std::string& val
   attributes_.push_back(SMusicXmlAttribute{kind, 2, value});
 }
 
+// Searches from the end: the children looked up are nearly always the ones just added.
 long CMusicXmlNode::IndexOf(const CMusicXmlNode* child) const {
-  for (size_t i = 0; i < children_.size(); ++i) {
+  for (size_t i = children_.size(); i-- > 0;) {
     if (children_[i].get() == child) return static_cast<long>(i);
   }
   return -1;
