@@ -4,31 +4,30 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/frame/Compute.h"
 #include "engine/frame/LoadPict.h"
 #include "engine/frame/Scan.h"
-#include "engine/storage/ListeScan.h"
 
-namespace {
-
-/// The threshold a recognition run applies to a page whose own thresholding is off.
-constexpr int32_t kSeuilCalcul = 97536;
-
-}  // namespace
-
-OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
-  FichierScan entree;
+bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande) {
   InitReglagesNouvellePage(entree);
   const std::filesystem::path chemin(image);
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
     std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
-    codeSortie = 2;
-    return nullptr;
+    return false;
   }
   std::memcpy(entree.libPath, dossier.c_str(), dossier.size() + 1);
   std::memcpy(entree.nom, nom.c_str(), nom.size() + 1);
+  return true;
+}
 
+OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  FichierScan entree;
+  if (!InitEntreePageNouvelle(entree, image, commande)) {
+    codeSortie = 2;
+    return nullptr;
+  }
   int16_t statut = CHARGE_OK;
   OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
   if (page == nullptr) {

@@ -4,6 +4,12 @@
 
 #include "engine/frame/Offscreen.h"
 #include "engine/frame/Status.h"
+#include "engine/storage/ListeScan.h"
+
+/// Gives `entree` the settings of a new page of an empty list and the folder and name of `image`.
+/// \return false, after one line on stderr naming `commande`, when the path has no file name or
+///         its folder or name does not fit the entry's fields.
+bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande);
 
 /// Loads `image` and prepares it as a new page of an empty list is prepared, then thresholds it as
 /// a recognition run does for a page whose own thresholding is off.

@@ -118,6 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasErreur{"MissingImage", "/nonexistent/page.bmp /tmp/never.bmp", 2, "Datei 'page.bmp' nicht gefunden"},
         CasErreur{"NotAnImage", "TEXT /tmp/never.bmp", 2, "'notes.txt' ist kein gueltiges Grafikformat"},
+        CasErreur{"PathWithoutAFileName", "/tmp/ /tmp/never.bmp", 2, "the path '/tmp/' is not a usable file name"},
         CasErreur{"BadRotation", "IMAGE /tmp/never.bmp --rotate 4", 2, "--rotate"},
         CasErreur{"BadInversion", "IMAGE /tmp/never.bmp --invert maybe", 2, "--invert"},
         CasErreur{"MissingOutput", "IMAGE", 2, "OUT"},
