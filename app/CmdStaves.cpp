@@ -78,7 +78,11 @@ bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
     return false;
   }
   pageScan.indexPortee = portee;
-  DoElimineLignesPortees(portee, bande, 0);
+  if (!DoElimineLignesPortees(portee, bande, 0)) {
+    std::fprintf(stderr, "orvella-scan: %s: the lines of staff %d could not be removed\n", kCommande, portee);
+    DisposeOffscreen(&bande);
+    return false;
+  }
   const bool ecrit = WriteBmp8(sortie, *bande);
   DisposeOffscreen(&bande);
   if (!ecrit) std::fprintf(stderr, "orvella-scan: %s: cannot write '%s'\n", kCommande, sortie.c_str());
