@@ -21,6 +21,7 @@
 #include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "scorebridge/Scorebridge.h"
+#include "toolbox/Alert.h"
 
 namespace {
 
@@ -192,9 +193,18 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   for (const fs::path& entree : entrees) {
     const std::string dossier = entree.parent_path().string();
     const std::string nom = entree.filename().string();
-    if (!AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str())) {
-      return Erreur(2, "cannot read page image '" + entree.string() + "'");
+    // The loader's alerts become part of the one line that names a page that cannot be read.
+    std::vector<std::string> alertes;
+    const AlertSink sinkPrecedent = SetAlertSink([&alertes](const std::string& texte) { alertes.push_back(texte); });
+    const bool ajoutee =
+        AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
+    SetAlertSink(sinkPrecedent);
+    if (!ajoutee) {
+      std::string raison;
+      for (const std::string& texte : alertes) raison += (raison.empty() ? ": " : "; ") + texte;
+      return Erreur(2, "cannot read page image '" + entree.string() + "'" + raison);
     }
+    for (const std::string& texte : alertes) Alerte("%s", texte.c_str());
   }
   FixeListeModifie();
   // A score left by an earlier run of the same name must not pass for this run's result.
