@@ -55,7 +55,7 @@ int Prepare(const OptionsPrepare& options) {
   const bool inversionAuto = entree.inverseVideo == -1;
 
   int16_t statut = CHARGE_OK;
-  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
+  OffscreenPtr page = ChargeEntreePage(entree, "prepare", statut);
   if (page == nullptr) return statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
 
   std::printf("rotation: %s\n", NomRotation(entree.nbRotations));

@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/PreparePage.h"
 #include "engine/frame/Compute.h"
 #include "engine/frame/Main.h"
 #include "engine/frame/Status.h"
 #include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "scorebridge/Scorebridge.h"
-#include "toolbox/Alert.h"
 
 namespace {
 
@@ -194,17 +194,12 @@ int ExecuteRecognize(const OptionsRecognize& options) {
     const std::string dossier = entree.parent_path().string();
     const std::string nom = entree.filename().string();
     // The loader's alerts become part of the one line that names a page that cannot be read.
-    std::vector<std::string> alertes;
-    const AlertSink sinkPrecedent = SetAlertSink([&alertes](const std::string& texte) { alertes.push_back(texte); });
-    const bool ajoutee =
-        AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
-    SetAlertSink(sinkPrecedent);
-    if (!ajoutee) {
-      std::string raison;
-      for (const std::string& texte : alertes) raison += (raison.empty() ? ": " : "; ") + texte;
-      return Erreur(2, "cannot read page image '" + entree.string() + "'" + raison);
+    AlertesRetenues alertes;
+    if (!AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str())) {
+      const std::string raison = alertes.Texte();
+      return Erreur(2, "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
     }
-    for (const std::string& texte : alertes) Alerte("%s", texte.c_str());
+    alertes.Relache();
   }
   FixeListeModifie();
   // A score left by an earlier run of the same name must not pass for this run's result.

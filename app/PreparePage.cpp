@@ -8,6 +8,39 @@
 #include "engine/frame/LoadPict.h"
 #include "engine/frame/Scan.h"
 
+AlertesRetenues::AlertesRetenues()
+    : precedent_(SetAlertSink([this](const std::string& texte) { textes_.push_back(texte); })) {}
+
+AlertesRetenues::~AlertesRetenues() {
+  if (retient_) SetAlertSink(precedent_);
+}
+
+std::string AlertesRetenues::Texte() const {
+  if (textes_.empty()) return {};
+  std::string texte = textes_.back();
+  for (size_t i = 0; i + 1 < textes_.size(); ++i) texte += (i == 0 ? " (" : "; ") + textes_[i];
+  if (textes_.size() > 1) texte += ")";
+  return texte;
+}
+
+void AlertesRetenues::Relache() {
+  if (!retient_) return;
+  SetAlertSink(precedent_);
+  retient_ = false;
+  for (const std::string& texte : textes_) Alerte("%s", texte.c_str());
+}
+
+OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t& statut) {
+  AlertesRetenues alertes;
+  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);
+  if (page == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, alertes.Texte().c_str());
+  } else {
+    alertes.Relache();
+  }
+  return page;
+}
+
 bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande) {
   InitReglagesNouvellePage(entree);
   const std::filesystem::path chemin(image);
@@ -29,7 +62,7 @@ OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande,
     return nullptr;
   }
   int16_t statut = CHARGE_OK;
-  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
+  OffscreenPtr page = ChargeEntreePage(entree, commande, statut);
   if (page == nullptr) {
     codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
     return nullptr;
