@@ -35,20 +35,23 @@ int Quality(const OptionsQuality& options) {
     notes = EvalueQualitePageEtLibereOffscreen(&page);
   }
   LiberePorteesScan();
+  const struct {
+    const char* nom;
+    int16_t note;
+  } lignes[] = {{"interline", notes.interligne},
+                {"thickness", notes.epaisseur},
+                {"straightness", notes.horizontalite},
+                {"cleanliness", notes.proprete},
+                {"quality", notes.generale}};
   if (options.json) {
-    const nlohmann::json resultat = {{"interline", notes.interligne},
-                                     {"thickness", notes.epaisseur},
-                                     {"straightness", notes.horizontalite},
-                                     {"cleanliness", notes.proprete},
-                                     {"quality", notes.generale}};
+    nlohmann::json resultat = nlohmann::json::object();
+    for (const auto& ligne : lignes) resultat[ligne.nom] = ligne.note;
     std::printf("%s\n", resultat.dump(2).c_str());
   } else {
-    std::printf("interline: %d (%s)\n", notes.interligne, LibelleQualite(kLangue, std::max<int16_t>(notes.interligne, 0)));
-    std::printf("thickness: %d (%s)\n", notes.epaisseur, LibelleQualite(kLangue, std::max<int16_t>(notes.epaisseur, 0)));
-    std::printf("straightness: %d (%s)\n", notes.horizontalite,
-                LibelleQualite(kLangue, std::max<int16_t>(notes.horizontalite, 0)));
-    std::printf("cleanliness: %d (%s)\n", notes.proprete, LibelleQualite(kLangue, std::max<int16_t>(notes.proprete, 0)));
-    std::printf("quality: %d (%s)\n", notes.generale, LibelleQualite(kLangue, notes.generale));
+    // A negative partial score reads as the lowest word.
+    for (const auto& ligne : lignes) {
+      std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(kLangue, std::max<int16_t>(ligne.note, 0)));
+    }
   }
   return 0;
 }

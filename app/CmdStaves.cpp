@@ -79,7 +79,7 @@ bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
   }
   pageScan.indexPortee = portee;
   if (!DoElimineLignesPortees(portee, bande, 0)) {
-    std::fprintf(stderr, "orvella-scan: %s: the lines of staff %d could not be removed\n", kCommande, portee);
+    std::fprintf(stderr, "orvella-scan: %s: the lines of staff %d were not removed\n", kCommande, portee);
     DisposeOffscreen(&bande);
     return false;
   }

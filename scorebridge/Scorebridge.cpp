@@ -171,7 +171,8 @@ void CSxfConversion::ParseDocument() {
 void CSxfConversion::ParseStaff() {
   tokens_.Push(eSxfDebutPortee);
   const int number = ++staffCounter_;
-  staffId_ = "P" + Util::Str_(number);
+  staffId_ = Util::Str_(number);
+  staffId_.insert(staffId_.begin(), 'P');
   void* scorePart = nullptr;
   document_.AddStaff(staffId_, "Spur " + Util::Str_(number), &scorePart);
   // Readers need an instrument for every part.

@@ -111,11 +111,12 @@ bool CalculePosInterligne(int16_t portee, int16_t x, int16_t y, int16_t* positio
       trouve = true;
     } else if (porteLigne(reference - d)) {
       // Walk away from the reference to the line's far edge, so that the settled row stays
-      // inside the line.
+      // inside the line. The reference row stays the line's lower edge (the first row found)
+      // less an eighth of a space, as for a line found at or below the reference.
       int e = d + 1;
       while (e <= w && porteLigne(reference - e)) ++e;
       ligne = reference - e + 1;
-      referenceReelle = ligne + 0.125 * i;
+      referenceReelle = reference - d - 0.125 * i;
       trouve = true;
     }
   }

@@ -127,10 +127,15 @@ bool EffaceMorceauLigne(uint8_t* pixels, int16_t x, int16_t y, double interligne
   const Rect& aire = GeneralAireOffscreen;
   const int hauteur = aire.bottom;
   if (hauteur < 3) return false;
+  if (x < aire.left || x >= aire.right) return true;  // no ink to erase outside the strip
   const int yl = std::clamp<int>(y, 1, hauteur - 2);
+  // Rows yl - 1 to yl + 1 lie inside the strip, and every column looked at below lies between
+  // its left and right edges.
+  uint8_t* ligne = pixels + static_cast<size_t>(yl) * rowByteOffscreen;
+  const uint8_t* dessus = ligne - rowByteOffscreen;
+  const uint8_t* dessous = ligne + rowByteOffscreen;
   auto colonneVide = [&](int xx) {
-    return Pixel(pixels, xx, yl - 1) == idxCouleurBlanc && Pixel(pixels, xx, yl) == idxCouleurBlanc &&
-           Pixel(pixels, xx, yl + 1) == idxCouleurBlanc;
+    return dessus[xx] == idxCouleurBlanc && ligne[xx] == idxCouleurBlanc && dessous[xx] == idxCouleurBlanc;
   };
   // Continuity: a line piece runs on without a gap for half a staff space on one side at least.
   const int finDroite = std::min(static_cast<int>(x + 0.5 * interligne), static_cast<int>(aire.right));
@@ -146,7 +151,8 @@ bool EffaceMorceauLigne(uint8_t* pixels, int16_t x, int16_t y, double interligne
   int16_t haut = 0;
   const int16_t epaisseur = CalculeEpaisseurVerticale(pixels, x, static_cast<int16_t>(yl), &haut);
   if (epaisseur >= pageScan.epaisseurMoyenneLigne + 2.0) return false;
-  for (int r = haut; r < haut + epaisseur; ++r) PutPix(pixels, x, static_cast<int16_t>(r), idxCouleurRouge);
+  uint8_t* pixel = pixels + static_cast<size_t>(haut) * rowByteOffscreen + x;
+  for (int r = 0; r < epaisseur; ++r, pixel += rowByteOffscreen) *pixel = idxCouleurRouge;
   return true;
 }
 

@@ -14,9 +14,10 @@
 bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t option = 0);
 
 /// Horizontal-run filter in place: a pixel stays black only where a horizontal black run of at
-/// least `n` pixels begins at it. \return false (bitmap unchanged) when neither a copy of the
-/// bitmap nor a temporary file could be made, a temporary-file write or read fell short, or the
-/// user asked for a break.
+/// least `n` pixels begins at it. \return false when neither a copy of the bitmap nor a temporary
+/// file could be made or a temporary-file write fell short (the bitmap is then unchanged), when
+/// reading the temporary file back fell short (the rows read so far are filtered, the others
+/// not: the bitmap is no longer a page), or when the user asked for a break.
 bool DoElimineLignesVerticalesOffscreen(OffscreenPtr offscreen, int16_t n);
 
 /// Block filter: a new bitmap (released by the caller) holding the black pixels of `offscreen`

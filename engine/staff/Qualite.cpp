@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/frame/Compute.h"
 #include "engine/frame/PageScan.h"
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
@@ -48,7 +49,7 @@ NotesQualite CalculeNotesQualitePage() {
 }
 
 NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen) {
-  LiberePorteesScan();
+  LibereResultatPageScan();
   SetModeBreak(0);
   DoRecherchePorteesEtLibereOffscreen(offscreen);
   return CalculeNotesQualitePage();

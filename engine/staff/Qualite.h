@@ -21,8 +21,9 @@ struct NotesQualite {
 /// The scores of the staff search that has just run (from pageScan).
 NotesQualite CalculeNotesQualitePage();
 
-/// Releases the page's staves, runs the staff search on *offscreen (which it releases and sets to
-/// null) and returns the scores; a page without staves rates by its scores (usually 0).
+/// Releases the page's result (staves, staff strips, candidate table), runs the staff search on
+/// *offscreen (which it releases and sets to null) and returns the scores; a page without staves
+/// rates by its scores (usually 0).
 NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen);
 
 /// The cached rating of the current page, computed and cached when missing and a page bitmap is

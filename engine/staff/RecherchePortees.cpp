@@ -147,48 +147,30 @@ bool IsGroupesPointsAlignes(const PointLigne* points, int nb, int16_t a, int16_t
   return std::abs(ya - yb) <= 0.5 * interligne;
 }
 
+/// Index of the first labelled sample from `depart` on, stepping by `pas`; -1 when there is none.
+int PointValideVoisin(const PointLigne* points, int nb, int depart, int pas) {
+  for (int j = depart; j >= 0 && j < nb; j += pas) {
+    if (points[j].groupe != 0) return j;
+  }
+  return -1;
+}
+
 /// Gives every invalid sample values from the valid ones (interpolated between the nearest on
 /// each side, else extrapolated from the two nearest on one side, else copied).
 void ComblePointsLigne(PointLigne* points, int nb, int16_t groupeValide) {
   for (int i = 0; i < nb; ++i) {
     if (points[i].groupe != 0) continue;
-    int p = -1;
-    int q = -1;
-    for (int j = i - 1; j >= 0; --j) {
-      if (points[j].groupe != 0) {
-        p = j;
-        break;
-      }
-    }
-    for (int j = i + 1; j < nb; ++j) {
-      if (points[j].groupe != 0) {
-        q = j;
-        break;
-      }
-    }
-    int a = -1;
-    int b = -1;
-    if (p >= 0 && q >= 0) {
-      a = p;
-      b = q;
-    } else if (p >= 0) {
+    const int p = PointValideVoisin(points, nb, i - 1, -1);
+    const int q = PointValideVoisin(points, nb, i + 1, 1);
+    if (p < 0 && q < 0) return;  // no valid sample at all
+    int a = p;
+    int b = q;
+    if (q < 0) {
+      a = PointValideVoisin(points, nb, p - 1, -1);
       b = p;
-      for (int j = p - 1; j >= 0; --j) {
-        if (points[j].groupe != 0) {
-          a = j;
-          break;
-        }
-      }
-    } else if (q >= 0) {
+    } else if (p < 0) {
       a = q;
-      for (int j = q + 1; j < nb; ++j) {
-        if (points[j].groupe != 0) {
-          b = j;
-          break;
-        }
-      }
-    } else {
-      return;  // no valid sample at all
+      b = PointValideVoisin(points, nb, q + 1, 1);
     }
     const int xi = static_cast<int>(points[i].x);
     double y = 0.0;

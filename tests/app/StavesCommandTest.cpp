@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/frame/LoadBmp.h"
 #include "engine/frame/Offscreen.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
@@ -89,8 +90,18 @@ TEST(StavesCommand, PrintsTextAndWritesAStrip) {
   EXPECT_NE(sortie.texte.find("staff 0: rows"), std::string::npos);
   EXPECT_NE(sortie.texte.find("staves: 1"), std::string::npos);
   EXPECT_NE(sortie.texte.find("quality: "), std::string::npos);
-  EXPECT_TRUE(std::filesystem::exists(bande));
-  EXPECT_GT(std::filesystem::file_size(bande), 1000u);
+  // The page holds nothing but the staff's lines: the strip comes back as wide as the page and
+  // without any ink.
+  OffscreenPtr strip = LoadBmpScanFile(bande.c_str());
+  ASSERT_NE(strip, nullptr);
+  EXPECT_EQ(strip->width, 1000);
+  int noirs = 0;
+  for (int y = 0; y < strip->height; ++y) {
+    const uint8_t* ligne = strip->pixels + static_cast<size_t>(y) * strip->rowBytes;
+    for (int x = 0; x < strip->width; ++x) noirs += ligne[x] == idxCouleurNoir;
+  }
+  EXPECT_EQ(noirs, 0);
+  DisposeOffscreen(&strip);
 }
 
 TEST(StavesCommand, FailuresAndBadUsage) {

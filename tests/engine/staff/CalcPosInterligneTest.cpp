@@ -64,6 +64,17 @@ TEST_F(PositionsPortee, LedgerLinesAboveAreWalkedOneByOne) {
   EXPECT_EQ(Position(60), -5);  // the space above the second ledger line
 }
 
+TEST_F(PositionsPortee, TopLineFoundAboveItsSampledRowKeepsTheSpacingOfTheLedgerLines) {
+  // The samples put the top line two rows below the rows it is drawn on (100 and 101).
+  Portee(100.0, 16.0, 5);
+  for (int k = 0; k < 2; ++k) TabPointLigne(PorteeScanIndex(0))[k].y = 102.0f;
+  Ligne(380, 420, 84);
+  EXPECT_EQ(Position(84), -2);
+  EXPECT_EQ(Position(80), -3);
+  // A space and a half above the ledger line is too far from it.
+  EXPECT_EQ(Position(61), -100 - 0);
+}
+
 TEST_F(PositionsPortee, BelowWithoutLedgerLinesOnlyNearTheBottomLine) {
   Portee(100.0, 16.0, 5);
   EXPECT_EQ(Position(176), 9);

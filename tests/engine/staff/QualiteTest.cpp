@@ -50,6 +50,20 @@ TEST_F(QualitePage, BlankPageRatesZero) {
   EXPECT_EQ(notes.generale, 0);
 }
 
+TEST_F(QualitePage, RatingReleasesThePreviousPageResult) {
+  // What a staff step left behind: the staves and the strips of the last staff analysed.
+  pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
+  pageScan.nbPortees = 1;
+  TabPortees()[0] = PorteeScan{};
+  pageScan.offscreenLignes = PageBlanche(100, 50);
+  pageScan.offscreenPortee = PageBlanche(100, 50);
+  OffscreenPtr page = PageBlanche(500, 300);
+  EvalueQualitePageEtLibereOffscreen(&page);
+  EXPECT_EQ(pageScan.offscreenLignes, nullptr);
+  EXPECT_EQ(pageScan.offscreenPortee, nullptr);
+  EXPECT_EQ(pageScan.nbPortees, 0);
+}
+
 TEST(MotsQualite, TenWordsOverTheScale) {
   EXPECT_STREQ(LibelleQualite(1, -1), "...");
   EXPECT_STREQ(LibelleQualite(1, 0), LibelleQualite(1, 99));

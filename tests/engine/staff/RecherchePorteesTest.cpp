@@ -355,6 +355,24 @@ TEST_F(GeometriePortees, CleaningKeepsTheMainCourseAndFillsTheRest) {
   }
 }
 
+TEST_F(GeometriePortees, CleaningExtendsASlantedCourseToMissingEnds) {
+  pageScan.aireTotalePage = Rect{0, 0, 1000, 800};
+  AjoutePortee(100, 170, 16.0f);
+  // A course falling 2 rows per sample whose first and last samples have no measure: both ends
+  // continue the line through their two nearest measured samples.
+  std::vector<PointLigne> points;
+  for (int k = 0; k < 6; ++k) points.push_back({0, 40.0f + 80.0f * k, 100.0f + 2.0f * k, 16.0f});
+  points[0].y = points[5].y = -1.0f;
+  points[0].interligne = points[5].interligne = 0.0f;
+  Echantillons(0, points);
+  NettoiePointsLignes();
+  const PointLigne* resultat = TabPointLigne(PorteeScanIndex(0));
+  for (int k = 0; k < 6; ++k) {
+    EXPECT_FLOAT_EQ(resultat[k].y, 100.0f + 2.0f * k) << k;
+    EXPECT_FLOAT_EQ(resultat[k].interligne, 16.0f) << k;
+  }
+}
+
 TEST_F(GeometriePortees, CleaningWithoutAnyMeasureLeavesEverySampleInvalid) {
   pageScan.aireTotalePage = Rect{0, 0, 1000, 800};
   AjoutePortee(100, 170, 16.0f);
