@@ -3,12 +3,11 @@
 // Loads one page image, prepares it with the settings a new page of an empty list gets (changed by
 // the options) and writes the prepared page as an 8-bit BMP. Prints the decisions taken.
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "app/Commands.h"
+#include "app/PreparePage.h"
 #include "engine/frame/LoadPict.h"
 #include "engine/frame/Scan.h"
 #include "toolbox/BmpWriter.h"
@@ -38,24 +37,9 @@ const char* NomRotation(int16_t nbRotations) {
   }
 }
 
-/// Fills the entry's folder and name from a path; false when one of them does not fit.
-bool PlaceChemin(FichierScan& entree, const std::string& image) {
-  const std::filesystem::path chemin(image);
-  const std::string dossier = chemin.parent_path().string();
-  const std::string nom = chemin.filename().string();
-  if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) return false;
-  std::memcpy(entree.libPath, dossier.c_str(), dossier.size() + 1);
-  std::memcpy(entree.nom, nom.c_str(), nom.size() + 1);
-  return true;
-}
-
 int Prepare(const OptionsPrepare& options) {
   FichierScan entree;
-  InitReglagesNouvellePage(entree);
-  if (!PlaceChemin(entree, options.image)) {
-    std::fprintf(stderr, "orvella-scan: prepare: the path '%s' is too long\n", options.image.c_str());
-    return 2;
-  }
+  if (!InitEntreePageNouvelle(entree, options.image, "prepare")) return 2;
   entree.nbRotations = static_cast<int16_t>(options.rotation);
   if (options.inversion == "on") entree.inverseVideo = 1;
   if (options.inversion == "off") entree.inverseVideo = 0;
@@ -71,7 +55,7 @@ int Prepare(const OptionsPrepare& options) {
   const bool inversionAuto = entree.inverseVideo == -1;
 
   int16_t statut = CHARGE_OK;
-  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
+  OffscreenPtr page = ChargeEntreePage(entree, "prepare", statut);
   if (page == nullptr) return statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
 
   std::printf("rotation: %s\n", NomRotation(entree.nbRotations));

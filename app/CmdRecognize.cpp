@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/Commands.h"
+#include "app/PreparePage.h"
 #include "engine/frame/Compute.h"
 #include "engine/frame/Main.h"
 #include "engine/frame/Status.h"
@@ -192,9 +193,13 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   for (const fs::path& entree : entrees) {
     const std::string dossier = entree.parent_path().string();
     const std::string nom = entree.filename().string();
+    // The loader's alerts become part of the one line that names a page that cannot be read.
+    AlertesRetenues alertes;
     if (!AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str())) {
-      return Erreur(2, "cannot read page image '" + entree.string() + "'");
+      const std::string raison = alertes.Texte();
+      return Erreur(2, "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
     }
+    alertes.Relache();
   }
   FixeListeModifie();
   // A score left by an earlier run of the same name must not pass for this run's result.

@@ -4,33 +4,65 @@
 #include <cstring>
 #include <filesystem>
 
+#include "engine/frame/Compute.h"
 #include "engine/frame/LoadPict.h"
 #include "engine/frame/Scan.h"
-#include "engine/storage/ListeScan.h"
 
-namespace {
+AlertesRetenues::AlertesRetenues()
+    : precedent_(SetAlertSink([this](const std::string& texte) { textes_.push_back(texte); })) {}
 
-/// The threshold a recognition run applies to a page whose own thresholding is off.
-constexpr int32_t kSeuilCalcul = 97536;
+AlertesRetenues::~AlertesRetenues() {
+  if (retient_) SetAlertSink(precedent_);
+}
 
-}  // namespace
+std::string AlertesRetenues::Texte() const {
+  if (textes_.empty()) return {};
+  std::string texte = textes_.back();
+  for (size_t i = 0; i + 1 < textes_.size(); ++i) texte += (i == 0 ? " (" : "; ") + textes_[i];
+  if (textes_.size() > 1) texte += ")";
+  return texte;
+}
 
-OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
-  FichierScan entree;
+void AlertesRetenues::Relache() {
+  if (!retient_) return;
+  SetAlertSink(precedent_);
+  retient_ = false;
+  for (const std::string& texte : textes_) Alerte("%s", texte.c_str());
+}
+
+OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t& statut) {
+  AlertesRetenues alertes;
+  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);
+  if (page == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, alertes.Texte().c_str());
+  } else {
+    alertes.Relache();
+  }
+  return page;
+}
+
+bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande) {
   InitReglagesNouvellePage(entree);
   const std::filesystem::path chemin(image);
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
     std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
-    codeSortie = 2;
-    return nullptr;
+    return false;
   }
   std::memcpy(entree.libPath, dossier.c_str(), dossier.size() + 1);
   std::memcpy(entree.nom, nom.c_str(), nom.size() + 1);
+  return true;
+}
 
+OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  FichierScan entree;
+  if (!InitEntreePageNouvelle(entree, image, commande)) {
+    codeSortie = 2;
+    return nullptr;
+  }
   int16_t statut = CHARGE_OK;
-  OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);  // alerts go to stderr
+  OffscreenPtr page = ChargeEntreePage(entree, commande, statut);
   if (page == nullptr) {
     codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
     return nullptr;

@@ -1,9 +1,40 @@
 // Page loading shared by the commands that analyse one page image.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "engine/frame/Offscreen.h"
 #include "engine/frame/Status.h"
+#include "engine/storage/ListeScan.h"
+#include "toolbox/Alert.h"
+
+/// Keeps the alerts raised while it lives, so that a command can report a failure in one line.
+class AlertesRetenues {
+ public:
+  AlertesRetenues();
+  ~AlertesRetenues();
+  AlertesRetenues(const AlertesRetenues&) = delete;
+  AlertesRetenues& operator=(const AlertesRetenues&) = delete;
+  /// The kept alerts in one text: the last one, then the earlier ones in parentheses.
+  std::string Texte() const;
+  /// Stops keeping and shows the kept alerts as they would have been shown.
+  void Relache();
+
+ private:
+  AlertSink precedent_;
+  std::vector<std::string> textes_;
+  bool retient_ = true;
+};
+
+/// Loads and prepares the image of `entree` (AppliqueOperationsFichier). When no page comes back,
+/// the load's alerts are reported as one line on stderr naming `commande`.
+/// \return the page (owned by the caller) or null; `statut` receives the StatutChargeFichierScan.
+OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t& statut);
+
+/// Gives `entree` the settings of a new page of an empty list and the folder and name of `image`.
+/// \return false, after one line on stderr naming `commande`, when the path has no file name or
+///         its folder or name does not fit the entry's fields.
+bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande);
 
 /// Loads `image` and prepares it as a new page of an empty list is prepared, then thresholds it as
 /// a recognition run does for a page whose own thresholding is off.

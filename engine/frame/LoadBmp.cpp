@@ -121,9 +121,10 @@ bool LitEntete(LecteurOctets& lecteur, EnteteBmp& entete) {
       int64_t{kTailleEnteteFichier} + entete.tailleEntete > lecteur.longueur()) {
     return false;
   }
-  // Sizes the page bitmap can hold: sides of 1 to 32767 pixels (INT32_MIN has no opposite).
+  // Sizes the page bitmap can hold: sides of 1 to 32767 pixels (INT32_MIN has no opposite) and
+  // padded rows of at most 32767 bytes.
   if (entete.largeur <= 0 || entete.largeur > kCoteMaximal || entete.hauteur == 0 ||
-      entete.hauteur < -kCoteMaximal || entete.hauteur > kCoteMaximal) {
+      entete.hauteur < -kCoteMaximal || entete.hauteur > kCoteMaximal || SurfaceRowBytes(entete.largeur, 8) < 0) {
     return false;
   }
   return int64_t{entete.largeur} * std::abs(entete.hauteur) <= NombreMaxPixelsImage();

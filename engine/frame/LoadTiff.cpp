@@ -71,9 +71,9 @@ OffscreenPtr LoadTiffScanFile(const char* nom) {
     Alerte("TIFF error %s", "no image size");
     return nullptr;
   }
-  // The page bitmap has signed 16-bit sides; the product is taken in 64 bits.
+  // The page bitmap has signed 16-bit sides and row bytes; the product is taken in 64 bits.
   if (largeur == 0 || hauteur == 0 || largeur > kCoteMaximal || hauteur > kCoteMaximal ||
-      int64_t{largeur} * hauteur > NombreMaxPixelsImage()) {
+      SurfaceRowBytes(static_cast<int32_t>(largeur), 8) < 0 || int64_t{largeur} * hauteur > NombreMaxPixelsImage()) {
     Alerte("TIFF error %s", FormatMessage("image size %ux%u not supported", largeur, hauteur).c_str());
     return nullptr;
   }

@@ -40,8 +40,6 @@ void SetStatusPage(int16_t numero) {
   if (statusOuvert && statusSink) statusSink->Page(numero, nbPagesRun);
 }
 
-int16_t NbPagesStatus() { return nbPagesRun; }
-
 const char* NomPasseStatus(int16_t numeroPasse) {
   switch (numeroPasse) {
     case PASSE_DEBUT_PAGE: return "Preparing the page";

@@ -31,8 +31,6 @@ void SetStatusPasse(int16_t numeroPasse);
 void SetPourcentStatus(int16_t pourcent);
 /// Tells the status which page (from 1) of the run is being worked on.
 void SetStatusPage(int16_t numero);
-/// Number of pages of the current run (set by OuvreStatus).
-int16_t NbPagesStatus();
 
 /// Passes of a run shown by SetStatusPasse.
 enum PasseStatus : int16_t {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
 
 namespace {
@@ -15,13 +16,6 @@ namespace {
 std::vector<FichierRecent> tabFichiersRecents;
 bool listeChargee = false;
 std::function<void()> reconstruitMenu;
-
-/// Copies `texte` into a field of `taille` bytes, cutting it when too long; always terminated.
-void CopieBornee(char* champ, size_t taille, const char* texte) {
-  const size_t longueur = texte == nullptr ? 0 : strnlen(texte, taille - 1);
-  if (longueur > 0) std::memcpy(champ, texte, longueur);
-  champ[longueur] = '\0';
-}
 
 /// Folder paths are compared without their trailing separator.
 bool MemeDossier(const char* a, const char* b) {
@@ -117,8 +111,8 @@ void AjouteFichierMenu(int16_t type, int16_t volume, int32_t dossier, const char
   entree.type = type;
   entree.volume = volume;
   entree.dossier = dossier;
-  CopieBornee(entree.chemin, sizeof(entree.chemin), chemin);
-  CopieBornee(entree.nom, sizeof(entree.nom), nom);
+  CopieChamp(entree.chemin, sizeof(entree.chemin), chemin);
+  CopieChamp(entree.nom, sizeof(entree.nom), nom);
 
   // The same file is the same name (letter case aside) in the same folder.
   auto trouve = tabFichiersRecents.end();

@@ -54,7 +54,7 @@ std::string ajoute_extension(const std::string& nom, const char* extension) {
 }
 
 void CopieChamp(char* champ, size_t taille, const char* source) {
-  if (taille == 0) return;
+  if (champ == nullptr || taille == 0) return;
   const size_t longueur = source ? std::min(std::strlen(source), taille - 1) : 0;
   if (longueur > 0) std::memcpy(champ, source, longueur);
   champ[longueur] = '\0';
@@ -155,15 +155,11 @@ void LibereListeFichierScan() {
     for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) LibereEntree(EntreeFichierScan(i));
   }
   LibereHandle(&listeFichiers.tabFichiers);
+  // The debug switches of the parameters belong to the view, not to the project: the numbers are
+  // reset and the switches kept.
   const ParamCalcul param = listeFichiers.paramCalcul;
   listeFichiers = ListeFichiers{};
-  // The debug switches of the parameters belong to the view, not to the project.
-  listeFichiers.paramCalcul.debugBoules = param.debugBoules;
-  listeFichiers.paramCalcul.debugHoriz = param.debugHoriz;
-  listeFichiers.paramCalcul.debugVerts = param.debugVerts;
-  listeFichiers.paramCalcul.debugCourbes = param.debugCourbes;
-  listeFichiers.paramCalcul.debugLignesVert = param.debugLignesVert;
-  listeFichiers.paramCalcul.debugAccroche = param.debugAccroche;
+  listeFichiers.paramCalcul = param;
   InitDefautParamCalcul();
   InitDefautConfigCalcul(listeFichiers.configCalcul);
 }

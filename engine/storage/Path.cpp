@@ -47,14 +47,6 @@ std::string NormaliseChemin(const std::string& chemin) {
   return texte;
 }
 
-/// Copies `texte` into a field of `taille` bytes, cutting it when too long; always terminated.
-void CopieBornee(char* champ, size_t taille, const std::string& texte) {
-  if (champ == nullptr || taille == 0) return;
-  const size_t longueur = std::min(texte.size(), taille - 1);
-  std::memcpy(champ, texte.data(), longueur);
-  champ[longueur] = '\0';
-}
-
 /// The home under which the preferences and the user documents are looked for.
 std::string Maison() {
   const std::string orvella = EnvironmentValue("ORVELLA_HOME");
@@ -275,7 +267,7 @@ bool CreeRepertoire(const char* nom, int32_t& identifiant) {
 void GetNomCheminCourant(char* buffer, size_t taille) {
   std::string courant = GetCurrentFolder();
   if (courant.empty() || courant.back() != separateurChemin) courant += separateurChemin;
-  CopieBornee(buffer, taille, courant);
+  CopieChamp(buffer, taille, courant.c_str());
 }
 
 bool FileExist(const char* nom) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ostream>
 #include <string>
@@ -88,7 +89,8 @@ TEST_F(CmdPrepareTest, OptionsOverrideTheNewPageSettings) {
 
 struct CasErreur {
   const char* nom;
-  std::string arguments;  // after "prepare"; IMAGE stands for a valid page, TEXT for a text file
+  std::string arguments;  // after "prepare"; IMAGE stands for a valid page, TEXT for a text file,
+                          // RLE4 for a BMP in a compression that is refused
   int code;
   const char* message;
 };
@@ -107,9 +109,19 @@ TEST_P(CmdPrepareErreurTest, FailsWithOneClearLine) {
     ASSERT_TRUE(WriteWholeFile(chemin, "a few words, no picture"));
     arguments.replace(texte, 4, "'" + chemin + "'");
   }
+  const size_t rle4 = arguments.find("RLE4");
+  if (rle4 != std::string::npos) {
+    // The valid page with its header saying 4 bits per pixel, RLE4 compressed.
+    std::string octets = ReadWholeFile(PageSombre());
+    octets.replace(28, 6, std::string("\x04\x00\x02\x00\x00\x00", 6));
+    const std::string chemin = JoinPath(dossier_, "packed.bmp");
+    ASSERT_TRUE(WriteWholeFile(chemin, octets));
+    arguments.replace(rle4, 4, "'" + chemin + "'");
+  }
   const Execution execution = Lance(arguments);
   EXPECT_EQ(execution.code, GetParam().code);
   EXPECT_NE(execution.erreurs.find(GetParam().message), std::string::npos) << execution.erreurs;
+  EXPECT_EQ(std::count(execution.erreurs.begin(), execution.erreurs.end(), '\n'), 1) << execution.erreurs;
   EXPECT_EQ(execution.erreurs.find("AddressSanitizer"), std::string::npos);
 }
 
@@ -118,6 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         CasErreur{"MissingImage", "/nonexistent/page.bmp /tmp/never.bmp", 2, "Datei 'page.bmp' nicht gefunden"},
         CasErreur{"NotAnImage", "TEXT /tmp/never.bmp", 2, "'notes.txt' ist kein gueltiges Grafikformat"},
+        CasErreur{"Rle4Image", "RLE4 /tmp/never.bmp", 2,
+                  "prepare: 'packed.bmp' ist kein gueltiges Grafikformat (Codage RLE4 not tested: abort)"},
+        CasErreur{"PathWithoutAFileName", "/tmp/ /tmp/never.bmp", 2, "the path '/tmp/' is not a usable file name"},
         CasErreur{"BadRotation", "IMAGE /tmp/never.bmp --rotate 4", 2, "--rotate"},
         CasErreur{"BadInversion", "IMAGE /tmp/never.bmp --invert maybe", 2, "--invert"},
         CasErreur{"MissingOutput", "IMAGE", 2, "OUT"},

@@ -90,6 +90,10 @@ TEST(RecognizeCommand, PageThatIsNotAnImageIsNamed) {
   EXPECT_EQ(execution.code, 2);
   EXPECT_NE(execution.erreurs.find("cannot read page image"), std::string::npos) << execution.erreurs;
   EXPECT_NE(execution.erreurs.find("notes.bmp"), std::string::npos);
+  // The loader's reason is part of that one line.
+  EXPECT_NE(execution.erreurs.find("': 'notes.bmp' ist kein gueltiges Grafikformat"), std::string::npos)
+      << execution.erreurs;
+  EXPECT_EQ(Lignes(execution.erreurs), 1) << execution.erreurs;
 }
 
 TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {

@@ -286,8 +286,13 @@ TEST_F(ConfigCalculTest, DebugTogglesFlipTheirSwitchOnly) {
   EXPECT_EQ(listeFichiers.paramCalcul.debugBoules, 1);
   EXPECT_EQ(listeFichiers.paramCalcul.debugAccroche, 0);
   EXPECT_EQ(listeFichiers.paramCalcul.debugHoriz, 0);
-  // Resetting the numbers leaves the switches alone.
+  // Resetting the numbers gives every one of the 26 its default and leaves the switches alone.
+  for (int numero = 0; numero < kNbChampsParamCalcul; ++numero) *ChampParamCalcul(listeFichiers.paramCalcul, numero) = -1.0f;
   InitDefautParamCalcul();
+  ParamCalcul defaut;
+  for (int numero = 0; numero < kNbChampsParamCalcul; ++numero) {
+    EXPECT_FLOAT_EQ(*ChampParamCalcul(listeFichiers.paramCalcul, numero), *ChampParamCalcul(defaut, numero)) << numero;
+  }
   EXPECT_EQ(listeFichiers.paramCalcul.debugBoules, 1);
 }
 

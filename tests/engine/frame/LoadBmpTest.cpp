@@ -325,6 +325,8 @@ INSTANTIATE_TEST_SUITE_P(
         CasRefus{"WidthZero", Remplace32(kBmpValide, 18, 0), "BMP: Bad header.", ""},
         CasRefus{"WidthNegative", Remplace32(kBmpValide, 18, static_cast<uint32_t>(-4)), "BMP: Bad header.", ""},
         CasRefus{"WidthAbove32767", Remplace32(kBmpValide, 18, 32768), "BMP: Bad header.", ""},
+        // 32766 pixels pad to 32768 row bytes, more than a page bitmap's row can hold.
+        CasRefus{"RowBytesAbove32767", Remplace32(kBmpValide, 18, 32766), "BMP: Bad header.", ""},
         CasRefus{"HeightZero", Remplace32(kBmpValide, 22, 0), "BMP: Bad header.", ""},
         CasRefus{"HeightAbove32767", Remplace32(kBmpValide, 22, 40000), "BMP: Bad header.", ""},
         CasRefus{"HeightBelowMinus32767", Remplace32(kBmpValide, 22, static_cast<uint32_t>(-32768)),

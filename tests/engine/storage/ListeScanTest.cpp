@@ -123,6 +123,7 @@ TEST_F(ListeScanTest, ModifyingClearsTheUpToDateFlagAndEmptyingResetsTheProject)
   EcritPage(dossier, "a.bmp");
   ASSERT_TRUE(Ajoute(dossier, "a.bmp"));
   listeFichiers.paramCalcul.TigeToleranceX = 9.0f;
+  listeFichiers.paramCalcul.debugVerts = 1;
   LibereListeFichierScan();
   EXPECT_EQ(listeFichiers.nbFichiers, 0);
   EXPECT_EQ(listeFichiers.tabFichiers, nullptr);
@@ -130,6 +131,8 @@ TEST_F(ListeScanTest, ModifyingClearsTheUpToDateFlagAndEmptyingResetsTheProject)
   EXPECT_EQ(listeFichiers.numPage, -1);
   EXPECT_EQ(listeFichiers.modifie, 0);
   EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceX, 0.7f);
+  EXPECT_EQ(listeFichiers.paramCalcul.debugVerts, 1) << "the view's debug switches are not the project's";
+  listeFichiers.paramCalcul.debugVerts = 0;
 }
 
 TEST_F(ListeScanTest, FieldsAreFilledWithBoundedTerminatedCopies) {
