@@ -128,24 +128,27 @@ void DisposeOffscreen(OffscreenPtr* offscreen) {
   AfficheMemLibre();
 }
 
-OffscreenPtr CloneOffscreen(OffscreenPtr offscreen) {
-  OffscreenPtr clone = offscreen ? CreeOffscreen(offscreen->width, offscreen->height, offscreen->depth) : nullptr;
-  if (clone == nullptr) {
-    Alerte("CloneOffscreen: not enough memory");
+/// A new bitmap of the size, depth and palette of `offscreen`, or null with the alert
+/// "<fonction>: not enough memory".
+static OffscreenPtr CreeOffscreenSemblable(OffscreenPtr offscreen, const char* fonction) {
+  OffscreenPtr semblable = offscreen ? CreeOffscreen(offscreen->width, offscreen->height, offscreen->depth) : nullptr;
+  if (semblable == nullptr) {
+    Alerte("%s: not enough memory", fonction);
     return nullptr;
   }
-  clone->palette = offscreen->palette;
-  EraseSurface(*clone, Color2Index(*clone->palette, RGBColor{65535, 65535, 65535}));
+  semblable->palette = offscreen->palette;
+  return semblable;
+}
+
+OffscreenPtr CloneOffscreen(OffscreenPtr offscreen) {
+  OffscreenPtr clone = CreeOffscreenSemblable(offscreen, "CloneOffscreen");
+  if (clone != nullptr) EraseSurface(*clone, Color2Index(*clone->palette, RGBColor{65535, 65535, 65535}));
   return clone;
 }
 
 OffscreenPtr DupliqueOffscreen(OffscreenPtr offscreen) {
-  OffscreenPtr copie = offscreen ? CreeOffscreen(offscreen->width, offscreen->height, offscreen->depth) : nullptr;
-  if (copie == nullptr) {
-    Alerte("DupliqueOffscreen: not enough memory");
-    return nullptr;
-  }
-  copie->palette = offscreen->palette;
+  OffscreenPtr copie = CreeOffscreenSemblable(offscreen, "DupliqueOffscreen");
+  if (copie == nullptr) return nullptr;
   std::memcpy(copie->pixels, offscreen->pixels,
               static_cast<size_t>(offscreen->height) * static_cast<size_t>(offscreen->rowBytes));
   AfficheMemLibre();
