@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
 # Keep the suite away from the real home: every test also makes its own folder below this one.
 export ORVELLA_HOME="${ORVELLA_HOME:-$(mktemp -d -t orvella-ci-XXXXXX)}"
-export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=0}"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_SANITIZE=ON -DORVELLA_WERROR=ON >/dev/null
 cmake --build build-tests -j"$(nproc)"
