@@ -12,12 +12,11 @@
 #include "engine/frame/PageScan.h"
 #include "engine/staff/Qualite.h"
 #include "engine/staff/RecherchePortees.h"
+#include "engine/storage/Preferences.h"
 
 namespace {
 
 constexpr const char* kCommande = "quality";
-/// Language of the quality words.
-constexpr int16_t kLangue = 1;
 
 struct OptionsQuality {
   std::string image;
@@ -50,7 +49,7 @@ int Quality(const OptionsQuality& options) {
   } else {
     // A negative partial score reads as the lowest word.
     for (const auto& ligne : lignes) {
-      std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(kLangue, std::max<int16_t>(ligne.note, 0)));
+      std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(LangueInterface(), std::max<int16_t>(ligne.note, 0)));
     }
   }
   return 0;

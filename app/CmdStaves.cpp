@@ -16,13 +16,12 @@
 #include "engine/staff/Qualite.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
+#include "engine/storage/Preferences.h"
 #include "toolbox/BmpWriter.h"
 
 namespace {
 
 constexpr const char* kCommande = "staves";
-/// Language of the quality word.
-constexpr int16_t kLangue = 1;
 
 struct OptionsStaves {
   std::string image;
@@ -44,7 +43,7 @@ void AfficheTexte(const NotesQualite& notes) {
   std::printf("line thickness: %.2f\n", pageScan.epaisseurMoyenneLigne);
   std::printf("straightness: %d\n", pageScan.noteHorizontalitePortees);
   std::printf("cleanliness: %d\n", pageScan.noteProprete);
-  std::printf("quality: %d (%s)\n", notes.generale, LibelleQualite(kLangue, notes.generale));
+  std::printf("quality: %d (%s)\n", notes.generale, LibelleQualite(LangueInterface(), notes.generale));
 }
 
 void AfficheJson(const NotesQualite& notes) {

@@ -10,6 +10,7 @@
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
 #include "engine/storage/ListeScan.h"
+#include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"
 
 namespace {
@@ -19,8 +20,6 @@ constexpr double kPenaliteInterligne = 200.0;
 constexpr double kEpaisseurIdeale = 2.0;
 constexpr double kPenaliteEpaisseur = 600.0;
 constexpr int16_t kNoteMax = 1000;
-/// Language of the quality words until the language preference reaches the engine.
-constexpr int16_t kLangueMessages = 1;
 
 const char* const kMotsQualite[3][10] = {
     {"Unbrauchbar", "Sehr schlecht", "Schlecht", "Schwach", "Maessig", "Ausreichend", "Befriedigend", "Gut",
@@ -95,7 +94,7 @@ const char* LibelleQualite(int16_t langue, int16_t qualite) {
   return kMotsQualite[table][std::min<int>(qualite, 999) / 100];
 }
 
-const char* GetLibQualitePageCourante() { return LibelleQualite(kLangueMessages, GetQualitePageCourante()); }
+const char* GetLibQualitePageCourante() { return LibelleQualite(LangueInterface(), GetQualitePageCourante()); }
 
 void RazQualitePagePageCourante() {
   if (listeFichiers.numPage < 0 || listeFichiers.numPage >= listeFichiers.nbFichiers ||

@@ -14,6 +14,7 @@
 #include "engine/staff/GereMesures.h"
 #include "engine/staff/RechercheLignesVert.h"
 #include "engine/storage/ListeScan.h"
+#include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Surface.h"
 
@@ -38,8 +39,6 @@ constexpr double kInterligneIdeal = 14.0;
 constexpr int kMessageInterligneTropPetit = 57;
 constexpr int kMessageAucunePortee = 58;
 /// Language of the engine's messages (0 German, 3 French, others English) until the language
-/// preference reaches the engine.
-constexpr int16_t kLangueMessages = 1;
 
 SerieLigne* TabSeries() {
   return pageScan.tabSerieLigne ? reinterpret_cast<SerieLigne*>(*pageScan.tabSerieLigne) : nullptr;
@@ -700,13 +699,13 @@ bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
       } else {
         pageScan.interligneMoyenne = static_cast<float>(MoyenneEspacements());
         const int conseil = ConseilResolution(GetScannedPageResolution(), pageScan.interligneMoyenne);
-        if (conseil != 0) Alerte("%s", TexteConseilResolution(kLangueMessages, conseil).c_str());
+        if (conseil != 0) Alerte("%s", TexteConseilResolution(LangueInterface(), conseil).c_str());
         if (pageScan.interligneMoyenne < 6.0f) {
-          SetStatusErreur("%s", TexteMessageGeneral(kLangueMessages, kMessageInterligneTropPetit));
+          SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageInterligneTropPetit));
         }
         LibereSeries();
         if (pageScan.nbPortees < 1) {
-          SetStatusErreur("%s", TexteMessageGeneral(kLangueMessages, kMessageAucunePortee));
+          SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageAucunePortee));
         } else {
           resultat = memoire;
         }

@@ -207,3 +207,5 @@ bool SauvePrefPalettes() {
     return ok;
   });
 }
+
+int16_t LangueInterface() { return 1; }

@@ -73,6 +73,10 @@ struct PalettesVesk {
 
 extern PalettesVesk palettesVesk;
 
+/// Language of the texts shown to the user (0 German, 1 English, 3 French). The language
+/// preference is not stored yet, so this is English.
+int16_t LangueInterface();
+
 /// Default place of each palette.
 Rect AireDefautPalette(int numero);
 /// Without a positions file: the calculation and tool palettes open at their default places.
