@@ -3,19 +3,15 @@
 #include <cstdio>
 #include <cstdint>
 
-namespace {
-
-void Put16(std::string& out, uint32_t value) {
+void AppendLittleEndian16(std::string& out, uint32_t value) {
   out.push_back(static_cast<char>(value & 0xFF));
   out.push_back(static_cast<char>((value >> 8) & 0xFF));
 }
 
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
+void AppendLittleEndian32(std::string& out, uint32_t value) {
+  AppendLittleEndian16(out, value & 0xFFFF);
+  AppendLittleEndian16(out, value >> 16);
 }
-
-}  // namespace
 
 std::string EncodeBmp8(const Surface& surface, bool topDown) {
   const uint32_t width = static_cast<uint32_t>(surface.width);
@@ -26,21 +22,21 @@ std::string EncodeBmp8(const Surface& surface, bool topDown) {
   out.reserve(dataOffset + rowBytes * height);
   // File header.
   out += "BM";
-  Put32(out, dataOffset + rowBytes * height);
-  Put32(out, 0);
-  Put32(out, dataOffset);
+  AppendLittleEndian32(out, dataOffset + rowBytes * height);
+  AppendLittleEndian32(out, 0);
+  AppendLittleEndian32(out, dataOffset);
   // Info header.
-  Put32(out, 40);
-  Put32(out, width);
-  Put32(out, topDown ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height);
-  Put16(out, 1);
-  Put16(out, 8);
-  Put32(out, 0);  // no compression
-  Put32(out, rowBytes * height);
-  Put32(out, 2835);  // 72 dpi
-  Put32(out, 2835);
-  Put32(out, 256);
-  Put32(out, 0);
+  AppendLittleEndian32(out, 40);
+  AppendLittleEndian32(out, width);
+  AppendLittleEndian32(out, topDown ? static_cast<uint32_t>(-static_cast<int32_t>(height)) : height);
+  AppendLittleEndian16(out, 1);
+  AppendLittleEndian16(out, 8);
+  AppendLittleEndian32(out, 0);  // no compression
+  AppendLittleEndian32(out, rowBytes * height);
+  AppendLittleEndian32(out, 2835);  // 72 dpi
+  AppendLittleEndian32(out, 2835);
+  AppendLittleEndian32(out, 256);
+  AppendLittleEndian32(out, 0);
   // Colour table (blue, green, red, reserved).
   for (const RGBColor& colour : *surface.palette) {
     out.push_back(static_cast<char>(colour.blue >> 8));

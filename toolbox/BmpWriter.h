@@ -1,8 +1,13 @@
 // A small BMP writer: 8 bits per pixel with a 256-entry palette, rows top-down or bottom-up.
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "toolbox/Surface.h"
+
+/// Appends `value` as 2 (or 4) little-endian bytes, the byte order of BMP headers.
+void AppendLittleEndian16(std::string& out, uint32_t value);
+void AppendLittleEndian32(std::string& out, uint32_t value);
 
 /// Writes the pixels of an 8-bit surface to `path`. `topDown` stores a negative height and the top
 /// row first; otherwise rows are stored bottom row first. False when the file cannot be written

@@ -4,40 +4,27 @@
 #include <filesystem>
 
 #include "engine/storage/File.h"
-
-namespace {
-
-void Put16(std::string& out, uint32_t value) {
-  out.push_back(static_cast<char>(value & 0xFF));
-  out.push_back(static_cast<char>((value >> 8) & 0xFF));
-}
-
-void Put32(std::string& out, uint32_t value) {
-  Put16(out, value & 0xFFFF);
-  Put16(out, value >> 16);
-}
-
-}  // namespace
+#include "toolbox/BmpWriter.h"
 
 std::string FabriqueBmp(const BmpFabrique& bmp) {
   const uint32_t debutTable = 14 + bmp.tailleEntete;
   const uint32_t debutDonnees = debutTable + 4 * static_cast<uint32_t>(bmp.table.size()) +
                                 static_cast<uint32_t>(bmp.ecart.size());
   std::string out = "BM";
-  Put32(out, debutDonnees + static_cast<uint32_t>(bmp.donnees.size()));
-  Put32(out, 0);
-  Put32(out, bmp.offsetDonnees != 0 ? bmp.offsetDonnees : debutDonnees);
-  Put32(out, bmp.tailleEntete);
-  Put32(out, static_cast<uint32_t>(bmp.largeur));
-  Put32(out, static_cast<uint32_t>(bmp.hauteur));
-  Put16(out, 1);
-  Put16(out, bmp.bits);
-  Put32(out, bmp.compression);
-  Put32(out, static_cast<uint32_t>(bmp.donnees.size()));
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, bmp.couleursUtilisees);
-  Put32(out, 0);
+  AppendLittleEndian32(out, debutDonnees + static_cast<uint32_t>(bmp.donnees.size()));
+  AppendLittleEndian32(out, 0);
+  AppendLittleEndian32(out, bmp.offsetDonnees != 0 ? bmp.offsetDonnees : debutDonnees);
+  AppendLittleEndian32(out, bmp.tailleEntete);
+  AppendLittleEndian32(out, static_cast<uint32_t>(bmp.largeur));
+  AppendLittleEndian32(out, static_cast<uint32_t>(bmp.hauteur));
+  AppendLittleEndian16(out, 1);
+  AppendLittleEndian16(out, bmp.bits);
+  AppendLittleEndian32(out, bmp.compression);
+  AppendLittleEndian32(out, static_cast<uint32_t>(bmp.donnees.size()));
+  AppendLittleEndian32(out, 2835);
+  AppendLittleEndian32(out, 2835);
+  AppendLittleEndian32(out, bmp.couleursUtilisees);
+  AppendLittleEndian32(out, 0);
   out.append(bmp.tailleEntete - 40, '\0');  // the longer headers' colour space fields
   for (uint32_t rgb : bmp.table) {
     out.push_back(static_cast<char>(rgb & 0xFF));
