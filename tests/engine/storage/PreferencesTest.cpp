@@ -30,15 +30,6 @@ bool MemesPreferences(const PreferencesVesk& a, const PreferencesVesk& b) {
   return std::memcmp(&a, &b, sizeof(PreferencesVesk)) == 0;
 }
 
-Rect Rectangle(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-  Rect rectangle;
-  rectangle.top = top;
-  rectangle.left = left;
-  rectangle.bottom = bottom;
-  rectangle.right = right;
-  return rectangle;
-}
-
 bool MemeRect(const Rect& a, const Rect& b) {
   return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
 }
@@ -121,7 +112,7 @@ TEST_F(PreferencesTest, WindowConfirmedOrCancelledAlwaysWritesTheFile) {
 
 TEST_F(PreferencesTest, PalettesWithoutFileOpenAtTheirDefaultPlaces) {
   palettesVesk = PalettesVesk{};
-  ChargePrefPalettes(Rectangle(0, 0, 1080, 1920));
+  ChargePrefPalettes(Rect{0, 0, 1080, 1920});
   EXPECT_TRUE(palettesVesk.ouverte[PALETTE_CALCUL]);
   EXPECT_TRUE(palettesVesk.ouverte[PALETTE_OUTIL]);
   EXPECT_FALSE(palettesVesk.ouverte[PALETTE_WERKZEUG]);
@@ -132,9 +123,9 @@ TEST_F(PreferencesTest, PalettesOutsideTheScreenOpenAtTheirDefaultPlaces) {
   ASSERT_TRUE(WriteWholeFile(Fichier("OrvellaPalettes.cfg"),
                              "\nDebutPage \n\t AirePaletteCalcul 100 50 300 250 \n\t Autre 1 2 "
                              "\n\t AirePaletteWerkzeug 3000 50 3200 250 \nFinPage "));
-  ChargePrefPalettes(Rectangle(0, 0, 1080, 1920));
+  ChargePrefPalettes(Rect{0, 0, 1080, 1920});
   EXPECT_TRUE(palettesVesk.ouverte[PALETTE_CALCUL]);
-  EXPECT_TRUE(MemeRect(palettesVesk.aire[PALETTE_CALCUL], Rectangle(50, 100, 250, 300)));
+  EXPECT_TRUE(MemeRect(palettesVesk.aire[PALETTE_CALCUL], Rect{50, 100, 250, 300}));
   EXPECT_FALSE(palettesVesk.ouverte[PALETTE_OUTIL]);
   EXPECT_TRUE(palettesVesk.ouverte[PALETTE_WERKZEUG]);
   EXPECT_TRUE(MemeRect(palettesVesk.aire[PALETTE_WERKZEUG], AireDefautPalette(PALETTE_WERKZEUG)));
@@ -143,15 +134,15 @@ TEST_F(PreferencesTest, PalettesOutsideTheScreenOpenAtTheirDefaultPlaces) {
 TEST_F(PreferencesTest, OnlyOpenPalettesAreSavedAndReadBack) {
   palettesVesk = PalettesVesk{};
   palettesVesk.ouverte[PALETTE_OUTIL] = true;
-  palettesVesk.aire[PALETTE_OUTIL] = Rectangle(10, 20, 30, 40);
+  palettesVesk.aire[PALETTE_OUTIL] = Rect{10, 20, 30, 40};
   palettesVesk.ouverte[PALETTE_WERKZEUG] = true;
-  palettesVesk.aire[PALETTE_WERKZEUG] = Rectangle(-5, 0, 5, 8);
+  palettesVesk.aire[PALETTE_WERKZEUG] = Rect{-5, 0, 5, 8};
   ASSERT_TRUE(SauvePrefPalettes());
   EXPECT_EQ(ReadWholeFile(Fichier("OrvellaPalettes.cfg")),
             "\nDebutPage \n\t AirePaletteOutil 20 10 40 30 \n\t AirePaletteWerkzeug 0 -5 8 5 \nFinPage ");
   const PalettesVesk ecrites = palettesVesk;
   palettesVesk = PalettesVesk{};
-  ChargePrefPalettes(Rectangle(0, 0, 1080, 1920));
+  ChargePrefPalettes(Rect{0, 0, 1080, 1920});
   for (int numero = 0; numero < NB_PALETTES; ++numero) {
     EXPECT_EQ(palettesVesk.ouverte[numero], ecrites.ouverte[numero]) << numero;
     if (ecrites.ouverte[numero]) {

@@ -64,15 +64,6 @@ std::vector<std::string> Mots(const std::string& contenu) {
   return mots;
 }
 
-Rect Rectangle(int16_t top, int16_t left, int16_t bottom, int16_t right) {
-  Rect rectangle;
-  rectangle.top = top;
-  rectangle.left = left;
-  rectangle.bottom = bottom;
-  rectangle.right = right;
-  return rectangle;
-}
-
 // ---- Writing ---------------------------------------------------------------------------------
 
 struct CasEcriture {
@@ -90,7 +81,7 @@ TEST(TagFileTest, WritersProduceTheExactBytes) {
       {"float half", [] { return TagWriteFloatTag("F", 0.5f); }, "\nF 0.500 "},
       {"float rounded", [] { return TagWriteFloatTag("F", -1.2346); }, "\nF -1.235 "},
       {"float big", [] { return TagWriteFloatTag("F", 700.0f); }, "\nF 700.000 "},
-      {"rect", [] { return TagWriteRectTag("R", Rectangle(10, 20, 30, 40)); }, "\nR 20 10 40 30 "},
+      {"rect", [] { return TagWriteRectTag("R", Rect{10, 20, 30, 40}); }, "\nR 20 10 40 30 "},
       {"string", [] { return TagWriteStringTag("T", "abc"); }, "\nT abc "},
       {"empty string", [] { return TagWriteStringTag("T", ""); }, "\nT "},
       {"quoted", [] { return TagWriteStringGuillemetTag("Q", "a b"); }, "\nQ \"a b\" "},
@@ -332,7 +323,7 @@ TEST(TagFileTest, BooleanRectangleAndRoundTripOfEveryKind) {
   ASSERT_TRUE(TagWriteFloatTag("Flottant", 0.25f));
   ASSERT_TRUE(TagWriteShortTag("Vrai", 3));
   ASSERT_TRUE(TagWriteShortTag("Faux", 0));
-  ASSERT_TRUE(TagWriteRectTag("Aire", Rectangle(10, 20, 30, 40)));
+  ASSERT_TRUE(TagWriteRectTag("Aire", Rect{10, 20, 30, 40}));
   ASSERT_TRUE(TagWriteStringGuillemetTag("Nom", "deux\nlignes"));
   ASSERT_TRUE(TagDecTab("Fin"));
   fichier.Rembobine();
