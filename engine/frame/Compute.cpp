@@ -52,10 +52,13 @@ constexpr int16_t kPourcentFin = 100;
 constexpr int16_t kMessageFinCalculPage = 1;
 
 /// Reads the page back from its swap file when it is not in memory.
-void RelitPage(std::FILE* fichierPage) {
+/// Reads the page back from its swap file when it is not in memory. \return true when the page is
+/// in memory afterwards.
+bool RelitPage(std::FILE* fichierPage) {
   if (listeFichiers.offscreenGeneral == nullptr && fichierPage != nullptr) {
     listeFichiers.offscreenGeneral = PopOffscreen(fichierPage);
   }
+  return listeFichiers.offscreenGeneral != nullptr;
 }
 
 /// Swaps the unaltered page out and paints the command areas into the page bitmap, when the user
@@ -68,13 +71,15 @@ std::FILE* AppliqueCommandesAvecCopie() {
   return fichierInaltere;
 }
 
-/// Puts the unaltered page back as the current page and deletes its file.
-void RestaurePageInalteree(std::FILE* fichierInaltere) {
-  if (fichierInaltere == nullptr) return;
+/// Puts the unaltered page back as the current page and deletes its file. \return false when
+/// there was a copy and it could not be read back.
+bool RestaurePageInalteree(std::FILE* fichierInaltere) {
+  if (fichierInaltere == nullptr) return true;
   if (listeFichiers.offscreenGeneral != nullptr) DisposeOffscreen(&listeFichiers.offscreenGeneral);
   listeFichiers.offscreenGeneral = PopOffscreen(fichierInaltere);
   FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
   EffaceFichierTemporaire(fichierInaltere);
+  return listeFichiers.offscreenGeneral != nullptr;
 }
 
 /// Steps common to a page pipeline and a staff search under a point: take the parameters, release
@@ -264,7 +269,7 @@ bool DoComputePortee(Point point) {
     ok = fichierPage != nullptr;
     if (ok) {
       ok = recherchePortees(&listeFichiers.offscreenGeneral);
-      RelitPage(fichierPage);
+      ok = RelitPage(fichierPage);
       FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
       for (int16_t s = 0; ok && s < pageScan.nbPortees; ++s) {
         const Rect aire = DoCalculeAireOffscreenPortee(s);
@@ -272,7 +277,7 @@ bool DoComputePortee(Point point) {
       }
       EffaceFichierTemporaire(fichierPage);
     }
-    RestaurePageInalteree(fichierInaltere);
+    if (!RestaurePageInalteree(fichierInaltere)) ok = false;
     pageScan.tempsTraitement = TicksEnSecondes(horloge() - debut);
   }
   vue->RestaurePort();
@@ -335,11 +340,12 @@ bool DoAnalysePageScan(const char* nomPage) {
           }
         }
       }
-      RelitPage(fichierPage);
+      // A page that cannot be read back is lost to the document: the run has failed.
+      if (!RelitPage(fichierPage)) ok = false;
       FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
       EffaceFichierTemporaire(fichierPage);
     }
-    RestaurePageInalteree(fichierInaltere);
+    if (!RestaurePageInalteree(fichierInaltere)) ok = false;
   }
 
   if (ok) {

@@ -39,6 +39,8 @@ bool resultatRecherche = true;
 int appelsRecherche = 0;
 /// Colour of the page pixel at (20, 20) when the search saw the page.
 uint8_t pixelVuParRecherche = 0;
+/// When set, the search cuts every temporary file short, as a full disk or a lost file would.
+bool tronqueFichiersTemporaires = false;
 
 /// Gives the staves of porteesTrouvees, one band of 60 rows each from row 20, and releases the page
 /// like the real search.
@@ -47,6 +49,9 @@ bool RechercheFactice(OffscreenPtr* offscreen) {
   uint8_t* pixels = InitEnvironnement(*offscreen);
   pixelVuParRecherche = GetPix(pixels, 20, 20);
   DisposeOffscreen(offscreen);
+  if (tronqueFichiersTemporaires) {
+    for (const auto& fichier : fs::directory_iterator(DossierTemporaire())) fs::resize_file(fichier.path(), 4);
+  }
   const auto nb = static_cast<int16_t>(porteesTrouvees.size());
   if (nb > 0) {
     pageScan.tabPortees = NewHandleClear(nb * sizeof(PorteeScan));
@@ -138,6 +143,7 @@ class ComputeTest : public ::testing::Test {
     porteesTrouvees.clear();
     resultatRecherche = true;
     appelsRecherche = 0;
+    tronqueFichiersTemporaires = false;
     ticksEcoules = 0;
     appelsHorloge = 0;
     SetModeBreak(0);
@@ -310,6 +316,14 @@ TEST_F(ComputeTest, RealStaffSearchOnABlankPageFailsAndGivesThePageBack) {
   ASSERT_NE(listeFichiers.offscreenGeneral, nullptr);
   EXPECT_EQ(listeFichiers.offscreenGeneral->width, 120);
   EXPECT_EQ(listeFichiers.offscreenGeneral->height, 80);
+  EXPECT_EQ(FichiersTemporaires(), 0);
+}
+
+TEST_F(ComputeTest, PageThatCannotBeReadBackFailsThePipeline) {
+  tronqueFichiersTemporaires = true;
+  EXPECT_FALSE(AnalysePage());
+  EXPECT_EQ(listeFichiers.offscreenGeneral, nullptr);
+  EXPECT_TRUE(alertes_.Contains("ReadEnteteOffscreenFromFile:Bad temporay file"));
   EXPECT_EQ(FichiersTemporaires(), 0);
 }
 
