@@ -8,7 +8,7 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/frame/Scan.h"
 #include "toolbox/BmpWriter.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 #include "engine/staff/Qualite.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/Preferences.h"

@@ -16,10 +16,10 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
-#include "engine/frame/Compute.h"
-#include "engine/frame/Main.h"
+#include "engine/driver/Compute.h"
+#include "engine/driver/Main.h"
 #include "engine/frame/Status.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "scorebridge/Scorebridge.h"
 

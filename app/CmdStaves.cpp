@@ -11,7 +11,7 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 #include "engine/staff/ElimineLignes.h"
 #include "engine/staff/Qualite.h"
 #include "engine/staff/RecherchePortees.h"

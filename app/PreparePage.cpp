@@ -4,8 +4,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/frame/Compute.h"
-#include "engine/frame/LoadPict.h"
+#include "engine/driver/Compute.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/frame/Scan.h"
 
 AlertesRetenues::AlertesRetenues()

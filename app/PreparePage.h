@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 #include "engine/frame/Status.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "toolbox/Alert.h"
 
 /// Keeps the alerts raised while it lives, so that a command can report a failure in one line.

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/Commands.h"
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 int main(int argc, char** argv) {
   InitCouleurs();

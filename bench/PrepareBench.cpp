@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/frame/Scan.h"
 #include "toolbox/BmpWriter.h"
 

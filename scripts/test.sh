@@ -8,6 +8,7 @@ bash scripts/setup.sh --tests
 export ORVELLA_HOME="${ORVELLA_HOME:-$(mktemp -d -t orvella-ci-XXXXXX)}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-allocator_may_return_null=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+python3 scripts/check-layers.py
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_SANITIZE=ON -DORVELLA_WERROR=ON >/dev/null
 cmake --build build-tests -j"$(nproc)"
 ctest --test-dir build-tests -j"$(nproc)" --output-on-failure --timeout 300

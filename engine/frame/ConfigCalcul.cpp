@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
 

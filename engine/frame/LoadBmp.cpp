@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "toolbox/Alert.h"
 

@@ -9,7 +9,7 @@
 #pragma once
 #include <cstdio>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// True when the file opens and starts with "BM".
 bool IsBmpFile(const char* nom);

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "toolbox/Alert.h"
 
 namespace {

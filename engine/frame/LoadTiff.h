@@ -3,7 +3,7 @@
 //
 // Public functions: IsTiffFile, LoadTiffScanFile.
 #pragma once
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// True when the file starts with "II" and the little-endian 16-bit value 42, or with "MM" and the
 /// big-endian value 42.

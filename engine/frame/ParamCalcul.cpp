@@ -1,7 +1,7 @@
 #include "engine/frame/ParamCalcul.h"
 
 #include "engine/frame/ConfigCalcul.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 
 void InitDefautParamCalcul() {
   ParamCalcul defaut;

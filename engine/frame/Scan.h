@@ -15,8 +15,8 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/Offscreen.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/records/ListeFichiers.h"
 
 /// Threshold given to a new page list: red + green + blue (16-bit channels) below it is black.
 inline constexpr int32_t kSeuilNouvellePage = 182000;

@@ -2,7 +2,7 @@
 
 #include <cstdarg>
 
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 #include "toolbox/Alert.h"
 
 namespace {

@@ -1,13 +1,11 @@
 #include "engine/music/RechercheLiaisons.h"
 
-#include "engine/frame/Memory.h"
-#include "engine/staff/RecherchePortees.h"
+#include "engine/records/PageScan.h"
 
 void LibereTabLiaisonPortee(int16_t portee) {
   if (portee < 0 || portee >= pageScan.nbPortees) return;
   PorteeScan& p = PorteeScanIndex(portee);
-  LibereHandle(&p.liaisons);
-  p.nbLiaisons = 0;
+  LibereTable(&p.liaisons, &p.nbLiaisons);
 }
 
 namespace {

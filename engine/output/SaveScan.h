@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdio>
 
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 
 /// Opens the page result file at `chemin` for writing.
 /// \return the open file, or null after the alert "Can't open file '%s' for writing".

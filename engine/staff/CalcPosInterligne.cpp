@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 #include "engine/staff/RecherchePortees.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// Staff position of (x, y) in the strip of staff `portee`; with `rechercheLignesSupplementaires`
 /// a point above or below the staff is measured against printed ledger lines.

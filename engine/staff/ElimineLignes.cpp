@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/frame/Memory.h"
-#include "engine/frame/PageScan.h"
+#include "engine/storage/Memory.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 #include "toolbox/Alert.h"
 
 namespace {

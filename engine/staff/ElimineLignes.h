@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// Removes the lines of staff `portee` (and ledger lines on its line grid) from `bande` in place,
 /// keeping every place where a symbol crosses a line. `option` is reserved (0).

@@ -1,13 +1,11 @@
 #include "engine/staff/GereMesures.h"
 
-#include "engine/frame/Memory.h"
-#include "engine/staff/RecherchePortees.h"
+#include "engine/records/PageScan.h"
 
 void LibereTabMesurePortee(int16_t portee) {
   if (portee < 0 || portee >= pageScan.nbPortees) return;
   PorteeScan& p = PorteeScanIndex(portee);
-  LibereHandle(&p.mesures);
-  p.nbMesures = 0;
+  LibereTable(&p.mesures, &p.nbMesures);
 }
 
 // Notes are not placed into measures yet.

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/frame/Compute.h"
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 #include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"
 

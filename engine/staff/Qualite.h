@@ -7,7 +7,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// The four partial scores and the general quality (the smallest of them, within 0..1000).
 struct NotesQualite {

@@ -6,14 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/frame/Status.h"
 #include "engine/frame/Twain.h"
-#include "engine/music/RechercheLiaisons.h"
 #include "engine/staff/ElimineLignes.h"
-#include "engine/staff/GereMesures.h"
-#include "engine/staff/RechercheLignesVert.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/records/ListeFichiers.h"
 #include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Surface.h"
@@ -40,10 +37,6 @@ constexpr int kMessageInterligneTropPetit = 57;
 constexpr int kMessageAucunePortee = 58;
 /// Language of the engine's messages (0 German, 3 French, others English) until the language
 
-SerieLigne* TabSeries() {
-  return pageScan.tabSerieLigne ? reinterpret_cast<SerieLigne*>(*pageScan.tabSerieLigne) : nullptr;
-}
-
 bool AjouteSerie(const SerieLigne& serie) {
   const size_t taille = sizeof(SerieLigne) * static_cast<size_t>(pageScan.nbSerieLigne + 1);
   if (pageScan.tabSerieLigne == nullptr) {
@@ -52,7 +45,7 @@ bool AjouteSerie(const SerieLigne& serie) {
   } else if (!RetailleHandle(pageScan.tabSerieLigne, taille)) {
     return false;
   }
-  TabSeries()[pageScan.nbSerieLigne++] = serie;
+  TabSeries(pageScan)[pageScan.nbSerieLigne++] = serie;
   return true;
 }
 
@@ -79,7 +72,7 @@ bool AjoutePortee(int16_t yPremiereLigne, int16_t yDerniereLigne) {
 double MoyenneEspacements() {
   if (pageScan.nbSerieLigne <= 0) return 0.0;
   double somme = 0.0;
-  const SerieLigne* series = TabSeries();
+  const SerieLigne* series = TabSeries(pageScan);
   for (int32_t s = 0; s < pageScan.nbSerieLigne; ++s) somme += series[s].espacement;
   return somme / pageScan.nbSerieLigne;
 }
@@ -436,7 +429,7 @@ void AffecteSeriesAuxPortees() {
                                  static_cast<int16_t>(-kAireVide)};
   }
   if (pageScan.nbPortees <= 0) return;
-  SerieLigne* series = TabSeries();
+  SerieLigne* series = TabSeries(pageScan);
   for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
     SerieLigne& serie = series[i];
     const int centre = static_cast<int>(serie.y + serie.nbLigne * serie.espacement * 0.5);
@@ -460,7 +453,7 @@ void AffecteSeriesAuxPortees() {
 }
 
 void CalculeNbLignesPortees() {
-  const SerieLigne* series = TabSeries();
+  const SerieLigne* series = TabSeries(pageScan);
   for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
     int comptes[kNbLignesMax + 1] = {};
     for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
@@ -483,7 +476,7 @@ void CalculeNbLignesPortees() {
 }
 
 bool CalculePointsLignesPortees(int16_t largeurPage) {
-  const SerieLigne* series = TabSeries();
+  const SerieLigne* series = TabSeries(pageScan);
   const int hauteurPage = pageScan.aireTotalePage.bottom;
   std::vector<int> comptesLignes(static_cast<size_t>(std::max(hauteurPage, 0)) + 1, 0);
   std::vector<const SerieLigne*> seriesPortee;
@@ -651,7 +644,7 @@ bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
         int32_t maximum = 0;
         for (int y = 1; y < hauteur; ++y) maximum = std::max(maximum, compteursBlancs[y]);
         for (int y = 0; y < hauteur; ++y) profil[y] = maximum - compteursBlancs[y];
-        const SerieLigne* series = TabSeries();
+        const SerieLigne* series = TabSeries(pageScan);
         for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
           const int etendue = static_cast<int>(series[i].nbLigne * series[i].espacement);
           for (int k = 0; k < etendue; ++k) {
@@ -720,21 +713,6 @@ bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
   DoCalculeAiresPortees();
   pageScan.noteHorizontalitePortees = EvalueHorizontalitePortees();
   return resultat;
-}
-
-void LiberePorteesScan() {
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    PorteeScan& portee = PorteeScanIndex(s);
-    LibereHandle(&portee.tabPointLigne);
-    portee.nbPointLigne = 0;
-    LibereHandle(&portee.tabNotes);
-    portee.nbNotes = 0;
-    LibereTabMesurePortee(s);
-    LibereTabLiaisonPortee(s);
-    LibereTabLigneVertPortee(s);
-  }
-  LibereHandle(&pageScan.tabPortees);
-  pageScan.nbPortees = 0;
 }
 
 // ---- Areas and geometry ----

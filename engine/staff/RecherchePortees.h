@@ -4,7 +4,7 @@
 // analysis area.
 //
 // Public functions:
-//   search:      DoRecherchePorteesEtLibereOffscreen, LiberePorteesScan
+//   search:      DoRecherchePorteesEtLibereOffscreen
 //   areas:       DoCalculeAiresPortees, DoCalculeAireOffscreenPortee
 //   geometry:    CalculeInterlignePortee, CalculePremiereLignePortee
 //   page scores: EvalueProprete, EvalueHorizontalitePortees
@@ -13,84 +13,21 @@
 //                NettoiePointsLignes, AjusteBordsPortees, TexteConseilResolution
 //
 // Staves live in pageScan.tabPortees (nbPortees records, top to bottom) from the search until the
-// page result is released with LiberePorteesScan.
+// page result is released with LiberePorteesScan (PageScan.h).
 #pragma once
 #include <cstdint>
 #include <string>
 
-#include "engine/frame/Offscreen.h"
-#include "engine/frame/PageScan.h"
-#include "engine/staff/AnalyseArmature.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/records/PageScan.h"
 #include "toolbox/Memory.h"
 #include "toolbox/Types.h"
-
-/// A run of evenly spaced thin black runs found in one column.
-struct SerieLigne {
-  int16_t indexPortee = 0;  // staff the series was assigned to
-  int16_t x = 0;            // column
-  int16_t y = 0;            // row of the centre of the first line
-  int16_t nbLigne = 0;      // number of lines
-  float espacement = 0.0f;  // spacing of the lines, pixels
-};
-
-/// Line-position sample of one vertical slice of the page.
-struct PointLigne {
-  int16_t groupe = 0;       // label while the samples are cleaned; 0 = invalid
-  float x = 0.0f;           // centre column of the slice (page coordinates)
-  float y = 0.0f;           // row of the first line (page coordinates); -1 = no measure
-  float interligne = 0.0f;  // staff space in this slice; 0 = no measure
-};
-
-/// One staff of the page.
-struct PorteeScan {
-  int16_t numGroupe = 0;                 // system of the staff
-  int16_t indexDansGroupe = 0;           // index within its system
-  uint8_t accolade = 0;                  // joined to the next staff by a brace or bracket
-  int16_t numMesureJouee = 0;            // first measure of the staff's system on the page
-  Rect airePorteeDansOffscreenGeneral;   // analysis area, page coordinates
-  Rect airePortee;                       // bounding box of the lines, page coordinates
-  Rect airePorteeAnalyse;                // analysis area of the last DoCalculeAireOffscreenPortee
-  int16_t yPremiereLigne = 0;            // first row of the staff band
-  int16_t yDerniereLigne = 0;            // first row below the staff band
-  int16_t nbLignes = 0;                  // staff lines; 6 or more is a tablature
-  float interligne = 0.0f;               // staff space, pixels
-  int16_t largeurAire = 0;               // width of a sampling slice
-  int16_t hauteurFonte = 0;              // music font size matching the staff space
-  int16_t nbPointLigne = 0;
-  Handle tabPointLigne = nullptr;        // PointLigne, one per slice, left to right
-  int16_t nbNotes = 0;
-  Handle tabNotes = nullptr;             // NoteScan
-  CleScan clef;
-  int16_t nbMesures = 0;
-  Handle mesures = nullptr;              // MesureScan
-  int16_t nbLiaisons = 0;
-  Handle liaisons = nullptr;             // LiaisonScan
-  int16_t nbLignesVerticales = 0;
-  Handle tabLignesVert = nullptr;        // LigneVertScan
-  uint8_t isTablature = 0;               // 6 or more lines: not analysed
-  uint8_t haveTablature = 0;             // the staff directly below is a tablature
-};
-
-/// The staff records of the page (valid while pageScan.tabPortees is not resized).
-inline PorteeScan* TabPortees() {
-  return pageScan.tabPortees ? reinterpret_cast<PorteeScan*>(*pageScan.tabPortees) : nullptr;
-}
-/// Staff `portee` (no bounds check: 0 <= portee < pageScan.nbPortees).
-inline PorteeScan& PorteeScanIndex(int16_t portee) { return TabPortees()[portee]; }
-/// The line-position samples of a staff, or null.
-inline PointLigne* TabPointLigne(const PorteeScan& portee) {
-  return portee.tabPointLigne ? reinterpret_cast<PointLigne*>(*portee.tabPointLigne) : nullptr;
-}
 
 /// Runs the staff search on the page bitmap *offscreen: filters it in place and releases it (sets
 /// *offscreen to null) in every case. Fills pageScan's staves and page measures.
 /// \return true when at least one staff was found, the user did not break, and the mean staff
 ///         space is at least 1 pixel.
 bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen);
-
-/// Releases every staff's tables (samples, notes, measures, slurs, vertical lines) and the staff
-/// table itself; nbPortees becomes 0.
-void LiberePorteesScan();
 
 /// Computes airePorteeDansOffscreenGeneral of every staff.
 void DoCalculeAiresPortees();

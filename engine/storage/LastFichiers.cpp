@@ -7,7 +7,6 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/storage/ListeScan.h"
 #include "engine/storage/Path.h"
 
 namespace {

@@ -8,11 +8,8 @@
 #include <vector>
 
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
-
-static_assert(kTailleCheminDossier == kTailleChemin, "path fields of records and folders differ");
 
 char separateurChemin = '/';
 
@@ -270,31 +267,25 @@ void GetNomCheminCourant(char* buffer, size_t taille) {
   CopieChamp(buffer, taille, courant.c_str());
 }
 
-bool FileExist(const char* nom) {
-  if (nom == nullptr || nom[0] == '\0') return false;
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
-  std::fclose(fichier);
-  return true;
-}
-
-int64_t GetDateCompleteFichier(const FichierScan& entree) {
-  const size_t longueurDossier = strnlen(entree.libPath, sizeof(entree.libPath));
-  std::string dossier(entree.libPath, longueurDossier);
-  if (dossier.empty()) dossier = CheminDossier(entree.vRefNum);
-  const std::string nom(entree.nom, strnlen(entree.nom, sizeof(entree.nom)));
-  if (nom.empty()) return 0;
-  const int64_t date = FileModificationTime(JoinPath(dossier, nom));
-  return date < 0 ? 0 : date;
-}
-
-uint32_t GetDateFichier(const FichierScan& entree) {
-  return static_cast<uint32_t>(GetDateCompleteFichier(entree) / 1000000000);
-}
+bool FileExist(const char* nom) { return nom != nullptr && FileExists(nom); }
 
 std::string CheminFichierPref(const char* nom) { return JoinPath(DossierPreferences(), nom != nullptr ? nom : ""); }
 
 std::FILE* OuvreFichierPref(const char* nom, const char* mode) {
   if (nom == nullptr || nom[0] == '\0') return nullptr;
   return std::fopen(CheminFichierPref(nom).c_str(), mode);
+}
+
+std::string ajoute_extension(const std::string& nom, const char* extension) {
+  const size_t debutNom = nom.find_last_of('/');
+  const size_t point = nom.find_last_of('.');
+  const bool aExtension = point != std::string::npos && (debutNom == std::string::npos || point > debutNom);
+  return (aExtension ? nom.substr(0, point) : nom) + "." + extension;
+}
+
+void CopieChamp(char* champ, size_t taille, const char* source) {
+  if (champ == nullptr || taille == 0) return;
+  const size_t longueur = source ? std::min(std::strlen(source), taille - 1) : 0;
+  if (longueur > 0) std::memcpy(champ, source, longueur);
+  champ[longueur] = '\0';
 }

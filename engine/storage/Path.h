@@ -18,15 +18,13 @@
 // Public functions: InitSeparateurChemin, InitChemins, CheminDossier, IdentifiantDossier,
 // SetPathPref, SetPathTmp, SetPathOutput, SetPathApplication, PreservePath, RestorePath,
 // SaisitChemin, FixeCheminVesk, FixeVolPath, SetPath, FixeCheminRelatif, CreeRepertoire,
-// GetNomCheminCourant, FileExist, GetDateFichier, GetDateCompleteFichier, OuvreFichierPref,
-// CheminFichierPref.
+// GetNomCheminCourant, FileExist, OuvreFichierPref, CheminFichierPref, ajoute_extension,
+// CopieChamp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-struct FichierScan;
 
 /// Size of a text path field, terminating zero included.
 inline constexpr int kTailleCheminDossier = 512;
@@ -108,15 +106,18 @@ bool CreeRepertoire(const char* nom, int32_t& identifiant);
 /// (always terminated).
 void GetNomCheminCourant(char* buffer, size_t taille = kTailleCheminDossier);
 
-/// True when the file (relative to the current folder, or absolute) opens for reading.
+/// True when the file (relative to the current folder, or absolute) is a regular file.
 bool FileExist(const char* nom);
-
-/// Modification time of a page's image file in seconds since the epoch; 0 when unreadable.
-uint32_t GetDateFichier(const FichierScan& entree);
-/// The same in nanoseconds; 0 when unreadable.
-int64_t GetDateCompleteFichier(const FichierScan& entree);
 
 /// Full path of a file in the preferences folder.
 std::string CheminFichierPref(const char* nom);
 /// Opens a file of the preferences folder with an fopen mode; the current folder is unchanged.
 std::FILE* OuvreFichierPref(const char* nom, const char* mode);
+
+/// `nom` with its extension (from the last '.' of the file name on) replaced by `extension`
+/// (given without the dot), or with `extension` added when it has none.
+std::string ajoute_extension(const std::string& nom, const char* extension);
+
+/// Copies `source` into the fixed field `champ` of `taille` bytes, cut when too long and always
+/// terminated.
+void CopieChamp(char* champ, size_t taille, const char* source);

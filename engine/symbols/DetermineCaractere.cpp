@@ -1,14 +1,12 @@
 #include "engine/symbols/DetermineCaractere.h"
 
-#include "engine/frame/Memory.h"
-#include "engine/frame/PageScan.h"
+#include "engine/records/PageScan.h"
 
 // Characters are not recognised yet: the table stays empty.
 bool ConstruitTableauPossibiliteCaracteres(float /*interligne*/) { return true; }
 
 void LibereTableauPossibiliteCaracteres() {
-  LibereHandle(&pageScan.tabProbCar);
-  pageScan.nbProbCar = 0;
+  LibereTable(&pageScan.tabProbCar, &pageScan.nbProbCar);
 }
 
 // No music font is measured yet: no size fits.

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Folders.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/frame/LoadBmp.h"
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Surface.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/frame/LoadBmp.h"
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "toolbox/Alert.h"
 

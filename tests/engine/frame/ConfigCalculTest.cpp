@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
 #include "support/TestHome.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 /// Fields of a BMP file to build; the defaults give a valid 8-bit uncompressed file.
 struct BmpFabrique {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ImageFiles.h"
-#include "engine/frame/LoadPict.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"

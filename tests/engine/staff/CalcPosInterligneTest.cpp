@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PagesDessinees.h"
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/staff/CalcPosInterligne.h"
 #include "engine/staff/RecherchePortees.h"
 

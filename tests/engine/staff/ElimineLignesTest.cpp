@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "PagesDessinees.h"
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/staff/ElimineLignes.h"
 #include "engine/staff/RecherchePortees.h"
 #include "support/TestSupport.h"

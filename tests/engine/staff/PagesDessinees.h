@@ -6,12 +6,12 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/frame/Offscreen.h"
-#include "engine/frame/PageScan.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/ParamCalcul.h"
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "toolbox/Surface.h"
 
 /// A white page.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "PagesDessinees.h"
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/staff/Qualite.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/frame/Twain.h"
 #include "engine/staff/RecherchePortees.h"
 #include "PagesDessinees.h"

@@ -9,7 +9,6 @@
 #include <string>
 
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
 #include "support/TestHome.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
@@ -212,27 +211,15 @@ TEST_F(PathTest, CurrentPathFitsItsField) {
   EXPECT_EQ(std::strlen(petit), 5u);
 }
 
-TEST_F(PathTest, FilesAndDates) {
+TEST_F(PathTest, FileExistSeesRegularFilesOnly) {
   ASSERT_TRUE(WriteWholeFile(JoinPath(application_, "page.bmp"), "BM"));
   EXPECT_TRUE(FileExist("page.bmp"));
   EXPECT_FALSE(FileExist("absent.bmp"));
   EXPECT_FALSE(FileExist(""));
+  EXPECT_FALSE(FileExist(nullptr));
+  // A folder opens for reading on this system, but it is not a file.
+  EXPECT_FALSE(FileExist(application_.c_str()));
 
-  FichierScan entree;
-  std::strcpy(entree.libPath, application_.c_str());
-  std::strcpy(entree.nom, "page.bmp");
-  const int64_t attendue = FileModificationTime(JoinPath(application_, "page.bmp"));
-  EXPECT_EQ(GetDateCompleteFichier(entree), attendue);
-  EXPECT_EQ(GetDateFichier(entree), static_cast<uint32_t>(attendue / 1000000000));
-  std::strcpy(entree.nom, "absent.bmp");
-  EXPECT_EQ(GetDateFichier(entree), 0u);
-  EXPECT_EQ(GetDateCompleteFichier(entree), 0);
-
-  // An entry known only by its folder identifier.
-  FichierScan parIdentifiant;
-  parIdentifiant.vRefNum = IdentifiantDossier(application_);
-  std::strcpy(parIdentifiant.nom, "page.bmp");
-  EXPECT_EQ(GetDateCompleteFichier(parIdentifiant), attendue);
 }
 
 TEST_F(PathTest, PreferenceFilesOpenWithoutChangingTheCurrentFolder) {

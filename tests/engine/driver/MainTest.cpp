@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/frame/Compute.h"
-#include "engine/frame/Main.h"
+#include "engine/driver/Compute.h"
+#include "engine/driver/Main.h"
 #include "engine/storage/File.h"
 #include "engine/storage/Path.h"
 #include "support/TestSupport.h"

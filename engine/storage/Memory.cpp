@@ -1,4 +1,4 @@
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 //   colours:      InitCouleurs
 //   life cycle:   CreeOffscreen, DisposeOffscreen, CloneOffscreen, DupliqueOffscreen,
 //                 CreeIconeOffscreen, CompacteMemoire, NombreOffscreensEnregistres
-//   pixels:       InitEnvironnement, GetPix, PutPix
+//   pixels:       VueOffscreen, InitEnvironnement, GetPix, PutPix
 //   swap file:    PutOffscreenToFile, PopOffscreen, GetOffscreenFromFile,
 //                 DupliquePartieOffscreenFromFile
 //   view hooks:   FixeOffscreenVisualise, FixeOffscreenSecondaire, OffscreenVisualise
@@ -15,6 +15,7 @@
 // beside the analysis is swapped to a temporary file: a 10-byte little-endian header (magic
 // 0x15621599, width, height, row bytes as signed 16-bit numbers) followed by the padded rows.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -22,6 +23,28 @@
 #include "toolbox/Types.h"
 
 using OffscreenPtr = Surface*;
+
+/// A view of an 8-bit bitmap (a page or a staff strip): the pixels, the size and the row bytes.
+/// Stage cores take a view instead of reading the working geometry set by InitEnvironnement, so
+/// that they run on any bitmap without global state.
+struct VueImage {
+  uint8_t* pixels = nullptr;
+  int16_t largeur = 0;
+  int16_t hauteur = 0;
+  int32_t rowBytes = 0;
+
+  /// First byte of row y (no bounds check).
+  uint8_t* Ligne(int y) const { return pixels + static_cast<ptrdiff_t>(y) * rowBytes; }
+  /// True when (x, y) lies inside the view.
+  bool Contient(int x, int y) const { return x >= 0 && x < largeur && y >= 0 && y < hauteur; }
+  bool Vide() const { return pixels == nullptr || largeur <= 0 || hauteur <= 0; }
+};
+
+/// The view of a whole bitmap; an empty view for null.
+inline VueImage VueOffscreen(OffscreenPtr offscreen) {
+  if (offscreen == nullptr) return VueImage{};
+  return VueImage{offscreen->pixels, offscreen->width, offscreen->height, offscreen->rowBytes};
+}
 
 /// Magic number at the start of a page swap file.
 inline constexpr uint32_t kMagicFichierOffscreen = 0x15621599;

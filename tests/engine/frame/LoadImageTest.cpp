@@ -1,3 +1,4 @@
+#include "engine/frame/LoadImage.h"
 #include "engine/frame/LoadPict.h"
 
 #include <gtest/gtest.h>
@@ -111,6 +112,25 @@ TEST_F(ChargeFichierScanTest, EveryFileIsOnePage) {
   EXPECT_EQ(ExtraitNombreDePages(0, 0, "anything.tif"), 1);
   EXPECT_TRUE(IsPictFile("anything"));
   EXPECT_EQ(LoadPictScanFile("anything"), nullptr);
+}
+
+TEST_F(ChargeFichierScanTest, ModificationDatesOfAPageFile) {
+  ASSERT_TRUE(WriteWholeFile(JoinPath(images_, "page.bmp"), "BM"));
+  FichierScan entree;
+  std::strcpy(entree.libPath, images_.c_str());
+  std::strcpy(entree.nom, "page.bmp");
+  const int64_t attendue = FileModificationTime(JoinPath(images_, "page.bmp"));
+  EXPECT_EQ(GetDateCompleteFichier(entree), attendue);
+  EXPECT_EQ(GetDateFichier(entree), static_cast<uint32_t>(attendue / 1000000000));
+  std::strcpy(entree.nom, "absent.bmp");
+  EXPECT_EQ(GetDateFichier(entree), 0u);
+  EXPECT_EQ(GetDateCompleteFichier(entree), 0);
+
+  // An entry known only by its folder identifier.
+  FichierScan parIdentifiant;
+  parIdentifiant.vRefNum = IdentifiantDossier(images_);
+  std::strcpy(parIdentifiant.nom, "page.bmp");
+  EXPECT_EQ(GetDateCompleteFichier(parIdentifiant), attendue);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 // Public functions:
 //   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, DoComputePortee,
 //                   DoCommandeCalculeDocument, DoCommandeCalculePage
-//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee, LibereResultatPageScan
+//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee
 //   hand-over list: AjouteListeFichiersTraites, EffaceListeFichiersTraites, CheminListeFichiersTraites
 //   helpers:        TicksEnSecondes, FixeVueCalcul, FixeHorlogeCalcul, FixeRecherchePortees
 #pragma once
@@ -16,7 +16,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 #include "toolbox/Types.h"
 
 /// Threshold applied when a page is recognised without its own thresholding.
@@ -103,10 +103,6 @@ bool DoTraitePortee(int16_t portee, std::FILE* fichierPage);
 /// Analyses the current staff (pageScan.indexPortee) on its strip. \return true when its music
 /// was assembled.
 bool DoAnalysePortee();
-
-/// Releases the result of the page in pageScan: its staves with their tables, the staff strips,
-/// the candidate table and the line series.
-void LibereResultatPageScan();
 
 /// Whole seconds in `ticks`, truncated (119 ticks give 1 second, 120 give 2).
 int16_t TicksEnSecondes(uint32_t ticks);

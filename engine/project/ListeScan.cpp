@@ -1,18 +1,17 @@
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 
 #include <strings.h>
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
+#include "engine/frame/ParamCalcul.h"
 #include "engine/frame/Scan.h"
 #include "engine/output/Resultat.h"
 #include "engine/storage/File.h"
 #include "engine/storage/Path.h"
 #include "toolbox/Folders.h"
-
-ListeFichiers listeFichiers;
 
 namespace {
 
@@ -33,32 +32,7 @@ void CalculeIconePage(FichierScan& entree) {
   entree.iconeCalculee = 1;
 }
 
-/// Releases what a page list entry owns.
-void LibereEntree(FichierScan& entree) {
-  if (entree.icon != nullptr) DisposeOffscreen(&entree.icon);
-  if (entree.ftemp != nullptr) EffaceFichierTemporaire(entree.ftemp);
-  entree.ftemp = nullptr;
-  if (entree.fresultat != nullptr) EffaceFichierTemporaire(entree.fresultat);
-  entree.fresultat = nullptr;
-  LibereHandle(&entree.aireCommandes);
-  entree.nbAireCommandes = 0;
-}
-
 }  // namespace
-
-std::string ajoute_extension(const std::string& nom, const char* extension) {
-  const size_t debutNom = nom.find_last_of('/');
-  const size_t point = nom.find_last_of('.');
-  const bool aExtension = point != std::string::npos && (debutNom == std::string::npos || point > debutNom);
-  return (aExtension ? nom.substr(0, point) : nom) + "." + extension;
-}
-
-void CopieChamp(char* champ, size_t taille, const char* source) {
-  if (champ == nullptr || taille == 0) return;
-  const size_t longueur = source ? std::min(std::strlen(source), taille - 1) : 0;
-  if (longueur > 0) std::memcpy(champ, source, longueur);
-  champ[longueur] = '\0';
-}
 
 FichierScan RazFichierListeScan() {
   FichierScan entree;
@@ -152,7 +126,7 @@ void LibereListeFichierScan() {
     DisposeOffscreen(&listeFichiers.offscreenGeneral);
   }
   if (listeFichiers.tabFichiers != nullptr) {
-    for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) LibereEntree(EntreeFichierScan(i));
+    for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) LibereFichierScan(EntreeFichierScan(i));
   }
   LibereHandle(&listeFichiers.tabFichiers);
   // The debug switches of the parameters belong to the view, not to the project: the numbers are
@@ -164,10 +138,6 @@ void LibereListeFichierScan() {
   InitDefautConfigCalcul(listeFichiers.configCalcul);
 }
 
-void FixeListeModifie() {
-  listeFichiers.modifie = 1;
-  listeFichiers.bOutputFilesUpToDate = 0;
-}
 
 std::string GetSxfFilepath() {
   return JoinPath(CheminDossier(PathOutput), ajoute_extension(listeFichiers.nom, "sxf"));

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/frame/Memory.h"
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Memory.h"
+#include "engine/storage/Offscreen.h"
 #include "engine/storage/File.h"
 #include "support/TestSupport.h"
 

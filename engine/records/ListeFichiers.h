@@ -1,19 +1,22 @@
 // The scan project in memory: the document record `listeFichiers` with its page list, each page an
-// image file with its own preparation settings.
+// image file with its own preparation settings, command areas and cached files. Data only, with
+// the one function that releases what a page entry owns; the operations on the list are the
+// project's (ListeScan).
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
-#include <string>
 
-#include "engine/frame/Offscreen.h"
-#include "engine/frame/ParamCalcul.h"
+#include "engine/records/Parametres.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/storage/Path.h"
 #include "toolbox/Memory.h"
 #include "toolbox/Types.h"
 
 /// Sizes of the fixed text fields, terminating zero included.
 inline constexpr int kTailleChemin = 512;
 inline constexpr int kTailleNom = 255;
+static_assert(kTailleCheminDossier == kTailleChemin, "path fields of records and folders differ");
 
 enum CommandeAire : int16_t {
   CMD_NONE = 0,
@@ -97,40 +100,9 @@ inline FichierScan& EntreeFichierScan(int index) {
 inline constexpr int16_t kHauteurIconeMinimale = 16;
 inline constexpr int16_t kHauteurIconeSansPage = 32;
 
-/// `nom` with its extension (from the last '.' of the file name on) replaced by `extension`
-/// (given without the dot), or with `extension` added when it has none.
-std::string ajoute_extension(const std::string& nom, const char* extension);
-
-/// Copies `source` into the fixed field `champ` of `taille` bytes, cut when too long and always
-/// terminated.
-void CopieChamp(char* champ, size_t taille, const char* source);
-
-/// A new page list entry: a copy of the last page's settings when the list has pages, otherwise
-/// the settings of a first page; in both cases automatic inversion, no cache, result, thumbnail or
-/// command areas, thumbnail height 16 and the quality not computed.
-FichierScan RazFichierListeScan();
-
-/// Makes page `index` current: releases the current page bitmap, prepares the page (`rechargeForcee`
-/// drops its cache first), stores it as offscreenGeneral and loads the page's last result.
-/// \return true when the page bitmap is available; false (and numPage -1) outside the list.
-bool ChangeScanCourantListe(int16_t index, bool rechargeForcee);
-
-/// Adds the image file `nom` of folder `chemin` as a page and makes it current; when a page of the
-/// same folder and file name (letter case aside) exists, makes that page current instead. The caller marks the
-/// project modified. \return true when the page's bitmap is available.
-bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom);
-
-/// Empties the project: releases every page's thumbnail, cache file, result file and command
-/// areas, the page list and the current page bitmap, and resets the record and its parameters.
-void LibereListeFichierScan();
+/// Releases what page entry `entree` owns: its thumbnail, its cache and result files (deleted) and
+/// its command areas. Harmless on an entry that owns nothing or was released already.
+void LibereFichierScan(FichierScan& entree);
 
 /// Marks the project modified and its score exchange file out of date.
 void FixeListeModifie();
-
-/// Full path of the project's score exchange file: the output folder and the project name with
-/// the extension "sxf".
-std::string GetSxfFilepath();
-
-/// Width of the thumbnails of the page list view (0: no thumbnails are made).
-void FixeLargeurIcones(int16_t largeur);
-int16_t LargeurIcones();

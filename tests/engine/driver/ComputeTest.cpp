@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "engine/frame/Compute.h"
-#include "engine/frame/Memory.h"
-#include "engine/frame/Offscreen.h"
-#include "engine/frame/PageScan.h"
+#include "engine/driver/Compute.h"
+#include "engine/storage/Memory.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
 #include "support/TestSupport.h"

@@ -1,11 +1,11 @@
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 #include "engine/storage/File.h"
 #include "toolbox/Alert.h"
 

@@ -1,12 +1,12 @@
-#include "engine/frame/Compute.h"
+#include "engine/driver/Compute.h"
 
 #include <strings.h>
 
 #include <cstring>
 
 #include "engine/frame/ConfigCalcul.h"
-#include "engine/frame/Memory.h"
-#include "engine/frame/PageScan.h"
+#include "engine/storage/Memory.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/Scan.h"
 #include "engine/frame/Status.h"
 #include "engine/music/AnalyseNotes.h"
@@ -22,16 +22,14 @@
 #include "engine/staff/GereMesures.h"
 #include "engine/staff/RechercheLignesVert.h"
 #include "engine/staff/RecherchePortees.h"
-#include "engine/storage/AireCommande.h"
+#include "engine/project/AireCommande.h"
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
-
-PageScan pageScan;
 
 namespace {
 
@@ -417,20 +415,6 @@ bool DoAnalysePortee() {
   vue->DessinePortee(portee);
   LibereTableauPossibiliteCaracteres();
   return ok;
-}
-
-void LibereResultatPageScan() {
-  LiberePorteesScan();
-  if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
-  if (pageScan.offscreenPortee != nullptr) DisposeOffscreen(&pageScan.offscreenPortee);
-  LibereTableauPossibiliteCaracteres();
-  LibereHandle(&pageScan.tabSerieLigne);
-  pageScan.nbSerieLigne = 0;
-  pageScan.indexPortee = 0;
-  pageScan.tempsTraitement = 0;
-  pageScan.nbGroupesPortees = 0;
-  pageScan.nbPorteesReelles = 0;
-  pageScan.retraitPremierGroupe = 0.0f;
 }
 
 // ---- Hand-over list ----

@@ -1,8 +1,8 @@
-#include "engine/storage/AireCommande.h"
+#include "engine/project/AireCommande.h"
 
 #include <algorithm>
 
-#include "engine/frame/Memory.h"
+#include "engine/storage/Memory.h"
 
 namespace {
 

@@ -1,14 +1,15 @@
-#include "engine/frame/Main.h"
+#include "engine/driver/Main.h"
 
 #include <cstdio>
 #include <ctime>
 
-#include "engine/frame/Compute.h"
+#include "engine/driver/Compute.h"
+#include "engine/records/PageScan.h"
 #include "engine/frame/ConfigCalcul.h"
-#include "engine/frame/Offscreen.h"
+#include "engine/storage/Offscreen.h"
 #include "engine/frame/ParamCalcul.h"
 #include "engine/storage/File.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/frame/Offscreen.h"
-#include "engine/storage/ListeScan.h"
+#include "engine/storage/Offscreen.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "engine/storage/ListeScan.h"
+#include "engine/project/ListeScan.h"
 
 /// Number of command areas of a page list entry (its block size over the record size).
 int16_t NombreAiresCommande(const FichierScan& entree);

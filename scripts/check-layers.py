@@ -1,0 +1,96 @@
+#!/usr/bin/env python3
+"""Checks that every include of the sources points down the layers of the README's source layout.
+
+usage: check-layers.py [ROOT]   (ROOT: the repository, default the folder above this script)
+
+The "Source layout" section of ROOT/README.md holds two tables, each listing its folders top to
+bottom: the program with the engine under it, then the libraries apart. A source file may include
+headers of its own folder and of the folders listed below it in its table; the program (the first
+row) may also include the libraries. Every include that points up, or into the other table, is
+printed as FILE:LINE with the folders involved, and the exit status is 1. Includes that name no
+listed folder (system headers, a file beside the source) are not checked."""
+import os
+import re
+import sys
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+FOLDER_CELL = re.compile(r"`([A-Za-z0-9_./-]+)/`")
+SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
+
+
+def read_tables(readme):
+    """The layer tables of the source-layout section: lists of folders, top first."""
+    tables, current, in_section = [], None, False
+    with open(readme, encoding="utf-8") as text:
+        for line in text:
+            if line.startswith("## "):
+                in_section = line.strip().lower() == "## source layout"
+                continue
+            if not in_section:
+                continue
+            if not line.startswith("|"):
+                current = None
+                continue
+            cells = [c.strip() for c in line.strip().strip("|").split("|")]
+            folders = FOLDER_CELL.findall(cells[0]) if cells else []
+            if not folders:
+                continue  # header or separator row
+            if current is None:
+                current = []
+                tables.append(current)
+            current.append(folders)
+    return tables
+
+
+def layer_of(path, rows):
+    """Index of the row whose folder holds `path` (the longest matching folder wins), or None."""
+    best, best_len = None, -1
+    for index, folders in enumerate(rows):
+        for folder in folders:
+            if (path == folder or path.startswith(folder + "/")) and len(folder) > best_len:
+                best, best_len = index, len(folder)
+    return best
+
+
+def check(root):
+    tables = read_tables(os.path.join(root, "README.md"))
+    if len(tables) < 1:
+        print("check-layers: README.md has no source-layout table", file=sys.stderr)
+        return 2
+    # One list of (table, row, folders) so that a header's folder can be found in any table.
+    rows = [(t, r, folders) for t, table in enumerate(tables) for r, folders in enumerate(table)]
+    flat = [folders for _, _, folders in rows]
+    problems = 0
+    for _, _, folders in rows:
+        for folder in folders:
+            top = os.path.join(root, folder)
+            for directory, _, files in os.walk(top):
+                for name in sorted(files):
+                    if not name.endswith(SOURCE_SUFFIXES):
+                        continue
+                    source = os.path.join(directory, name)
+                    relative = os.path.relpath(source, root)
+                    own = layer_of(relative, flat)
+                    if own is None or flat[own] is not folders:
+                        continue  # a folder nested here with a row of its own is checked by that row
+                    own_table, own_row, own_folders = rows[own]
+                    with open(source, encoding="utf-8", errors="replace") as text:
+                        for number, line in enumerate(text, 1):
+                            match = INCLUDE.match(line)
+                            if not match:
+                                continue
+                            target = layer_of(match.group(1), flat)
+                            if target is None:
+                                continue
+                            table, row, target_folders = rows[target]
+                            program_uses_library = own_table == 0 and own_row == 0 and table > 0
+                            if (table == own_table and row >= own_row) or program_uses_library:
+                                continue
+                            print(f"{relative}:{number}: includes {match.group(1)}: {target_folders[0]}/ is not "
+                                  f"below {own_folders[0]}/ in the README's source layout")
+                            problems += 1
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(check(sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..")))

@@ -1,0 +1,64 @@
+#!/usr/bin/env python3
+"""Cases of the layer check: small trees with a README table, each checked by scripts/check-layers.py."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+CHECK = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "check-layers.py")
+
+README = """# Tree
+
+## Source layout
+
+| folder | what |
+|---|---|
+| `app/` | program |
+| `engine/high/` | upper stage |
+| `engine/low/` | lower stage |
+| `toolbox/` | bottom |
+
+| folder | what |
+|---|---|
+| `lib/` | library apart |
+
+## After
+| `engine/high/` | not a layer row: another section |
+"""
+
+
+def run_tree(files):
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "README.md"), "w") as readme:
+            readme.write(README)
+        for path, text in files.items():
+            os.makedirs(os.path.dirname(os.path.join(root, path)), exist_ok=True)
+            with open(os.path.join(root, path), "w") as source:
+                source.write(text)
+        run = subprocess.run([sys.executable, CHECK, root], capture_output=True, text=True)
+        return run.returncode, run.stdout
+
+
+class CheckLayers(unittest.TestCase):
+    def test_cases(self):
+        cases = [
+            # (files, expected status, text the report must hold)
+            ({"engine/high/A.cpp": '#include "engine/low/B.h"\n#include "toolbox/T.h"\n#include <vector>\n'}, 0, ""),
+            ({"engine/low/B.cpp": '#include "engine/low/B.h"\n#include "B2.h"\n'}, 0, ""),
+            ({"app/main.cpp": '#include "engine/high/A.h"\n#include "lib/L.h"\n'}, 0, ""),
+            ({"engine/low/B.cpp": '// first\n#include "engine/high/A.h"\n'}, 1,
+             "engine/low/B.cpp:2: includes engine/high/A.h"),
+            ({"toolbox/T.cpp": '  #  include "app/Commands.h"\n'}, 1, "toolbox/T.cpp:1:"),
+            ({"engine/high/A.cpp": '#include "lib/L.h"\n'}, 1, "lib/ is not below engine/high/"),
+            ({"lib/L.cpp": '#include "toolbox/T.h"\n'}, 1, "lib/L.cpp:1:"),
+        ]
+        for index, (files, status, text) in enumerate(cases):
+            with self.subTest(case=index):
+                code, report = run_tree(files)
+                self.assertEqual(code, status, report)
+                self.assertIn(text, report)
+
+
+if __name__ == "__main__":
+    unittest.main()
