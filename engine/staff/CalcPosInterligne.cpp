@@ -12,14 +12,13 @@ constexpr double kEcartMinLignes = 0.77;
 constexpr double kEcartMaxLignes = 1.5;
 
 /// Black pixel test on a strip given by its own geometry; outside the strip is paper.
-bool EstNoir(const Surface& bande, int x, int y) {
-  if (x < 0 || x >= bande.width || y < 0 || y >= bande.height) return false;
-  return bande.pixels[static_cast<size_t>(y) * bande.rowBytes + x] == idxCouleurNoir;
+bool EstNoir(const VueImage& bande, int x, int y) {
+  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
 }
 
 /// Length of the vertical black run through (x, y), limited to rows strictly between
 /// y - interligne and y + interligne.
-int RunVertical(const Surface& bande, int x, int y, double interligne) {
+int RunVertical(const VueImage& bande, int x, int y, double interligne) {
   int longueur = 0;
   for (int r = y; r > y - interligne && EstNoir(bande, x, r); --r) ++longueur;
   for (int r = y + 1; r < y + interligne && EstNoir(bande, x, r); ++r) ++longueur;
@@ -27,7 +26,7 @@ int RunVertical(const Surface& bande, int x, int y, double interligne) {
 }
 
 /// Thin-line columns on row y from column x in direction `pas`, over at most `nbMax` columns.
-int CompteCote(const Surface& bande, int x, int y, int pas, int nbMax, double interligne) {
+int CompteCote(const VueImage& bande, int x, int y, int pas, int nbMax, double interligne) {
   const int epaisseurMax = static_cast<int>(interligne) / 2;
   int compte = 0;
   bool dernierLong = false;
@@ -43,26 +42,35 @@ int CompteCote(const Surface& bande, int x, int y, int pas, int nbMax, double in
 
 }  // namespace
 
+int16_t ComptePointsLigneSupplementaire(const VueImage& bande, int16_t x, int16_t y, double interligne) {
+  if (bande.Vide()) return 0;
+  const int nbMax = static_cast<int>(2.4 * interligne);
+  const int droite = CompteCote(bande, x, y, 1, nbMax, interligne);
+  const int gauche = CompteCote(bande, x - 1, y, -1, nbMax, interligne);
+  return static_cast<int16_t>(droite + gauche);
+}
+
 int16_t ComptePointsLigneSupplementaire(int16_t /*portee*/, OffscreenPtr bande, int16_t x, int16_t y,
                                         double interligne) {
-  if (bande == nullptr || bande->pixels == nullptr) return 0;
-  const int nbMax = static_cast<int>(2.4 * interligne);
-  const int droite = CompteCote(*bande, x, y, 1, nbMax, interligne);
-  const int gauche = CompteCote(*bande, x - 1, y, -1, nbMax, interligne);
-  return static_cast<int16_t>(droite + gauche);
+  return ComptePointsLigneSupplementaire(VueOffscreen(bande), x, y, interligne);
 }
 
 bool CalculePosInterligne(int16_t portee, int16_t x, int16_t y, int16_t* position,
                           bool rechercheLignesSupplementaires) {
-  int16_t resultat = 0;
-  bool reussi = false;
   if (portee < 0 || portee >= pageScan.nbPortees) {
     if (position) *position = 2;
     return false;
   }
-  const PorteeScan& p = PorteeScanIndex(portee);
-  const double y0 = CalculePremiereLignePortee(portee, x);
-  const double i = CalculeInterlignePortee(portee, x);
+  return CalculePosInterligne(PorteeScanIndex(portee), VueOffscreen(pageScan.offscreenLignes), x, y, position,
+                              rechercheLignesSupplementaires);
+}
+
+bool CalculePosInterligne(const PorteeScan& p, const VueImage& bande, int16_t x, int16_t y, int16_t* position,
+                          bool rechercheLignesSupplementaires) {
+  int16_t resultat = 0;
+  bool reussi = false;
+  const double y0 = CalculePremiereLignePortee(p, x);
+  const double i = CalculeInterlignePortee(p, x);
   const double basPortee = y0 + (p.nbLignes - 1) * i;
 
   enum { DEDANS, DESSUS, DESSOUS } zone = DEDANS;
@@ -88,13 +96,12 @@ bool CalculePosInterligne(int16_t portee, int16_t x, int16_t y, int16_t* positio
   }
 
   const bool dessus = zone == DESSUS;
-  const OffscreenPtr bande = pageScan.offscreenLignes;
   const double reference = dessus ? y0 : basPortee;
   const int16_t positionBase = dessus ? 0 : static_cast<int16_t>(2 * (p.nbLignes - 1));
   const double w = 0.25 * i;
   const int compteMin = static_cast<int>(w);
   auto compte = [&](double r) {
-    return ComptePointsLigneSupplementaire(portee, bande, x, static_cast<int16_t>(static_cast<int>(r)), i);
+    return ComptePointsLigneSupplementaire(bande, x, static_cast<int16_t>(static_cast<int>(r)), i);
   };
   auto porteLigne = [&](double r) { return compte(r) >= compteMin; };
 
@@ -122,7 +129,7 @@ bool CalculePosInterligne(int16_t portee, int16_t x, int16_t y, int16_t* positio
   }
 
   // Walk outward from printed line to printed line.
-  const double hauteurBande = bande ? bande->height : 0;
+  const double hauteurBande = bande.Vide() ? 0 : bande.hauteur;
   double courante = ligne;
   int k = 0;
   for (;;) {

@@ -17,15 +17,6 @@ namespace {
 /// How many columns of a strip are swept between two looks at the user's break.
 constexpr int kColonnesEntreBreaks = 64;
 
-/// Pixel (x, y) of the environment's bitmap; outside it is paper.
-uint8_t Pixel(const uint8_t* pixels, int x, int y) {
-  const Rect& aire = GeneralAireOffscreen;
-  if (x < aire.left || x >= aire.right || y < aire.top || y >= aire.bottom) return idxCouleurBlanc;
-  return pixels[static_cast<size_t>(y) * rowByteOffscreen + x];
-}
-
-bool EstNoir(const uint8_t* pixels, int x, int y) { return Pixel(pixels, x, y) == idxCouleurNoir; }
-
 /// Row `source` filtered into `resultat`: black where a horizontal black run of n pixels begins.
 /// The last n - 1 columns, where such a run cannot fit, become white.
 void FiltreLigneHorizontale(const uint8_t* source, uint8_t* resultat, int largeur, int n) {
@@ -110,71 +101,92 @@ OffscreenPtr DoElimineLignesHorizontalesEtVerticalesOffscreen(OffscreenPtr offsc
   return resultat;
 }
 
-int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, int16_t* haut) {
-  const int top = GeneralAireOffscreen.top;
+namespace {
+
+/// Pixel (x, y) of `image`; outside it is paper.
+uint8_t PixelVue(const VueImage& image, int x, int y) {
+  if (!image.Contient(x, y)) return idxCouleurBlanc;
+  return image.Ligne(y)[x];
+}
+
+/// The view of the bitmap InitEnvironnement set last.
+VueImage VueEnvironnement(uint8_t* pixels) {
+  return VueImage{pixels, GeneralAireOffscreen.right, GeneralAireOffscreen.bottom, rowByteOffscreen};
+}
+
+}  // namespace
+
+int16_t CalculeEpaisseurVerticale(const VueImage& image, int16_t x, int16_t y, int16_t* haut) {
   int yHaut = y;
   int epaisseur = 0;
-  for (int r = y; r >= top && Pixel(pixels, x, r) != idxCouleurBlanc; --r) {
+  for (int r = y; r >= 0 && PixelVue(image, x, r) != idxCouleurBlanc; --r) {
     ++epaisseur;
     yHaut = r;
   }
-  for (int r = y + 1; Pixel(pixels, x, r) != idxCouleurBlanc; ++r) ++epaisseur;
+  for (int r = y + 1; PixelVue(image, x, r) != idxCouleurBlanc; ++r) ++epaisseur;
   if (haut != nullptr) *haut = static_cast<int16_t>(epaisseur > 0 ? yHaut : y);
   return static_cast<int16_t>(epaisseur);
 }
 
-bool EffaceMorceauLigne(uint8_t* pixels, int16_t x, int16_t y, double interligne) {
-  const Rect& aire = GeneralAireOffscreen;
-  const int hauteur = aire.bottom;
+int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, int16_t* haut) {
+  return CalculeEpaisseurVerticale(VueEnvironnement(const_cast<uint8_t*>(pixels)), x, y, haut);
+}
+
+bool EffaceMorceauLigne(const VueImage& image, int16_t x, int16_t y, double interligne, double epaisseurLigne) {
+  const int hauteur = image.hauteur;
   if (hauteur < 3) return false;
-  if (x < aire.left || x >= aire.right) return true;  // no ink to erase outside the strip
+  if (x < 0 || x >= image.largeur) return true;  // no ink to erase outside the strip
   const int yl = std::clamp<int>(y, 1, hauteur - 2);
   // Rows yl - 1 to yl + 1 lie inside the strip, and every column looked at below lies between
   // its left and right edges.
-  uint8_t* ligne = pixels + static_cast<size_t>(yl) * rowByteOffscreen;
-  const uint8_t* dessus = ligne - rowByteOffscreen;
-  const uint8_t* dessous = ligne + rowByteOffscreen;
+  const uint8_t* ligne = image.Ligne(yl);
+  const uint8_t* dessus = ligne - image.rowBytes;
+  const uint8_t* dessous = ligne + image.rowBytes;
   auto colonneVide = [&](int xx) {
     return dessus[xx] == idxCouleurBlanc && ligne[xx] == idxCouleurBlanc && dessous[xx] == idxCouleurBlanc;
   };
   // Continuity: a line piece runs on without a gap for half a staff space on one side at least.
-  const int finDroite = std::min(static_cast<int>(x + 0.5 * interligne), static_cast<int>(aire.right));
+  const int finDroite = std::min(static_cast<int>(x + 0.5 * interligne), static_cast<int>(image.largeur));
   bool trouDroite = false;
   for (int xx = x; xx < finDroite && !trouDroite; ++xx) trouDroite = colonneVide(xx);
   if (trouDroite) {
-    const int finGauche = std::max(static_cast<int>(x - 0.5 * interligne), static_cast<int>(aire.left));
+    const int finGauche = std::max(static_cast<int>(x - 0.5 * interligne), 0);
     for (int xx = x; xx > finGauche; --xx) {
       if (colonneVide(xx)) return false;
     }
   }
   // Thickness: a run much thicker than a staff line is a symbol crossing it.
   int16_t haut = 0;
-  const int16_t epaisseur = CalculeEpaisseurVerticale(pixels, x, static_cast<int16_t>(yl), &haut);
-  if (epaisseur >= pageScan.epaisseurMoyenneLigne + 2.0) return false;
-  uint8_t* pixel = pixels + static_cast<size_t>(haut) * rowByteOffscreen + x;
-  for (int r = 0; r < epaisseur; ++r, pixel += rowByteOffscreen) *pixel = idxCouleurRouge;
+  const int16_t epaisseur = CalculeEpaisseurVerticale(image, x, static_cast<int16_t>(yl), &haut);
+  if (epaisseur >= epaisseurLigne + 2.0) return false;
+  uint8_t* pixel = image.Ligne(haut) + x;
+  for (int r = 0; r < epaisseur; ++r, pixel += image.rowBytes) *pixel = idxCouleurRouge;
   return true;
 }
 
-bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t /*option*/) {
-  if (bande == nullptr || portee < 0 || portee >= pageScan.nbPortees) return false;
-  uint8_t* pixels = InitEnvironnement(bande);
-  const Rect aire = GeneralAireOffscreen;
-  const double incertitude = listeFichiers.paramCalcul.LigneIncertitudePosition;
+bool EffaceMorceauLigne(uint8_t* pixels, int16_t x, int16_t y, double interligne) {
+  return EffaceMorceauLigne(VueEnvironnement(pixels), x, y, interligne, pageScan.epaisseurMoyenneLigne);
+}
+
+bool ElimineLignesPortee(const VueImage& bande, const PorteeScan& portee, double incertitude, double epaisseurLigne,
+                         bool (*interrompt)()) {
+  const int largeur = bande.largeur;
+  const int hauteur = bande.hauteur;
   int tolerance = 0;
-  for (int x = aire.left; x < aire.right; ++x) {
-    if ((x - aire.left) % kColonnesEntreBreaks == 0 && BreakUtilisateur()) return false;
+  for (int x = 0; x < largeur; ++x) {
+    if (x % kColonnesEntreBreaks == 0 && interrompt != nullptr && interrompt()) return false;
     const int16_t colonne = static_cast<int16_t>(x);
     const double i = CalculeInterlignePortee(portee, colonne);
     tolerance = static_cast<int>(incertitude * i);
     const int demiFenetre = tolerance / 2;
     const double y0 = CalculePremiereLignePortee(portee, colonne);
     auto essaie = [&](int y) {
-      return EstNoir(pixels, x, y) && EffaceMorceauLigne(pixels, colonne, static_cast<int16_t>(y), i);
+      return PixelVue(bande, x, y) == idxCouleurNoir &&
+             EffaceMorceauLigne(bande, colonne, static_cast<int16_t>(y), i, epaisseurLigne);
     };
 
     // Downward: the staff lines and the ledger lines on the grid below them.
-    for (double p = y0; p < aire.bottom - tolerance; p += i) {
+    for (double p = y0; p < hauteur - tolerance; p += i) {
       bool efface = false;
       for (int k = 0; k < demiFenetre && !efface; ++k) {
         efface = essaie(static_cast<int>(p + k));
@@ -182,7 +194,7 @@ bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t /*option
       }
     }
     // Upward: the ledger lines above the first line.
-    const double limiteHaut = aire.top - i - tolerance;
+    const double limiteHaut = 0 - i - tolerance;
     if (y0 > limiteHaut) {
       double p = y0;
       do {
@@ -193,13 +205,20 @@ bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t /*option
       } while (p > limiteHaut);
     }
   }
-  if (BreakUtilisateur()) return false;
+  if (interrompt != nullptr && interrompt()) return false;
   // The erased pixels (red) and everything else that is not ink become paper.
-  for (int y = aire.top + tolerance; y <= aire.bottom - tolerance && y < aire.bottom; ++y) {
-    uint8_t* ligne = pixels + static_cast<size_t>(y) * rowByteOffscreen;
-    for (int x = aire.left; x < aire.right; ++x) {
+  for (int y = tolerance; y <= hauteur - tolerance && y < hauteur; ++y) {
+    uint8_t* ligne = bande.Ligne(y);
+    for (int x = 0; x < largeur; ++x) {
       if (ligne[x] != idxCouleurNoir) ligne[x] = idxCouleurBlanc;
     }
   }
   return true;
+}
+
+bool DoElimineLignesPortees(int16_t portee, OffscreenPtr bande, int16_t /*option*/) {
+  if (bande == nullptr || bande->pixels == nullptr || portee < 0 || portee >= pageScan.nbPortees) return false;
+  return ElimineLignesPortee(VueOffscreen(bande), PorteeScanIndex(portee),
+                             listeFichiers.paramCalcul.LigneIncertitudePosition, pageScan.epaisseurMoyenneLigne,
+                             BreakUtilisateur);
 }

@@ -34,23 +34,29 @@ int16_t Tronque(double valeur) {
 
 }  // namespace
 
-NotesQualite CalculeNotesQualitePage() {
+NotesQualite CalculeNotesQualitePage(const PageScan& page) {
   NotesQualite notes;
-  notes.interligne = Tronque(1000.0 - std::fabs(pageScan.interligneMoyenne - kInterligneIdeal) * kPenaliteInterligne);
+  notes.interligne = Tronque(1000.0 - std::fabs(page.interligneMoyenne - kInterligneIdeal) * kPenaliteInterligne);
   notes.epaisseur =
-      Tronque(1000.0 - std::fabs(pageScan.epaisseurMoyenneLigne - kEpaisseurIdeale) * kPenaliteEpaisseur);
-  notes.horizontalite = pageScan.noteHorizontalitePortees;
-  notes.proprete = std::min(pageScan.noteProprete, kNoteMax);
+      Tronque(1000.0 - std::fabs(page.epaisseurMoyenneLigne - kEpaisseurIdeale) * kPenaliteEpaisseur);
+  notes.horizontalite = page.noteHorizontalitePortees;
+  notes.proprete = std::min(page.noteProprete, kNoteMax);
   const int16_t minimum = std::min({notes.interligne, notes.epaisseur, notes.horizontalite, notes.proprete});
   notes.generale = std::clamp<int16_t>(minimum, 0, kNoteMax);
   return notes;
 }
 
-NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen) {
-  LibereResultatPageScan();
+NotesQualite CalculeNotesQualitePage() { return CalculeNotesQualitePage(pageScan); }
+
+NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, const ParamCalcul& param) {
+  LibereResultatPageScan(page);
   SetModeBreak(0);
-  DoRecherchePorteesEtLibereOffscreen(offscreen);
-  return CalculeNotesQualitePage();
+  RecherchePorteesEtLibereOffscreen(offscreen, page, param);
+  return CalculeNotesQualitePage(page);
+}
+
+NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen) {
+  return EvalueQualitePageEtLibereOffscreen(offscreen, pageScan, listeFichiers.paramCalcul);
 }
 
 int16_t GetQualitePageCourante() {
@@ -68,12 +74,11 @@ int16_t GetQualitePageCourante() {
   const bool visualise = OffscreenVisualise() == listeFichiers.offscreenGeneral;
   if (visualise) FixeOffscreenVisualise(nullptr);
 
-  // The page's recognised result stays aside while the rating fills the page record.
-  const PageScan sauvegarde = pageScan;
-  pageScan = PageScan{};
-  const NotesQualite notes = EvalueQualitePageEtLibereOffscreen(&listeFichiers.offscreenGeneral);
-  LiberePorteesScan();
-  pageScan = sauvegarde;
+  // The rating fills a page record of its own: the page's recognised result stays as it is.
+  PageScan essai;
+  const NotesQualite notes =
+      EvalueQualitePageEtLibereOffscreen(&listeFichiers.offscreenGeneral, essai, listeFichiers.paramCalcul);
+  LibereResultatPageScan(essai);
 
   listeFichiers.offscreenGeneral = PopOffscreen(swap);
   EffaceFichierTemporaire(swap);

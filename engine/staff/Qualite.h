@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/records/PageScan.h"
 #include "engine/storage/Offscreen.h"
 
 /// The four partial scores and the general quality (the smallest of them, within 0..1000).
@@ -18,13 +19,16 @@ struct NotesQualite {
   int16_t generale = 0;
 };
 
-/// The scores of the staff search that has just run (from pageScan).
+/// The scores of the staff search that has just run into `page` (into pageScan).
+NotesQualite CalculeNotesQualitePage(const PageScan& page);
 NotesQualite CalculeNotesQualitePage();
 
 /// Releases the page's result (staves, staff strips, candidate table), runs the staff search on
 /// *offscreen (which it releases and sets to null) and returns the scores; a page without staves
 /// rates by its scores (usually 0).
 NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen);
+/// The same into the page record `page` with the parameters `param`; the caller releases `page`.
+NotesQualite EvalueQualitePageEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, const ParamCalcul& param);
 
 /// The cached rating of the current page, computed and cached when missing and a page bitmap is
 /// loaded. The page bitmap and the page's recognised result are left as they were. -1 when there

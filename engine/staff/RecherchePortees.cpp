@@ -37,44 +37,47 @@ constexpr int kMessageInterligneTropPetit = 57;
 constexpr int kMessageAucunePortee = 58;
 /// Language of the engine's messages (0 German, 3 French, others English) until the language
 
-bool AjouteSerie(const SerieLigne& serie) {
-  const size_t taille = sizeof(SerieLigne) * static_cast<size_t>(pageScan.nbSerieLigne + 1);
-  if (pageScan.tabSerieLigne == nullptr) {
-    pageScan.tabSerieLigne = NewHandle(taille);
-    if (pageScan.tabSerieLigne == nullptr) return false;
-  } else if (!RetailleHandle(pageScan.tabSerieLigne, taille)) {
+/// Staff `portee` of `page` (no bounds check).
+PorteeScan& PorteeDe(const PageScan& page, int16_t portee) { return TabPortees(page)[portee]; }
+
+bool AjouteSerie(PageScan& page, const SerieLigne& serie) {
+  const size_t taille = sizeof(SerieLigne) * static_cast<size_t>(page.nbSerieLigne + 1);
+  if (page.tabSerieLigne == nullptr) {
+    page.tabSerieLigne = NewHandle(taille);
+    if (page.tabSerieLigne == nullptr) return false;
+  } else if (!RetailleHandle(page.tabSerieLigne, taille)) {
     return false;
   }
-  TabSeries(pageScan)[pageScan.nbSerieLigne++] = serie;
+  TabSeries(page)[page.nbSerieLigne++] = serie;
   return true;
 }
 
-void LibereSeries() {
-  LibereHandle(&pageScan.tabSerieLigne);
-  pageScan.nbSerieLigne = 0;
+void LibereSeries(PageScan& page) {
+  LibereHandle(&page.tabSerieLigne);
+  page.nbSerieLigne = 0;
 }
 
-bool AjoutePortee(int16_t yPremiereLigne, int16_t yDerniereLigne) {
-  const size_t taille = sizeof(PorteeScan) * static_cast<size_t>(pageScan.nbPortees + 1);
-  if (pageScan.tabPortees == nullptr) {
-    pageScan.tabPortees = NewHandleClear(taille);
-    if (pageScan.tabPortees == nullptr) return false;
-  } else if (!RetailleHandle(pageScan.tabPortees, taille)) {
+bool AjoutePortee(PageScan& page, int16_t yPremiereLigne, int16_t yDerniereLigne) {
+  const size_t taille = sizeof(PorteeScan) * static_cast<size_t>(page.nbPortees + 1);
+  if (page.tabPortees == nullptr) {
+    page.tabPortees = NewHandleClear(taille);
+    if (page.tabPortees == nullptr) return false;
+  } else if (!RetailleHandle(page.tabPortees, taille)) {
     return false;
   }
   PorteeScan nouvelle;
   nouvelle.yPremiereLigne = yPremiereLigne;
   nouvelle.yDerniereLigne = yDerniereLigne;
-  TabPortees()[pageScan.nbPortees++] = nouvelle;
+  TabPortees(page)[page.nbPortees++] = nouvelle;
   return true;
 }
 
-double MoyenneEspacements() {
-  if (pageScan.nbSerieLigne <= 0) return 0.0;
+double MoyenneEspacements(const PageScan& page) {
+  if (page.nbSerieLigne <= 0) return 0.0;
   double somme = 0.0;
-  const SerieLigne* series = TabSeries(pageScan);
-  for (int32_t s = 0; s < pageScan.nbSerieLigne; ++s) somme += series[s].espacement;
-  return somme / pageScan.nbSerieLigne;
+  const SerieLigne* series = TabSeries(page);
+  for (int32_t s = 0; s < page.nbSerieLigne; ++s) somme += series[s].espacement;
+  return somme / page.nbSerieLigne;
 }
 
 /// Value at column x of the straight line through (x1, v1) and (x2, v2).
@@ -245,23 +248,22 @@ void NettoiePointsPortee(PorteeScan& portee) {
 }
 
 /// Number of black pixels of column x between rows debut and fin - 1; outside the page is white.
-int NoirsColonne(const uint8_t* pixels, int x, int debut, int fin) {
-  const Rect& aire = GeneralAireOffscreen;
-  if (x < aire.left || x >= aire.right) return 0;
-  debut = std::max(debut, static_cast<int>(aire.top));
-  fin = std::min(fin, static_cast<int>(aire.bottom));
+int NoirsColonne(const VueImage& image, int x, int debut, int fin) {
+  if (x < 0 || x >= image.largeur) return 0;
+  debut = std::max(debut, 0);
+  fin = std::min(fin, static_cast<int>(image.hauteur));
   int nb = 0;
   for (int y = debut; y < fin; ++y) {
-    if (pixels[static_cast<size_t>(y) * rowByteOffscreen + x] == idxCouleurNoir) ++nb;
+    if (image.Ligne(y)[x] == idxCouleurNoir) ++nb;
   }
   return nb;
 }
 
-bool ColonneVidePortee(const uint8_t* pixels, int16_t portee, const PorteeScan& p, int x, double& interligne) {
-  interligne = CalculeInterlignePortee(portee, static_cast<int16_t>(x));
-  const int y0 = static_cast<int>(CalculePremiereLignePortee(portee, static_cast<int16_t>(x)) - 0.5 * interligne);
+bool ColonneVidePortee(const VueImage& image, const PorteeScan& p, int x, double& interligne) {
+  interligne = CalculeInterlignePortee(p, static_cast<int16_t>(x));
+  const int y0 = static_cast<int>(CalculePremiereLignePortee(p, static_cast<int16_t>(x)) - 0.5 * interligne);
   const int fin = static_cast<int>(interligne * p.nbLignes + y0);
-  return NoirsColonne(pixels, x, y0, fin) == 0;
+  return NoirsColonne(image, x, y0, fin) == 0;
 }
 
 }  // namespace
@@ -293,22 +295,23 @@ int16_t EvalueProprete(OffscreenPtr offscreen) {
   return static_cast<int16_t>(std::max<int64_t>(note, 0));
 }
 
-int16_t EvalueHorizontalitePortees() {
-  if (pageScan.nbPortees <= 0) return 0;
+int16_t EvalueHorizontalitePortees(const PageScan& page) {
+  if (page.nbPortees <= 0) return 0;
   int pirePente = 0;
   int pireCourbure = 0;
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    const Rect aire = PorteeScanIndex(s).airePorteeDansOffscreenGeneral;
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    const PorteeScan& portee = PorteeDe(page, s);
+    const Rect aire = portee.airePorteeDansOffscreenGeneral;
     const int l = aire.left;
     const int r = aire.right;
     const int m = (l + r) / 2;
     if (!(l < m && m < r)) continue;
-    const int yl = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(l)));
-    const int ym = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(m)));
-    const int yr = static_cast<int>(CalculePremiereLignePortee(s, static_cast<int16_t>(r)));
+    const int yl = static_cast<int>(CalculePremiereLignePortee(portee, static_cast<int16_t>(l)));
+    const int ym = static_cast<int>(CalculePremiereLignePortee(portee, static_cast<int16_t>(m)));
+    const int yr = static_cast<int>(CalculePremiereLignePortee(portee, static_cast<int16_t>(r)));
     int pente = std::abs((yr - yl) * 1000 / (r - l));
     if (yl == ym && ym == yr && yl < 0) pente = 1000;
-    const double interligne = CalculeInterlignePortee(s, static_cast<int16_t>(m));
+    const double interligne = CalculeInterlignePortee(portee, static_cast<int16_t>(m));
     int courbure = 0;
     if (interligne >= 0.01) courbure = static_cast<int>(std::abs((yr + yl) / 2 - ym) * 1000 / interligne);
     pirePente = std::max(pirePente, pente);
@@ -318,11 +321,13 @@ int16_t EvalueHorizontalitePortees() {
   return static_cast<int16_t>(std::max(note, 0));
 }
 
+int16_t EvalueHorizontalitePortees() { return EvalueHorizontalitePortees(pageScan); }
+
 // ---- Stages of the search ----
 
-float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursBlancs) {
-  const Rect& aire = GeneralAireOffscreen;
-  const int seuilSerie = static_cast<int>(listeFichiers.paramCalcul.RecherchePorteeNbTransitions);
+float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int32_t* compteursBlancs,
+                           int seuilSerie) {
+  const Rect aire{0, 0, image.hauteur, image.largeur};
   int64_t sommeEpaisseurs = 0;
   int nbTraitsFins = 0;
   bool manqueMemoire = false;
@@ -338,7 +343,7 @@ float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursB
       serie.y = static_cast<int16_t>(y0);
       serie.nbLigne = static_cast<int16_t>(n);
       serie.espacement = static_cast<float>(e);
-      if (!AjouteSerie(serie)) manqueMemoire = true;
+      if (!AjouteSerie(page, serie)) manqueMemoire = true;
     }
     y0 = -1;
     n = 0;
@@ -347,8 +352,8 @@ float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursB
 
   bool noir = false;
   int longueur = 0;
-  const uint8_t* p = pixels + static_cast<size_t>(aire.top + 1) * rowByteOffscreen + x;
-  for (int y = aire.top + 1; y < aire.bottom; ++y, p += rowByteOffscreen) {
+  const uint8_t* p = image.Ligne(aire.top + 1) + x;
+  for (int y = aire.top + 1; y < aire.bottom; ++y, p += image.rowBytes) {
     const bool pixelNoir = *p == idxCouleurNoir;
     if (pixelNoir == noir) {
       ++longueur;
@@ -393,11 +398,11 @@ float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursB
   return nbTraitsFins > 0 ? static_cast<float>(sommeEpaisseurs) / static_cast<float>(nbTraitsFins) : 0.0f;
 }
 
-bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seuil) {
+bool RechercheBandesPortees(PageScan& page, const int32_t* profil, int16_t hauteur, int32_t seuil) {
   // Without a single line series there is no staff line on the page, and no minimum band height:
   // the profile's bumps (the page's top rows, text) are not staves.
-  if (pageScan.nbSerieLigne <= 0) return true;
-  const double hauteurMin = 2.0 * MoyenneEspacements();
+  if (page.nbSerieLigne <= 0) return true;
+  const double hauteurMin = 2.0 * MoyenneEspacements(page);
   auto parcours = [&](int debut, int32_t seuilBande) {
     int32_t precedent = 0;
     int debutBande = debut;
@@ -407,7 +412,7 @@ bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seui
         debutBande = y;
       } else if (valeur < seuilBande && precedent >= seuilBande) {
         if (y - debutBande > hauteurMin &&
-            !AjoutePortee(static_cast<int16_t>(debutBande), static_cast<int16_t>(y))) {
+            !AjoutePortee(page, static_cast<int16_t>(debutBande), static_cast<int16_t>(y))) {
           return false;
         }
       }
@@ -416,26 +421,26 @@ bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seui
     return true;
   };
   if (!parcours(0, seuil)) return false;
-  if (pageScan.nbPortees < 1) return true;
-  const PorteeScan& derniere = PorteeScanIndex(static_cast<int16_t>(pageScan.nbPortees - 1));
+  if (page.nbPortees < 1) return true;
+  const PorteeScan& derniere = PorteeDe(page, static_cast<int16_t>(page.nbPortees - 1));
   const int reprise = derniere.yDerniereLigne + (derniere.yDerniereLigne - derniere.yPremiereLigne) / 2;
   return parcours(std::max(reprise, 0), seuil / 2);
 }
 
-void AffecteSeriesAuxPortees() {
-  PorteeScan* portees = TabPortees();
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+void AffecteSeriesAuxPortees(PageScan& page) {
+  PorteeScan* portees = TabPortees(page);
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
     portees[s].airePortee = Rect{kAireVide, kAireVide, static_cast<int16_t>(-kAireVide),
                                  static_cast<int16_t>(-kAireVide)};
   }
-  if (pageScan.nbPortees <= 0) return;
-  SerieLigne* series = TabSeries(pageScan);
-  for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+  if (page.nbPortees <= 0) return;
+  SerieLigne* series = TabSeries(page);
+  for (int32_t i = 0; i < page.nbSerieLigne; ++i) {
     SerieLigne& serie = series[i];
     const int centre = static_cast<int>(serie.y + serie.nbLigne * serie.espacement * 0.5);
     int16_t meilleure = 0;
     int meilleureDistance = 0;
-    for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    for (int16_t s = 0; s < page.nbPortees; ++s) {
       const int distance = std::abs((portees[s].yPremiereLigne + portees[s].yDerniereLigne) / 2 - centre);
       if (s == 0 || distance < meilleureDistance) {
         meilleure = s;
@@ -452,11 +457,11 @@ void AffecteSeriesAuxPortees() {
   }
 }
 
-void CalculeNbLignesPortees() {
-  const SerieLigne* series = TabSeries(pageScan);
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+void CalculeNbLignesPortees(PageScan& page) {
+  const SerieLigne* series = TabSeries(page);
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
     int comptes[kNbLignesMax + 1] = {};
-    for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+    for (int32_t i = 0; i < page.nbSerieLigne; ++i) {
       if (series[i].indexPortee == s && series[i].nbLigne >= 0 && series[i].nbLigne <= kNbLignesMax) {
         comptes[series[i].nbLigne] += 1;
       }
@@ -471,21 +476,21 @@ void CalculeNbLignesPortees() {
         nbLignes = k;
       }
     }
-    PorteeScanIndex(s).nbLignes = nbLignes;
+    PorteeDe(page, s).nbLignes = nbLignes;
   }
 }
 
-bool CalculePointsLignesPortees(int16_t largeurPage) {
-  const SerieLigne* series = TabSeries(pageScan);
-  const int hauteurPage = pageScan.aireTotalePage.bottom;
+bool CalculePointsLignesPortees(PageScan& page, int16_t largeurPage) {
+  const SerieLigne* series = TabSeries(page);
+  const int hauteurPage = page.aireTotalePage.bottom;
   std::vector<int> comptesLignes(static_cast<size_t>(std::max(hauteurPage, 0)) + 1, 0);
   std::vector<const SerieLigne*> seriesPortee;
   std::vector<const SerieLigne*> retenues;
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    PorteeScan& portee = PorteeScanIndex(s);
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    PorteeScan& portee = PorteeDe(page, s);
     seriesPortee.clear();
     double somme = 0.0;
-    for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
+    for (int32_t i = 0; i < page.nbSerieLigne; ++i) {
       if (series[i].indexPortee != s) continue;
       seriesPortee.push_back(&series[i]);
       somme += series[i].espacement;
@@ -544,18 +549,18 @@ bool CalculePointsLignesPortees(int16_t largeurPage) {
   return true;
 }
 
-void NettoiePointsLignes() {
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) NettoiePointsPortee(PorteeScanIndex(s));
+void NettoiePointsLignes(PageScan& page) {
+  for (int16_t s = 0; s < page.nbPortees; ++s) NettoiePointsPortee(PorteeDe(page, s));
 }
 
-void AjusteBordsPortees(const uint8_t* pixels) {
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    PorteeScan& portee = PorteeScanIndex(s);
+void AjusteBordsPortees(const VueImage& image, PageScan& page) {
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    PorteeScan& portee = PorteeDe(page, s);
     Rect& aire = portee.airePortee;
     double interligne = 0.0;
     int vides = 0;
     for (int x = aire.left; x < (aire.left + aire.right) / 2; ++x) {
-      if (ColonneVidePortee(pixels, s, portee, x, interligne)) {
+      if (ColonneVidePortee(image, portee, x, interligne)) {
         if (++vides >= 2.0 * interligne) aire.left = static_cast<int16_t>(x + 1);
       } else {
         vides = 0;
@@ -563,7 +568,7 @@ void AjusteBordsPortees(const uint8_t* pixels) {
     }
     vides = 0;
     for (int x = aire.right; x > (aire.left + aire.right) / 2; --x) {
-      if (ColonneVidePortee(pixels, s, portee, x, interligne)) {
+      if (ColonneVidePortee(image, portee, x, interligne)) {
         if (++vides >= 2.0 * interligne) aire.right = static_cast<int16_t>(x - 1);
       } else {
         vides = 0;
@@ -587,153 +592,163 @@ std::string TexteConseilResolution(int16_t langue, int resolution) {
 
 // ---- The search ----
 
-bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
+namespace {
+
+/// Row profile of the page from the column scan: few long white runs and many series inside the
+/// staves, smoothed with the weights 1 2 3 4 3 2 1 / 16. \return the band threshold: the mean of
+/// the positive values times `valSeuil`.
+int32_t ConstruitProfil(const PageScan& page, const std::vector<int32_t>& compteursBlancs, double valSeuil,
+                        std::vector<int32_t>& profil) {
+  const int hauteur = static_cast<int>(profil.size());
+  int32_t maximum = 0;
+  for (int y = 1; y < hauteur; ++y) maximum = std::max(maximum, compteursBlancs[y]);
+  for (int y = 0; y < hauteur; ++y) profil[y] = maximum - compteursBlancs[y];
+  const SerieLigne* series = TabSeries(page);
+  for (int32_t i = 0; i < page.nbSerieLigne; ++i) {
+    const int etendue = static_cast<int>(series[i].nbLigne * series[i].espacement);
+    for (int k = 0; k < etendue; ++k) {
+      const int y = series[i].y + k;
+      if (y >= 0 && y < hauteur) profil[y] += 1;
+    }
+  }
+  static constexpr int kPoids[7] = {1, 2, 3, 4, 3, 2, 1};
+  std::vector<int32_t> lisse(profil.size());
+  for (int y = 0; y < hauteur; ++y) {
+    int64_t somme = 0;
+    for (int k = -3; k <= 3; ++k) {
+      if (y + k >= 0 && y + k < hauteur) somme += static_cast<int64_t>(kPoids[k + 3]) * profil[y + k];
+    }
+    lisse[y] = static_cast<int32_t>(static_cast<double>(somme) * 0.0625);
+  }
+  profil.swap(lisse);
+  int64_t sommePositifs = 0;
+  int nbPositifs = 0;
+  for (int y = 0; y < hauteur; ++y) {
+    if (profil[y] > 0) {
+      sommePositifs += profil[y];
+      ++nbPositifs;
+    }
+  }
+  return nbPositifs > 0 ? static_cast<int32_t>(static_cast<double>(sommePositifs) / nbPositifs * valSeuil) : 0;
+}
+
+}  // namespace
+
+int16_t RecherchePortees(const VueImage& image, PageScan& page, const ParamCalcul& param) {
+  const int hauteur = image.hauteur;
+  std::vector<int32_t> compteursBlancs;
+  try {
+    compteursBlancs.assign(static_cast<size_t>(std::max(hauteur, 0)), 0);
+  } catch (const std::bad_alloc&) {
+    return RECHERCHE_SANS_MEMOIRE;
+  }
+
+  // Column scan.
+  bool memoire = true;
+  const int seuilSerie = static_cast<int>(param.RecherchePorteeNbTransitions);
+  double sommeEpaisseurs = 0.0;
+  int nbColonnes = 0;
+  for (int x = 0; x < image.largeur && memoire; ++x) {
+    const float epaisseur =
+        AnalyseColonnePortee(image, page, static_cast<int16_t>(x), compteursBlancs.data(), seuilSerie);
+    if (epaisseur < 0.0f) {
+      memoire = false;
+    } else if (epaisseur > 0.0f) {
+      sommeEpaisseurs += epaisseur;
+      ++nbColonnes;
+    }
+  }
+  page.epaisseurMoyenneLigne = nbColonnes > 0 ? static_cast<float>(sommeEpaisseurs / nbColonnes) : 0.0f;
+
+  if (memoire) {
+    std::vector<int32_t> profil;
+    bool profilPret = true;
+    try {
+      profil.assign(static_cast<size_t>(hauteur), 0);
+    } catch (const std::bad_alloc&) {
+      profilPret = false;
+    }
+    if (profilPret) {
+      const int32_t seuil = ConstruitProfil(page, compteursBlancs, param.RecherchePorteeValSeuil, profil);
+      if (RechercheBandesPortees(page, profil.data(), static_cast<int16_t>(hauteur), seuil)) {
+        AffecteSeriesAuxPortees(page);
+        CalculeNbLignesPortees(page);
+        if (CalculePointsLignesPortees(page, image.largeur)) {
+          NettoiePointsLignes(page);
+          AjusteBordsPortees(image, page);
+        }
+      }
+    }
+  }
+  page.interligneMoyenne = static_cast<float>(MoyenneEspacements(page));
+  LibereSeries(page);
+  return memoire ? RECHERCHE_FAITE : RECHERCHE_INCOMPLETE;
+}
+
+bool RecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, const ParamCalcul& param) {
   if (offscreen == nullptr || *offscreen == nullptr) {
     Collapse("DoRecherchePorteesEtLibereOffscreen: no page");
     return false;
   }
   const uint32_t debut = TickCount();
-  OffscreenPtr page = *offscreen;
+  OffscreenPtr image = *offscreen;
   // Staves left from an earlier search would mix with this page's.
-  if (pageScan.nbPortees > 0 || pageScan.tabPortees != nullptr) LiberePorteesScan();
-  LibereSeries();
-  pageScan.aireTotalePage = Rect{0, 0, page->height, page->width};
-  pageScan.interligneMoyenne = 0.0f;
-  pageScan.epaisseurMoyenneLigne = 0.0f;
-  pageScan.noteProprete = EvalueProprete(page);
+  if (page.nbPortees > 0 || page.tabPortees != nullptr) LiberePorteesScan(page);
+  LibereSeries(page);
+  page.aireTotalePage = Rect{0, 0, image->height, image->width};
+  page.interligneMoyenne = 0.0f;
+  page.epaisseurMoyenneLigne = 0.0f;
+  page.noteProprete = EvalueProprete(image);
 
   bool resultat = false;
-  const ParamCalcul& param = listeFichiers.paramCalcul;
-  if (DoElimineLignesVerticalesOffscreen(page, static_cast<int16_t>(param.RecherchePorteeNbPixelsConsectifs))) {
-    const uint8_t* pixels = InitEnvironnement(page);
-    const Rect aire = GeneralAireOffscreen;
-    const int hauteur = page->height;
-    std::vector<int32_t> compteursBlancs;
-    std::vector<int32_t> profil;
-    bool memoire = true;
-    try {
-      compteursBlancs.assign(static_cast<size_t>(hauteur), 0);
-    } catch (const std::bad_alloc&) {
-      memoire = false;
-    }
-    if (memoire) {
-      // Column scan.
-      double sommeEpaisseurs = 0.0;
-      int nbColonnes = 0;
-      for (int x = aire.left; x < aire.right && memoire; ++x) {
-        const float epaisseur = AnalyseColonnePortee(pixels, static_cast<int16_t>(x), compteursBlancs.data());
-        if (epaisseur < 0.0f) {
-          memoire = false;
-        } else if (epaisseur > 0.0f) {
-          sommeEpaisseurs += epaisseur;
-          ++nbColonnes;
-        }
-      }
-      pageScan.epaisseurMoyenneLigne = nbColonnes > 0 ? static_cast<float>(sommeEpaisseurs / nbColonnes) : 0.0f;
-
-      // Row profile: few long white runs and many series inside the staves.
-      bool profilPret = memoire;
-      if (profilPret) {
-        try {
-          profil.assign(static_cast<size_t>(hauteur), 0);
-        } catch (const std::bad_alloc&) {
-          profilPret = false;
-        }
-      }
-      if (profilPret) {
-        int32_t maximum = 0;
-        for (int y = 1; y < hauteur; ++y) maximum = std::max(maximum, compteursBlancs[y]);
-        for (int y = 0; y < hauteur; ++y) profil[y] = maximum - compteursBlancs[y];
-        const SerieLigne* series = TabSeries(pageScan);
-        for (int32_t i = 0; i < pageScan.nbSerieLigne; ++i) {
-          const int etendue = static_cast<int>(series[i].nbLigne * series[i].espacement);
-          for (int k = 0; k < etendue; ++k) {
-            const int y = series[i].y + k;
-            if (y >= 0 && y < hauteur) profil[y] += 1;
-          }
-        }
-        // Smoothing with the weights 1 2 3 4 3 2 1 / 16.
-        static constexpr int kPoids[7] = {1, 2, 3, 4, 3, 2, 1};
-        std::vector<int32_t> lisse(profil.size());
-        for (int y = 0; y < hauteur; ++y) {
-          int64_t somme = 0;
-          for (int k = -3; k <= 3; ++k) {
-            if (y + k >= 0 && y + k < hauteur) somme += static_cast<int64_t>(kPoids[k + 3]) * profil[y + k];
-          }
-          lisse[y] = static_cast<int32_t>(static_cast<double>(somme) * 0.0625);
-        }
-        profil.swap(lisse);
-        // Threshold.
-        int64_t sommePositifs = 0;
-        int nbPositifs = 0;
-        for (int y = 0; y < hauteur; ++y) {
-          if (profil[y] > 0) {
-            sommePositifs += profil[y];
-            ++nbPositifs;
-          }
-        }
-        const int32_t seuil =
-            nbPositifs > 0
-                ? static_cast<int32_t>(static_cast<double>(sommePositifs) / nbPositifs * param.RecherchePorteeValSeuil)
-                : 0;
-        if (RechercheBandesPortees(profil.data(), static_cast<int16_t>(hauteur), seuil)) {
-          AffecteSeriesAuxPortees();
-          CalculeNbLignesPortees();
-          if (CalculePointsLignesPortees(page->width)) {
-            NettoiePointsLignes();
-            AjusteBordsPortees(pixels);
-          }
-        }
-        std::vector<int32_t>().swap(profil);
-      }
-
+  if (DoElimineLignesVerticalesOffscreen(image, static_cast<int16_t>(param.RecherchePorteeNbPixelsConsectifs))) {
+    const int16_t bilan = RecherchePortees(VueOffscreen(image), page, param);
+    if (bilan != RECHERCHE_SANS_MEMOIRE) {
       if (BreakUtilisateur()) {
-        LibereSeries();
+        page.interligneMoyenne = 0.0f;
       } else {
-        pageScan.interligneMoyenne = static_cast<float>(MoyenneEspacements());
-        const int conseil = ConseilResolution(GetScannedPageResolution(), pageScan.interligneMoyenne);
+        const int conseil = ConseilResolution(GetScannedPageResolution(), page.interligneMoyenne);
         if (conseil != 0) Alerte("%s", TexteConseilResolution(LangueInterface(), conseil).c_str());
-        if (pageScan.interligneMoyenne < 6.0f) {
+        if (page.interligneMoyenne < 6.0f) {
           SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageInterligneTropPetit));
         }
-        LibereSeries();
-        if (pageScan.nbPortees < 1) {
+        if (page.nbPortees < 1) {
           SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageAucunePortee));
         } else {
-          resultat = memoire;
+          resultat = bilan == RECHERCHE_FAITE;
         }
-        if (pageScan.interligneMoyenne < 1.0f) resultat = false;
+        if (page.interligneMoyenne < 1.0f) resultat = false;
       }
     }
   }
-  LibereSeries();
+  LibereSeries(page);
 
   DisposeOffscreen(offscreen);
   MessageDebug("Fertig: %.1f sec", static_cast<double>(TickCount() - debut) / 60.0);
-  DoCalculeAiresPortees();
-  pageScan.noteHorizontalitePortees = EvalueHorizontalitePortees();
+  CalculeAiresPortees(page);
+  page.noteHorizontalitePortees = EvalueHorizontalitePortees(page);
   return resultat;
+}
+
+bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen) {
+  return RecherchePorteesEtLibereOffscreen(offscreen, pageScan, listeFichiers.paramCalcul);
 }
 
 // ---- Areas and geometry ----
 
-Rect DoCalculeAireOffscreenPortee(int16_t portee) {
-  if (portee < 0 || portee >= pageScan.nbPortees) {
-    Collapse("DoCalculeAireOffscreenPortee: no staff %d", portee);
-    return Rect{};
-  }
-  PorteeScan& p = PorteeScanIndex(portee);
+Rect CalculeAireOffscreenPortee(PageScan& page, int16_t portee) {
+  PorteeScan& p = PorteeDe(page, portee);
   const double i = p.interligne;
   int top = static_cast<int>(p.yPremiereLigne - 6.0 * i);
   int bottom = static_cast<int>(p.yDerniereLigne + 6.0 * i);
   top = std::max(top, 0);
-  bottom = std::min(bottom, static_cast<int>(pageScan.aireTotalePage.bottom));
+  bottom = std::min(bottom, static_cast<int>(page.aireTotalePage.bottom));
   if (portee > 0) {
-    const PorteeScan& precedente = PorteeScanIndex(static_cast<int16_t>(portee - 1));
+    const PorteeScan& precedente = PorteeDe(page, static_cast<int16_t>(portee - 1));
     if (top < precedente.yDerniereLigne + i) top = static_cast<int>(precedente.yDerniereLigne + i);
   }
-  if (portee < pageScan.nbPortees - 1) {
-    const double limite = PorteeScanIndex(static_cast<int16_t>(portee + 1)).yPremiereLigne - i;
+  if (portee < page.nbPortees - 1) {
+    const double limite = PorteeDe(page, static_cast<int16_t>(portee + 1)).yPremiereLigne - i;
     if (bottom <= limite) {
       const int basLignes = static_cast<int>(p.nbLignes * i + p.airePortee.top);
       if (bottom < basLignes) bottom = basLignes;
@@ -744,20 +759,30 @@ Rect DoCalculeAireOffscreenPortee(int16_t portee) {
   // Raising the bottom to the line box must not carry it past the page (a staff without any
   // series has an empty line box far below); an area that would end above its top is empty, so
   // that no strip can be cut from it.
-  bottom = std::min(bottom, static_cast<int>(pageScan.aireTotalePage.bottom));
+  bottom = std::min(bottom, static_cast<int>(page.aireTotalePage.bottom));
   if (bottom < top) bottom = top;
-  Rect aire{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), pageScan.aireTotalePage.right};
+  Rect aire{static_cast<int16_t>(top), 0, static_cast<int16_t>(bottom), page.aireTotalePage.right};
   p.airePorteeAnalyse = aire;
-  pageScan.airePorteeAnalyse = Rect{static_cast<int16_t>(p.airePortee.top - aire.top), p.airePortee.left,
-                                    static_cast<int16_t>(p.airePortee.bottom - aire.top), p.airePortee.right};
+  page.airePorteeAnalyse = Rect{static_cast<int16_t>(p.airePortee.top - aire.top), p.airePortee.left,
+                                static_cast<int16_t>(p.airePortee.bottom - aire.top), p.airePortee.right};
   return aire;
 }
 
-void DoCalculeAiresPortees() {
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    PorteeScanIndex(s).airePorteeDansOffscreenGeneral = DoCalculeAireOffscreenPortee(s);
+Rect DoCalculeAireOffscreenPortee(int16_t portee) {
+  if (portee < 0 || portee >= pageScan.nbPortees) {
+    Collapse("DoCalculeAireOffscreenPortee: no staff %d", portee);
+    return Rect{};
+  }
+  return CalculeAireOffscreenPortee(pageScan, portee);
+}
+
+void CalculeAiresPortees(PageScan& page) {
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    PorteeDe(page, s).airePorteeDansOffscreenGeneral = CalculeAireOffscreenPortee(page, s);
   }
 }
+
+void DoCalculeAiresPortees() { CalculeAiresPortees(pageScan); }
 
 namespace {
 
@@ -779,15 +804,21 @@ double InterpoleSamples(const PorteeScan& p, double X, bool interligne) {
 
 }  // namespace
 
-double CalculeInterlignePortee(int16_t portee, int16_t x) {
-  if (portee < 0 || portee >= pageScan.nbPortees) return 1.0;
-  const PorteeScan& p = PorteeScanIndex(portee);
+double CalculeInterlignePortee(const PorteeScan& p, int16_t x) {
   const double valeur = InterpoleSamples(p, static_cast<double>(x) + p.airePorteeAnalyse.left, true);
   return std::max(valeur, 1.0);
 }
 
+double CalculePremiereLignePortee(const PorteeScan& p, int16_t x) {
+  return InterpoleSamples(p, static_cast<double>(x) + p.airePorteeAnalyse.left, false) - p.airePorteeAnalyse.top;
+}
+
+double CalculeInterlignePortee(int16_t portee, int16_t x) {
+  if (portee < 0 || portee >= pageScan.nbPortees) return 1.0;
+  return CalculeInterlignePortee(PorteeScanIndex(portee), x);
+}
+
 double CalculePremiereLignePortee(int16_t portee, int16_t x) {
   if (portee < 0 || portee >= pageScan.nbPortees) return 0.0;
-  const PorteeScan& p = PorteeScanIndex(portee);
-  return InterpoleSamples(p, static_cast<double>(x) + p.airePorteeAnalyse.left, false) - p.airePorteeAnalyse.top;
+  return CalculePremiereLignePortee(PorteeScanIndex(portee), x);
 }

@@ -5,7 +5,9 @@
 //
 // Public functions:
 //   search:      DoRecherchePorteesEtLibereOffscreen
-//   areas:       DoCalculeAiresPortees, DoCalculeAireOffscreenPortee
+//   core:        RecherchePortees (image view, page record, parameters; no global)
+//   areas:       CalculeAiresPortees, DoCalculeAiresPortees, CalculeAireOffscreenPortee,
+//                DoCalculeAireOffscreenPortee
 //   geometry:    CalculeInterlignePortee, CalculePremiereLignePortee
 //   page scores: EvalueProprete, EvalueHorizontalitePortees
 //   stages (used by the search, open for tests): AnalyseColonnePortee, RechercheBandesPortees,
@@ -20,53 +22,79 @@
 
 #include "engine/storage/Offscreen.h"
 #include "engine/records/PageScan.h"
+#include "engine/records/Parametres.h"
 #include "toolbox/Memory.h"
 #include "toolbox/Types.h"
 
+/// What the core of the staff search did.
+enum BilanRecherchePortees : int16_t {
+  RECHERCHE_FAITE = 0,        // every stage ran
+  RECHERCHE_INCOMPLETE = 1,   // memory ran out during the column scan: the staves are partial
+  RECHERCHE_SANS_MEMOIRE = 2, // nothing was searched
+};
+
 /// Runs the staff search on the page bitmap *offscreen: filters it in place and releases it (sets
-/// *offscreen to null) in every case. Fills pageScan's staves and page measures.
+/// *offscreen to null) in every case. Fills pageScan's staves and page measures, from the
+/// parameters of the project; gives the resolution advice and the status messages.
 /// \return true when at least one staff was found, the user did not break, and the mean staff
 ///         space is at least 1 pixel.
 bool DoRecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen);
+/// The same into the page record `page` with the parameters `param`.
+bool RecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, const ParamCalcul& param);
 
-/// Computes airePorteeDansOffscreenGeneral of every staff.
+/// The core of the staff search, on a page already filtered to its horizontal runs: fills the
+/// staves of `page` (its staff table must be empty), its mean staff space and mean line
+/// thickness, and leaves no line series behind. No alert, message or global is involved.
+/// \return a BilanRecherchePortees.
+int16_t RecherchePortees(const VueImage& image, PageScan& page, const ParamCalcul& param);
+
+/// Computes airePorteeDansOffscreenGeneral of every staff of `page` (of pageScan).
+void CalculeAiresPortees(PageScan& page);
 void DoCalculeAiresPortees();
 
-/// Analysis area of staff `portee` in page coordinates; stores it in the staff's
-/// airePorteeAnalyse and sets pageScan.airePorteeAnalyse to the staff's line box in the area's
-/// coordinates.
+/// Analysis area of staff `portee` (0 <= portee < nbPortees) of `page` in page coordinates; stores
+/// it in the staff's airePorteeAnalyse and sets page.airePorteeAnalyse to the staff's line box in
+/// the area's coordinates.
+Rect CalculeAireOffscreenPortee(PageScan& page, int16_t portee);
+/// The same on pageScan; Collapse and an empty area for a staff it does not have.
 Rect DoCalculeAireOffscreenPortee(int16_t portee);
 
 /// Staff space at column x (relative to the left of the staff's airePorteeAnalyse); at least 1.
-double CalculeInterlignePortee(int16_t portee, int16_t x);
+double CalculeInterlignePortee(const PorteeScan& portee, int16_t x);
 /// Row of the first line at column x, relative to the top of the staff's airePorteeAnalyse.
+double CalculePremiereLignePortee(const PorteeScan& portee, int16_t x);
+/// The same for staff `portee` of pageScan (1 and 0 for a staff it does not have).
+double CalculeInterlignePortee(int16_t portee, int16_t x);
 double CalculePremiereLignePortee(int16_t portee, int16_t x);
 
 /// Cleanliness score of a bitmap, 0..1000 (1000: no isolated pixel).
 int16_t EvalueProprete(OffscreenPtr offscreen);
-/// Straightness score of the page's staves, 0..1000 (0 without staves).
+/// Straightness score of the staves of `page` (of pageScan), 0..1000 (0 without staves).
+int16_t EvalueHorizontalitePortees(const PageScan& page);
 int16_t EvalueHorizontalitePortees();
 
-// ---- Stages of the search, in the order the search runs them ----
+// ---- Stages of the search, in the order RecherchePortees runs them ----
 
 /// Scans column x of the filtered page: counts long white runs into compteursBlancs (one counter
-/// per page row) and appends the line series it finds to pageScan.tabSerieLigne.
+/// per page row) and appends the line series of at least `seuilSerie` lines it finds to
+/// page.tabSerieLigne.
 /// \return the mean thickness of the column's thin black runs, 0 when it has none; -1 when the
 ///         series table cannot grow.
-float AnalyseColonnePortee(const uint8_t* pixels, int16_t x, int32_t* compteursBlancs);
+float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int32_t* compteursBlancs,
+                           int seuilSerie);
 /// Cuts the row profile into staff bands at threshold `seuil` (second weaker pass at seuil / 2),
 /// appending a staff record per band. \return false when the staff table cannot grow.
-bool RechercheBandesPortees(const int32_t* profil, int16_t hauteur, int32_t seuil);
+bool RechercheBandesPortees(PageScan& page, const int32_t* profil, int16_t hauteur, int32_t seuil);
 /// Gives every series to the nearest staff and grows the staffs' line boxes.
-void AffecteSeriesAuxPortees();
+void AffecteSeriesAuxPortees(PageScan& page);
 /// Number of lines of every staff, from its series.
-void CalculeNbLignesPortees();
+void CalculeNbLignesPortees(PageScan& page);
 /// Staff space and line-position samples of every staff. \return false when memory runs out.
-bool CalculePointsLignesPortees(int16_t largeurPage);
+bool CalculePointsLignesPortees(PageScan& page, int16_t largeurPage);
 /// Groups, merges, keeps the main group, fills and smooths the samples of every staff.
-void NettoiePointsLignes();
+void NettoiePointsLignes(PageScan& page);
 /// Trims the empty ends of every staff's line box, on the filtered page.
-void AjusteBordsPortees(const uint8_t* pixels);
+void AjusteBordsPortees(const VueImage& image, PageScan& page);
 
 /// Text of the scan-resolution advice in `langue` (0 German, 3 French, others English).
 std::string TexteConseilResolution(int16_t langue, int resolution);

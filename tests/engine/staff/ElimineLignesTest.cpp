@@ -189,3 +189,29 @@ TEST(EpaisseurVerticale, CountsNonWhiteRowsWithinTheBitmap) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EffacementLignes, TheCoreOnAViewErasesWhatTheCheckedEntryErases) {
+  OffscreenPtr copie = DupliqueOffscreen(bande_);
+  ASSERT_NE(copie, nullptr);
+  ASSERT_TRUE(DoElimineLignesPortees(0, bande_));
+  // The core gets the strip, a copy of the staff record and the figures: nothing from pageScan.
+  const PorteeScan portee = PorteeScanIndex(0);
+  const float epaisseur = pageScan.epaisseurMoyenneLigne;
+  const int16_t nbPortees = pageScan.nbPortees;
+  pageScan.nbPortees = 0;
+  pageScan.epaisseurMoyenneLigne = 0.0f;
+  const bool efface = ElimineLignesPortee(VueOffscreen(copie), portee, 0.4, epaisseur);
+  pageScan.nbPortees = nbPortees;
+  EXPECT_TRUE(efface);
+  for (int y = 0; y < copie->height; ++y) {
+    ASSERT_EQ(std::memcmp(copie->pixels + static_cast<size_t>(y) * copie->rowBytes,
+                          bande_->pixels + static_cast<size_t>(y) * bande_->rowBytes, copie->width),
+              0)
+        << "row " << y;
+  }
+  DisposeOffscreen(&copie);
+}
+
+}  // namespace

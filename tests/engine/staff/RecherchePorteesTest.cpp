@@ -346,7 +346,7 @@ TEST_F(GeometriePortees, CleaningKeepsTheMainCourseAndFillsTheRest) {
   points[7].y = -1.0f;
   points[7].interligne = 0.0f;
   Echantillons(0, points);
-  NettoiePointsLignes();
+  NettoiePointsLignes(pageScan);
   const PointLigne* resultat = TabPointLigne(PorteeScanIndex(0));
   for (int k = 0; k < 10; ++k) {
     EXPECT_NE(resultat[k].groupe, 0) << k;
@@ -365,7 +365,7 @@ TEST_F(GeometriePortees, CleaningExtendsASlantedCourseToMissingEnds) {
   points[0].y = points[5].y = -1.0f;
   points[0].interligne = points[5].interligne = 0.0f;
   Echantillons(0, points);
-  NettoiePointsLignes();
+  NettoiePointsLignes(pageScan);
   const PointLigne* resultat = TabPointLigne(PorteeScanIndex(0));
   for (int k = 0; k < 6; ++k) {
     EXPECT_FLOAT_EQ(resultat[k].y, 100.0f + 2.0f * k) << k;
@@ -377,7 +377,7 @@ TEST_F(GeometriePortees, CleaningWithoutAnyMeasureLeavesEverySampleInvalid) {
   pageScan.aireTotalePage = Rect{0, 0, 1000, 800};
   AjoutePortee(100, 170, 16.0f);
   Echantillons(0, {{0, 40.0f, -1.0f, 0.0f}, {0, 120.0f, -1.0f, 0.0f}, {0, 200.0f, -1.0f, 0.0f}});
-  NettoiePointsLignes();
+  NettoiePointsLignes(pageScan);
   for (int k = 0; k < 3; ++k) {
     EXPECT_EQ(TabPointLigne(PorteeScanIndex(0))[k].y, -1.0f);
     EXPECT_EQ(TabPointLigne(PorteeScanIndex(0))[k].groupe, 0);
