@@ -267,7 +267,8 @@ bool DoComputePortee(Point point) {
     ok = fichierPage != nullptr;
     if (ok) {
       ok = recherchePortees(&listeFichiers.offscreenGeneral);
-      ok = RelitPage(fichierPage);
+      // The page comes back whatever the search found; a failed search stays a failure.
+      if (!RelitPage(fichierPage)) ok = false;
       FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
       for (int16_t s = 0; ok && s < pageScan.nbPortees; ++s) {
         const Rect aire = DoCalculeAireOffscreenPortee(s);

@@ -357,6 +357,17 @@ TEST_F(ComputeTest, PointAnalysesOnlyTheStavesWhoseAreaContainsIt) {
   EXPECT_TRUE(status_.pourcents.empty());
 }
 
+TEST_F(ComputeTest, PointRunFailsWhenTheStaffSearchFailsAndGivesThePageBack) {
+  porteesTrouvees.assign(1, PorteeFactice{});
+  resultatRecherche = false;
+  listeFichiers.offscreenGeneral = PageDessinee();
+  vue_.dessinees.clear();
+  EXPECT_FALSE(DoComputePortee(Point{40, 50}));
+  EXPECT_TRUE(vue_.dessinees.empty());
+  ASSERT_NE(listeFichiers.offscreenGeneral, nullptr);
+  EXPECT_EQ(FichiersTemporaires(), 0);
+}
+
 // ---- Document and page runs ----
 
 TEST_F(ComputeTest, DocumentRunComputesEveryPage) {
