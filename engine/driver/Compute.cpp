@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "engine/storage/Messages.h"
 #include "engine/frame/ConfigCalcul.h"
 #include "engine/storage/Memory.h"
 #include "engine/records/PageScan.h"
@@ -437,7 +438,7 @@ bool AjouteListeFichiersTraites(const char* nomSxf) {
   }
   std::FILE* fichier = std::fopen(chemin.c_str(), "a");
   if (fichier == nullptr) {
-    Alerte("Can't open result file '%s'", chemin.c_str());
+    Alerte(TexteMessage(MSG_OUVERTURE_RESULTAT), chemin.c_str());
     return false;
   }
   bool ok = std::fprintf(fichier, "%s\n", nomSxf) > 0;
@@ -445,7 +446,7 @@ bool AjouteListeFichiersTraites(const char* nomSxf) {
   ok = std::fprintf(fichier, "%s\n", CheminDossier(PathOutput).c_str()) > 0 && ok;
   ok = std::fprintf(fichier, "%ld\n", static_cast<long>(PathOutput)) > 0 && ok;
   ok = std::fclose(fichier) == 0 && ok;
-  if (!ok) Alerte("Can't open result file '%s'", chemin.c_str());
+  if (!ok) Alerte(TexteMessage(MSG_OUVERTURE_RESULTAT), chemin.c_str());
   return ok;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "engine/storage/Messages.h"
 #include "engine/driver/Compute.h"
 #include "engine/records/PageScan.h"
 #include "engine/frame/ConfigCalcul.h"
@@ -28,7 +29,7 @@ void VerifieSortiePrecedente(const QuestionSortieIncorrecte& question) {
     if (question) {
       reponse = question();
     } else {
-      Alerte("The previous run of Orvella Scan did not end normally; its configuration files are kept.");
+      Alerte("%s", TexteMessage(MSG_EXECUTION_INTERROMPUE));
     }
     if (reponse == kReponseEffaceConfiguration) {
       for (const char* nom : kFichiersConfigurationEffaces) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/Messages.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "toolbox/Alert.h"
@@ -126,13 +127,13 @@ void AlerteStatutChargement(int16_t statut, const FichierScan& entree) {
     case CHARGE_OK:
       break;
     case CHARGE_FICHIER_INTROUVABLE:
-      Alerte("Datei '%s' nicht gefunden", entree.nom);
+      Alerte(TexteMessage(MSG_FICHIER_INTROUVABLE), entree.nom);
       break;
     case CHARGE_FORMAT_INVALIDE:
-      Alerte("'%s' ist kein gueltiges Grafikformat", entree.nom);
+      Alerte(TexteMessage(MSG_FORMAT_INVALIDE), entree.nom);
       break;
     default:
-      Alerte("Unbekannter Fehler %d", statut);
+      Alerte(TexteMessage(MSG_ERREUR_INCONNUE), statut);
       break;
   }
 }

@@ -1,12 +1,13 @@
 #include "engine/output/SaveScan.h"
 
+#include "engine/storage/Messages.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
 
 std::FILE* DoOuvreFichierResultatScan(const char* chemin) {
   std::FILE* fichier = std::fopen(chemin, "wb");
   if (fichier == nullptr) {
-    Collapse("Can't open file '%s' for writing", chemin);
+    Collapse(TexteMessage(MSG_ECRITURE_FICHIER), chemin);
     return nullptr;
   }
   // The document header of the collection is not written yet: no reader of it exists so far.

@@ -8,6 +8,7 @@
 #include "engine/frame/Status.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/File.h"
+#include "engine/storage/Messages.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/storage/Preferences.h"
 #include "toolbox/Alert.h"
@@ -20,13 +21,6 @@ constexpr double kEpaisseurIdeale = 2.0;
 constexpr double kPenaliteEpaisseur = 600.0;
 constexpr int16_t kNoteMax = 1000;
 
-const char* const kMotsQualite[3][10] = {
-    {"Unbrauchbar", "Sehr schlecht", "Schlecht", "Schwach", "Maessig", "Ausreichend", "Befriedigend", "Gut",
-     "Sehr gut", "Ausgezeichnet"},
-    {"Unusable", "Very poor", "Poor", "Weak", "Mediocre", "Fair", "Fairly good", "Good", "Very good", "Excellent"},
-    {"Inutilisable", "Tres mauvaise", "Mauvaise", "Faible", "Mediocre", "Passable", "Assez bonne", "Bonne",
-     "Tres bonne", "Excellente"},
-};
 
 int16_t Tronque(double valeur) {
   return static_cast<int16_t>(std::clamp(valeur, -32768.0, 32767.0));
@@ -94,8 +88,7 @@ int16_t GetQualitePageCourante() {
 
 const char* LibelleQualite(int16_t langue, int16_t qualite) {
   if (qualite < 0) return "...";
-  const int table = langue == 0 ? 0 : (langue == 3 ? 2 : 1);
-  return kMotsQualite[table][std::min<int>(qualite, 999) / 100];
+  return TexteMessage(static_cast<NumeroMessage>(MSG_QUALITE_0 + std::min<int>(qualite, 999) / 100), langue);
 }
 
 const char* GetLibQualitePageCourante() { return LibelleQualite(LangueInterface(), GetQualitePageCourante()); }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/storage/Memory.h"
+#include "engine/storage/Messages.h"
 #include "engine/frame/Status.h"
 #include "engine/frame/Twain.h"
 #include "engine/staff/ElimineLignes.h"
@@ -32,10 +33,6 @@ constexpr int16_t kAireVide = 32000;
 /// Pixels of interline per dot per inch of scan resolution, for a target interline of 14 pixels.
 constexpr double kDpiParPixelInterligne = 13.60544217687075;
 constexpr double kInterligneIdeal = 14.0;
-/// General message list: staff lines too close together; no staff on the page.
-constexpr int kMessageInterligneTropPetit = 57;
-constexpr int kMessageAucunePortee = 58;
-/// Language of the engine's messages (0 German, 3 French, others English) until the language
 
 /// Staff `portee` of `page` (no bounds check).
 PorteeScan& PorteeDe(const PageScan& page, int16_t portee) { return TabPortees(page)[portee]; }
@@ -92,18 +89,6 @@ void InvalidePoint(PointLigne& point) {
   point.groupe = 0;
   point.y = -1.0f;
   point.interligne = 0.0f;
-}
-
-/// Texts of the general message list used by the staff search.
-const char* TexteMessageGeneral(int16_t langue, int numero) {
-  if (numero == kMessageInterligneTropPetit) {
-    if (langue == 0) return "Die Notenlinien liegen zu dicht beieinander: bitte mit hoeherer Aufloesung scannen.";
-    if (langue == 3) return "Les lignes de portee sont trop serrees : numerisez avec une resolution plus elevee.";
-    return "The staff lines are too close together: scan the page at a higher resolution.";
-  }
-  if (langue == 0) return "Keine Notenzeile gefunden.";
-  if (langue == 3) return "Aucune portee trouvee.";
-  return "No staff found on the page.";
 }
 
 // ---- Sample cleaning ----
@@ -585,9 +570,7 @@ int ConseilResolution(int resolution, double interligne) {
 }
 
 std::string TexteConseilResolution(int16_t langue, int resolution) {
-  if (langue == 0) return FormatMessage("Die optimale Scanaufl\xC3\xB6sung betr\xC3\xA4gt %d.", resolution);
-  if (langue == 3) return FormatMessage("La meilleure resolution est %d.", resolution);
-  return FormatMessage("Best resolution is %d.", resolution);
+  return FormatMessage(TexteMessage(MSG_CONSEIL_RESOLUTION, langue), resolution);
 }
 
 // ---- The search ----
@@ -710,10 +693,10 @@ bool RecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, 
         const int conseil = ConseilResolution(GetScannedPageResolution(), page.interligneMoyenne);
         if (conseil != 0) Alerte("%s", TexteConseilResolution(LangueInterface(), conseil).c_str());
         if (page.interligneMoyenne < 6.0f) {
-          SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageInterligneTropPetit));
+          SetStatusErreur("%s", TexteMessage(MSG_INTERLIGNE_TROP_PETIT));
         }
         if (page.nbPortees < 1) {
-          SetStatusErreur("%s", TexteMessageGeneral(LangueInterface(), kMessageAucunePortee));
+          SetStatusErreur("%s", TexteMessage(MSG_AUCUNE_PORTEE));
         } else {
           resultat = bilan == RECHERCHE_FAITE;
         }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/storage/Messages.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
 
@@ -91,7 +92,7 @@ std::FILE* CreeFichierTemporaire() {
     }
   }
   if (fichier == nullptr) {
-    Alerte("Can't open temporary file");
+    Alerte("%s", TexteMessage(MSG_OUVERTURE_TEMPORAIRE));
     return nullptr;
   }
   entree->utilise = true;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "engine/storage/Messages.h"
 #include "engine/storage/File.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"
@@ -99,7 +100,7 @@ std::string DossierPathUser() {
 int32_t TrouveOuCreeDossier(const std::string& parent, const char* nom) {
   const std::string chemin = CreateSubfolder(parent, nom);
   if (chemin.empty()) {
-    Alerte("Can't create folder '%s'", JoinPath(parent, nom).c_str());
+    Alerte(TexteMessage(MSG_CREATION_DOSSIER), JoinPath(parent, nom).c_str());
     return 0;
   }
   return IdentifiantDossier(chemin);
@@ -117,14 +118,14 @@ bool EcritOrvellaPath() {
   const std::string chemin = CheminFichierPref(kNomFichierOrvellaPath);
   std::FILE* fichier = std::fopen(chemin.c_str(), "w");
   if (fichier == nullptr) {
-    Alerte("Can't open result file '%s'", chemin.c_str());
+    Alerte(TexteMessage(MSG_OUVERTURE_RESULTAT), chemin.c_str());
     return false;
   }
   bool ok = std::fprintf(fichier, "%d\n", volumeApplication) > 0;
   ok = std::fprintf(fichier, "%s\n", CheminDossier(PathApplication).c_str()) > 0 && ok;
   ok = std::fprintf(fichier, "%ld\n", static_cast<long>(PathApplication)) > 0 && ok;
   ok = std::fclose(fichier) == 0 && ok;
-  if (!ok) Alerte("Can't open result file '%s'", chemin.c_str());
+  if (!ok) Alerte(TexteMessage(MSG_OUVERTURE_RESULTAT), chemin.c_str());
   return ok;
 }
 

@@ -128,10 +128,10 @@ TEST_P(CmdPrepareErreurTest, FailsWithOneClearLine) {
 INSTANTIATE_TEST_SUITE_P(
     Cas, CmdPrepareErreurTest,
     ::testing::Values(
-        CasErreur{"MissingImage", "/nonexistent/page.bmp /tmp/never.bmp", 2, "Datei 'page.bmp' nicht gefunden"},
-        CasErreur{"NotAnImage", "TEXT /tmp/never.bmp", 2, "'notes.txt' ist kein gueltiges Grafikformat"},
+        CasErreur{"MissingImage", "/nonexistent/page.bmp /tmp/never.bmp", 2, "File 'page.bmp' not found"},
+        CasErreur{"NotAnImage", "TEXT /tmp/never.bmp", 2, "'notes.txt' is not a valid image format"},
         CasErreur{"Rle4Image", "RLE4 /tmp/never.bmp", 2,
-                  "prepare: 'packed.bmp' ist kein gueltiges Grafikformat (Codage RLE4 not tested: abort)"},
+                  "prepare: 'packed.bmp' is not a valid image format (Codage RLE4 not tested: abort)"},
         CasErreur{"PathWithoutAFileName", "/tmp/ /tmp/never.bmp", 2, "the path '/tmp/' is not a usable file name"},
         CasErreur{"BadRotation", "IMAGE /tmp/never.bmp --rotate 4", 2, "--rotate"},
         CasErreur{"BadInversion", "IMAGE /tmp/never.bmp --invert maybe", 2, "--invert"},

@@ -91,7 +91,7 @@ TEST(RecognizeCommand, PageThatIsNotAnImageIsNamed) {
   EXPECT_NE(execution.erreurs.find("cannot read page image"), std::string::npos) << execution.erreurs;
   EXPECT_NE(execution.erreurs.find("notes.bmp"), std::string::npos);
   // The loader's reason is part of that one line.
-  EXPECT_NE(execution.erreurs.find("': 'notes.bmp' ist kein gueltiges Grafikformat"), std::string::npos)
+  EXPECT_NE(execution.erreurs.find("': 'notes.bmp' is not a valid image format"), std::string::npos)
       << execution.erreurs;
   EXPECT_EQ(Lignes(execution.erreurs), 1) << execution.erreurs;
 }

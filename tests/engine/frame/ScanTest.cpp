@@ -405,13 +405,13 @@ TEST_F(PrepareTest, AnUnreadableCacheMeansPreparingTheImageAgain) {
 
 TEST_F(PrepareTest, LoadFailuresGiveTheirAlertAndNoPage) {
   EXPECT_EQ(PrepareFichierScan(entree_, false), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"Datei 'page.bmp' nicht gefunden"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"File 'page.bmp' not found"});
   EXPECT_EQ(entree_.ftemp, nullptr);
 
   alertes.Clear();
   ASSERT_TRUE(WriteWholeFile(Chemin(), "not an image at all"));
   EXPECT_EQ(PrepareFichierScan(entree_, false), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"'page.bmp' ist kein gueltiges Grafikformat"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"'page.bmp' is not a valid image format"});
 }
 
 }  // namespace

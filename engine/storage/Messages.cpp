@@ -1,0 +1,69 @@
+#include "engine/storage/Messages.h"
+
+#include "engine/storage/Preferences.h"
+
+namespace {
+
+struct Traductions {
+  const char* allemand;
+  const char* anglais;
+  const char* francais;
+};
+
+// Indexed by NumeroMessage.
+constexpr Traductions kMessages[kNbMessages] = {
+    {"Datei '%s' nicht gefunden", "File '%s' not found", "Fichier '%s' introuvable"},
+    {"'%s' ist kein gueltiges Grafikformat", "'%s' is not a valid image format",
+     "'%s' n'est pas un format d'image valide"},
+    {"Unbekannter Fehler %d", "Unknown error %d", "Erreur inconnue %d"},
+    {"Die Notenlinien liegen zu dicht beieinander: bitte mit hoeherer Aufloesung scannen.",
+     "The staff lines are too close together: scan the page at a higher resolution.",
+     "Les lignes de portee sont trop serrees : numerisez avec une resolution plus elevee."},
+    {"Keine Notenzeile gefunden.", "No staff found on the page.", "Aucune portee trouvee."},
+    {"Die optimale Scanaufl\xC3\xB6sung betr\xC3\xA4gt %d.", "Best resolution is %d.",
+     "La meilleure resolution est %d."},
+    {"Ergebnisdatei '%s' kann nicht geoeffnet werden", "Can't open result file '%s'",
+     "Impossible d'ouvrir le fichier de resultat '%s'"},
+    {"Ordner '%s' kann nicht angelegt werden", "Can't create folder '%s'", "Impossible de creer le dossier '%s'"},
+    {"Temporaere Datei kann nicht geoeffnet werden", "Can't open temporary file",
+     "Impossible d'ouvrir un fichier temporaire"},
+    {"Orvella Scan wurde beim letzten Mal nicht normal beendet; seine Konfigurationsdateien bleiben erhalten.",
+     "The previous run of Orvella Scan did not end normally; its configuration files are kept.",
+     "Orvella Scan ne s'est pas termine normalement la derniere fois ; ses fichiers de configuration sont "
+     "conserves."},
+    {"Datei '%s' kann nicht zum Schreiben geoeffnet werden", "Can't open file '%s' for writing",
+     "Impossible d'ouvrir le fichier '%s' en ecriture"},
+    {"Unbrauchbar", "Unusable", "Inutilisable"},
+    {"Sehr schlecht", "Very poor", "Tres mauvaise"},
+    {"Schlecht", "Poor", "Mauvaise"},
+    {"Schwach", "Weak", "Faible"},
+    {"Maessig", "Mediocre", "Mediocre"},
+    {"Ausreichend", "Fair", "Passable"},
+    {"Befriedigend", "Fairly good", "Assez bonne"},
+    {"Gut", "Good", "Bonne"},
+    {"Sehr gut", "Very good", "Tres bonne"},
+    {"Ausgezeichnet", "Excellent", "Excellente"},
+};
+
+}  // namespace
+
+int IndexLangue(int16_t langue) {
+  if (langue == 0) return 0;
+  if (langue == 3) return 2;
+  return 1;
+}
+
+const char* TexteMessage(NumeroMessage numero, int16_t langue) {
+  if (numero < 0 || numero >= kNbMessages) return "";
+  const Traductions& t = kMessages[numero];
+  switch (IndexLangue(langue)) {
+    case 0:
+      return t.allemand;
+    case 2:
+      return t.francais;
+    default:
+      return t.anglais;
+  }
+}
+
+const char* TexteMessage(NumeroMessage numero) { return TexteMessage(numero, LangueInterface()); }
