@@ -1,5 +1,5 @@
 // Starting an installed companion program. The install folder and program file of each
-// (company, product) are read from "Applications.cfg" in the Orvella home folder; a product not
+// (company, product) are read from "Applications.cfg" in the program's preferences folder; a product not
 // listed there is looked up on PATH under its own name.
 #include <fcntl.h>
 #include <signal.h>
@@ -18,15 +18,23 @@
 
 namespace {
 
-/// The folder holding our configuration files: $ORVELLA_HOME, else ~/.config/orvella-scan.
+/// The folder holding our configuration files, the program's preferences folder: "Brannholt Didoro"
+/// in $ORVELLA_HOME/.config when ORVELLA_HOME is set, else in $XDG_CONFIG_HOME, else in ~/.config.
 std::string ConfigurationFolder() {
-  const char* home = std::getenv("ORVELLA_HOME");
-  if (home != nullptr && home[0] != '\0') return Util::AddEndingSlash(home);
+  std::string base;
+  const char* orvella = std::getenv("ORVELLA_HOME");
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  if (config != nullptr && config[0] == '/') return Util::AddEndingSlash(config) + "orvella-scan/";
   const char* user = std::getenv("HOME");
-  if (user == nullptr || user[0] == '\0') return {};
-  return Util::AddEndingSlash(user) + ".config/orvella-scan/";
+  if (orvella != nullptr && orvella[0] != '\0') {
+    base = Util::AddEndingSlash(orvella) + ".config";
+  } else if (config != nullptr && config[0] != '\0') {
+    base = config;
+  } else if (user != nullptr && user[0] != '\0') {
+    base = Util::AddEndingSlash(user) + ".config";
+  } else {
+    return {};
+  }
+  return Util::AddEndingSlash(base) + "Brannholt Didoro/";
 }
 
 std::vector<std::string> SplitTabs(const std::string& line) {

@@ -29,7 +29,9 @@ TEST(StandardApplication, StartsTheConfiguredProgramInItsFolderWithItsArguments)
   const std::string script = folder + "/player.sh";
   ASSERT_TRUE(WriteWholeFile(script, "#!/bin/sh\necho \"$(pwd) $1|$2\" > '" + folder + "/started.txt'\n"));
   chmod(script.c_str(), 0755);
-  const std::string home = std::getenv("ORVELLA_HOME");
+  // The configuration lives in the program's preferences folder, as the engine's files do.
+  const std::string home = std::string(std::getenv("ORVELLA_HOME")) + "/.config/Brannholt Didoro";
+  ASSERT_EQ(system(("mkdir -p '" + home + "'").c_str()), 0);
   ASSERT_TRUE(WriteWholeFile(home + "/Applications.cfg", "# company, product, folder, file\nOrvella\tPlayer\t" + folder +
                                                              "\tplayer.sh\n"));
   EXPECT_TRUE(ExecuteStandardApplication("Orvella", "Player", "\"my score.xml\" -play"));
