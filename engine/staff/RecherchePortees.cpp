@@ -692,7 +692,8 @@ bool RecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, 
       } else {
         const int conseil = ConseilResolution(GetScannedPageResolution(), page.interligneMoyenne);
         if (conseil != 0) Alerte("%s", TexteConseilResolution(LangueInterface(), conseil).c_str());
-        if (page.interligneMoyenne < 6.0f) {
+        // Without a single line series there is no staff space to judge: the page has no staff.
+        if (page.interligneMoyenne > 0.0f && page.interligneMoyenne < 6.0f) {
           SetStatusErreur("%s", TexteMessage(MSG_INTERLIGNE_TROP_PETIT));
         }
         if (page.nbPortees < 1) {

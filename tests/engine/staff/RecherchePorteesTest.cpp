@@ -122,16 +122,18 @@ TEST_F(RecherchePortees, SlantedStaffIsFollowedAndLowersTheStraightness) {
   EXPECT_NEAR(pageScan.noteHorizontalitePortees, 1000 - 30 * 10, 35);
 }
 
-TEST_F(RecherchePortees, BlankPageFindsNothingAndReportsBothErrors) {
-  StatusErreurs status;
-  Page page(600, 400);
-  EXPECT_FALSE(Recherche(page));
-  EXPECT_EQ(pageScan.nbPortees, 0);
-  EXPECT_EQ(pageScan.interligneMoyenne, 0.0f);
-  EXPECT_EQ(pageScan.noteHorizontalitePortees, 0);
-  ASSERT_EQ(status.erreurs.size(), 2u);
-  EXPECT_NE(status.erreurs[0].find("too close"), std::string::npos);
-  EXPECT_NE(status.erreurs[1].find("No staff"), std::string::npos);
+TEST_F(RecherchePortees, PagesWithoutLinesSayNoStaffAndNothingAboutTheirSpacing) {
+  // A white page and a black one: no line series at all, so no staff space to judge.
+  for (const uint8_t couleur : {idxCouleurBlanc, idxCouleurNoir}) {
+    StatusErreurs status;
+    Page page(600, 400);
+    Remplit(page, 0, 0, 600, 400, couleur);
+    EXPECT_FALSE(Recherche(page));
+    EXPECT_EQ(pageScan.nbPortees, 0);
+    EXPECT_EQ(pageScan.interligneMoyenne, 0.0f);
+    EXPECT_EQ(pageScan.noteHorizontalitePortees, 0);
+    EXPECT_EQ(status.erreurs, std::vector<std::string>{"No staff found on the page."}) << int{couleur};
+  }
 }
 
 TEST_F(RecherchePortees, LinesOutsideTheStaffWindowsAreNotStaves) {
