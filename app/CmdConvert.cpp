@@ -9,16 +9,8 @@
 
 namespace {
 
-const char* ResultMeaning(int result) {
-  switch (result) {
-    case -30: return "the Sxf file exists but cannot be opened";
-    case -31: return "the MusicXML file cannot be created or written";
-    case -32: return "the Sxf file does not exist";
-    case -33: return "the file is not a score exchange file (no \"DebutDocument\")";
-    case -40: return "the MusicXML file cannot be signed";
-    default: return "unknown failure";
-  }
-}
+// Room for the library's reason: two paths and a short cause.
+constexpr size_t kReasonSize = 8192;
 
 }  // namespace
 
@@ -29,12 +21,16 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
   command->add_option("IN", *input, "score exchange file to read")->required();
   command->add_option("OUT", *output, "MusicXML file to write")->required();
   command->callback([input, output, &exitCode]() {
-    const int result = Scorebridge(input->c_str(), output->c_str());
+    std::string reason(kReasonSize, '\0');
+    const int result = ScorebridgeWithReason(input->c_str(), output->c_str(), reason.data(), reason.size());
     if (result == 1) {
       exitCode = 0;
       return;
     }
-    std::fprintf(stderr, "orvella-scan convert: error %d: %s\n", result, ResultMeaning(result));
-    exitCode = 1;
+    reason.resize(reason.find('\0'));
+    if (reason.empty()) reason = *input + ": " + ScorebridgeErrorText(result);
+    std::fprintf(stderr, "orvella-scan convert: error %d: %s\n", result, reason.c_str());
+    // A missing or unreadable input is the caller's mistake (2); anything else is failed work (1).
+    exitCode = result == -32 || result == -30 ? 2 : 1;
   });
 }

@@ -2,6 +2,7 @@
 // lives in its own source file (see Commands.h).
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/storage/Offscreen.h"
 
 int main(int argc, char** argv) {
+  std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit, writes fail with EFBIG and are reported
   InitCouleurs();
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);

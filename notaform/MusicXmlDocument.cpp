@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "notaform/MusicXmlNode.h"
@@ -112,9 +113,30 @@ std::string Escape(const std::string& text) {
   return escaped;
 }
 
-/// Today's UTC date in the MusicXML form yyyy-mm-dd.
+// Last second of 9999-12-31 UTC: later dates do not fit the four digits of a year.
+constexpr long long kLastEncodableSecond = 253402300799LL;
+
+/// The time given by SOURCE_DATE_EPOCH (decimal seconds since 1970-01-01 UTC, the reproducible
+/// builds convention), so that a rebuilt file has the same bytes; false when it is unset or is
+/// not such a number.
+bool SourceDateEpoch(std::time_t& time) {
+  const char* text = std::getenv("SOURCE_DATE_EPOCH");
+  if (text == nullptr || *text == '\0') return false;
+  long long seconds = 0;
+  for (const char* c = text; *c != '\0'; ++c) {
+    if (*c < '0' || *c > '9') return false;
+    seconds = seconds * 10 + (*c - '0');
+    if (seconds > kLastEncodableSecond) return false;
+  }
+  time = static_cast<std::time_t>(seconds);
+  return true;
+}
+
+/// The UTC date of SOURCE_DATE_EPOCH when it is valid, else today's, in the MusicXML form
+/// yyyy-mm-dd.
 std::string EncodingDate() {
-  const std::time_t now = std::time(nullptr);
+  std::time_t now = 0;
+  if (!SourceDateEpoch(now)) now = std::time(nullptr);
   std::tm utc{};
   gmtime_r(&now, &utc);
   char text[32];

@@ -2,7 +2,8 @@
 // "none" wherever an enumeration allows it.
 #pragma once
 
-/// Result codes of the builder and of the converter that uses it.
+/// Result codes of the builder and of the converter that uses it. Codes are kept for good: never
+/// renumber or reuse one, callers and logs rely on them; a new kind of failure takes a new number.
 enum EError : int {
   eErrorSuccess = 1,
   eErrorWrongHandle = -1,        // wrong handle kind, or a value the operation does not allow
@@ -15,6 +16,8 @@ enum EError : int {
   eErrorXmlUncreatable = -31,    // the MusicXML file cannot be created or written
   eErrorSxfMissing = -32,        // the Sxf file does not exist
   eErrorSxfNotScore = -33,       // the file does not begin with "DebutDocument"
+  eErrorSxfNoStaff = -34,        // the score holds no staff, so it would give no part
+  eErrorSxfTruncated = -35,      // the file ends before "FinDocument"
   eErrorSignature = -40,         // the signature cannot be written
 };
 

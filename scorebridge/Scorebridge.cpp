@@ -1,14 +1,18 @@
 #include "scorebridge/Scorebridge.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <vector>
 
 #include "notaform/MusicXmlDocument.h"
 #include "notaform/Util.h"
+#include "scorebridge/ReplaceFile.h"
 #include "scorebridge/SxfToken.h"
 #include "scorebridge/Tokenizer.h"
 #include "scorebridge/XmlSigner.h"
@@ -84,7 +88,8 @@ class CSxfConversion {
  public:
   CSxfConversion(CTokenizer<ESxfToken>& tokens, CMusicXmlDocument& document) : tokens_(tokens), document_(document) {}
 
-  void ParseDocument();
+  /// Reads up to "FinDocument"; 1, or the code of a damaged file with "line:column: why" in `detail`.
+  EError ParseDocument(std::string& detail);
 
  private:
   bool Next();
@@ -154,12 +159,16 @@ bool CSxfConversion::IntValue(long long& value) const {
   return true;
 }
 
-void CSxfConversion::ParseDocument() {
+EError CSxfConversion::ParseDocument(std::string& detail) {
   tokens_.Push(eSxfDebutDocument);
   staffCounter_ = 0;
+  bool finished = false;
   while (Next()) {
     const ESxfToken token = Token();
-    if (token == eSxfFinDocument) break;
+    if (token == eSxfFinDocument) {
+      finished = true;
+      break;
+    }
     std::string text;
     if (token == eSxfTonalite && Value(text)) {
       documentKey_ = currentKey_ = CScorebridge::GetTonality(text);
@@ -171,6 +180,21 @@ void CSxfConversion::ParseDocument() {
     }
   }
   tokens_.Pop();
+  // A cut file would give a score with its end missing, and a score without staves a MusicXML
+  // file without parts, which readers refuse: both are failures, not scores.
+  const std::string place = std::to_string(tokens_.Line()) + ":" + std::to_string(tokens_.Column());
+  if (!finished) {
+    detail = place + ": " + CScorebridge::ErrorText(eErrorSxfTruncated) +
+             (staffCounter_ == 0 ? std::string(" (no staff begun)")
+                                 : " (last begun: staff " + std::to_string(staffCounter_) + ", measure " +
+                                       std::to_string(measureCounter_) + ")");
+    return eErrorSxfTruncated;
+  }
+  if (staffCounter_ == 0) {
+    detail = place + ": " + CScorebridge::ErrorText(eErrorSxfNoStaff) + " (\"FinDocument\" before any \"DebutPortee\")";
+    return eErrorSxfNoStaff;
+  }
+  return eErrorSuccess;
 }
 
 void CSxfConversion::ParseStaff() {
@@ -553,28 +577,92 @@ void CSxfConversion::AddToBeams(const SSxfNote& note, const SSxfNote* previous, 
 // ---------------------------------------------------------------------------------------------
 
 EError CScorebridge::Convert(const std::string& sxfPath, const std::string& xmlPath) {
-  CTokenizer<ESxfToken> tokens;
+  reason_.clear();
   std::error_code error;
-  if (!std::filesystem::is_regular_file(sxfPath, error) || tokens.Open(sxfPath) != eErrorSuccess) {
-    return Util::FileExists(sxfPath) ? eErrorSxfUnreadable : eErrorSxfMissing;
+  errno = 0;
+  std::ifstream in;
+  if (std::filesystem::is_regular_file(sxfPath, error)) in.open(sxfPath, std::ios::binary);
+  if (!in.is_open()) {
+    const int cause = errno;
+    const EError result = Util::FileExists(sxfPath) ? eErrorSxfUnreadable : eErrorSxfMissing;
+    reason_ = sxfPath + ": " + ErrorText(result);
+    if (result == eErrorSxfUnreadable) {
+      reason_ += std::filesystem::is_directory(sxfPath, error) ? std::string(" (a folder)")
+                 : cause != 0                                   ? std::string(" (") + std::strerror(cause) + ")"
+                                                                : std::string(" (not a regular file)");
+    }
+    return result;
   }
+  std::string xml;
+  const EError result = ConvertStream(in, sxfPath, xml);
+  if (result != eErrorSuccess) return result;
+  std::string why;
+  if (!ReplaceFile(xmlPath, xml, why)) {
+    reason_ = std::string(ErrorText(eErrorXmlUncreatable)) + ": " + why;
+    return eErrorXmlUncreatable;
+  }
+  return eErrorSuccess;
+}
+
+EError CScorebridge::ConvertInMemory(const std::string& sxf, std::string& xml) {
+  reason_.clear();
+  std::istringstream in(sxf);
+  return ConvertStream(in, "(Sxf text)", xml);
+}
+
+EError CScorebridge::ConvertStream(std::istream& in, const std::string& name, std::string& xml) {
+  xml.clear();
+  CTokenizer<ESxfToken> tokens;
+  tokens.Attach(in);
   tokens.SetValueCount(1);
-  if (!tokens.Next() || tokens.Token() != eSxfDebutDocument) return eErrorSxfNotScore;
+  if (!tokens.Next() || tokens.Token() != eSxfDebutDocument) {
+    const bool none = tokens.Token() == eSxfNone;
+    reason_ = name + ":" + std::to_string(tokens.Line()) + ":" + std::to_string(tokens.Column()) + ": " +
+              ErrorText(eErrorSxfNotScore) +
+              (none ? std::string(": no keyword at all")
+                    : std::string(": it begins with \"") + STokenKeywords<ESxfToken>::Word(tokens.Token()) + "\"");
+    return eErrorSxfNotScore;
+  }
 
   CMusicXmlDocument document;
   document.InitDocumentResolution(eNote64th);
   document.SetEncodingSoftware(kProductName);
-  CSxfConversion(tokens, document).ParseDocument();
+  std::string detail;
+  const EError parsed = CSxfConversion(tokens, document).ParseDocument(detail);
+  if (parsed != eErrorSuccess) {
+    reason_ = name + ":" + detail;
+    return parsed;
+  }
 
-  std::ofstream out(xmlPath, std::ios::trunc);
-  if (!out) return eErrorXmlUncreatable;
-  if (!document.Serialize(out)) return eErrorXmlUncreatable;
-  out.close();
-  if (out.fail()) return eErrorXmlUncreatable;
-
-  CXmlSigner signer;
-  if (!signer.Sign(xmlPath, kProductName)) return eErrorSignature;
+  std::ostringstream out;
+  if (!document.Serialize(out)) {
+    reason_ = std::string(ErrorText(eErrorXmlUncreatable)) + ": the document cannot be written out";
+    return eErrorXmlUncreatable;
+  }
+  xml = CXmlSigner::SignBytes(out.str(), kProductName);
   return eErrorSuccess;
+}
+
+const char* CScorebridge::ErrorText(int code) {
+  // One line per code; codes are never renumbered (see EError).
+  struct SText {
+    int code;
+    const char* text;
+  };
+  static const SText kTexts[] = {
+      {eErrorSuccess, "converted"},
+      {eErrorSxfUnreadable, "the Sxf file exists but cannot be opened"},
+      {eErrorXmlUncreatable, "the MusicXML file cannot be created or written"},
+      {eErrorSxfMissing, "the Sxf file does not exist"},
+      {eErrorSxfNotScore, "the file is not a score exchange file"},
+      {eErrorSxfNoStaff, "the score has no staff"},
+      {eErrorSxfTruncated, "the file ends before \"FinDocument\""},
+      {eErrorSignature, "the MusicXML file cannot be signed"},
+  };
+  for (const SText& entry : kTexts) {
+    if (entry.code == code) return entry.text;
+  }
+  return "unknown failure";
 }
 
 bool CScorebridge::GetNoteValue(long long duration, ENoteValue& value, unsigned& dots) {
@@ -645,9 +733,28 @@ EClef CScorebridge::GetClef(const std::string& word) {
   return eClefG;
 }
 
-int Scorebridge(const char* sxfPath, const char* xmlPath) {
-  if (sxfPath == nullptr) return eErrorSxfMissing;
-  if (xmlPath == nullptr) return eErrorXmlUncreatable;
-  CScorebridge bridge;
-  return bridge.Convert(sxfPath, xmlPath);
+int Scorebridge(const char* sxfPath, const char* xmlPath) { return ScorebridgeWithReason(sxfPath, xmlPath, nullptr, 0); }
+
+int ScorebridgeWithReason(const char* sxfPath, const char* xmlPath, char* reason, size_t reasonSize) {
+  int result = eErrorSuccess;
+  std::string why;
+  if (sxfPath == nullptr) {
+    result = eErrorSxfMissing;
+    why = CScorebridge::ErrorText(result);
+  } else if (xmlPath == nullptr) {
+    result = eErrorXmlUncreatable;
+    why = CScorebridge::ErrorText(result);
+  } else {
+    CScorebridge bridge;
+    result = bridge.Convert(sxfPath, xmlPath);
+    why = bridge.Reason();
+  }
+  if (reason != nullptr && reasonSize > 0) {
+    const size_t length = std::min(why.size(), reasonSize - 1);
+    why.copy(reason, length);
+    reason[length] = '\0';
+  }
+  return result;
 }
+
+const char* ScorebridgeErrorText(int code) { return CScorebridge::ErrorText(code); }

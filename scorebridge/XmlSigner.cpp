@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "scorebridge/ReplaceFile.h"
+
 namespace {
 
 constexpr char kMarker[] = "<!-- APP.";
@@ -20,14 +22,6 @@ bool ReadFileBytes(const std::string& path, std::string& bytes) {
   if (!in) return false;
   bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   return !in.bad();
-}
-
-bool WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (!out) return false;
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  return !out.fail();
 }
 
 // 32-bit arithmetic with wrap-around.
@@ -90,11 +84,9 @@ std::string CXmlSigner::SignatureOfBytes(const std::string& bytes, const std::st
 // The comment goes on a line of its own after the first ">", with the file's own line break
 // (CR LF or LF), and the checksum is computed over the file as it will be written, so that a
 // signed file always verifies, also when it was signed before.
-bool CXmlSigner::Sign(const std::string& path, const std::string& key) {
-  std::string bytes;
-  if (!ReadFileBytes(path, bytes)) return false;
+std::string CXmlSigner::SignBytes(const std::string& bytes, const std::string& key) {
   const size_t close = bytes.find('>');
-  if (close == std::string::npos) return WriteFileBytes(path, bytes);
+  if (close == std::string::npos) return bytes;
 
   const size_t after = close + 1;
   const bool crlf = after < bytes.size() && bytes[after] == '\r';
@@ -106,7 +98,14 @@ bool CXmlSigner::Sign(const std::string& path, const std::string& key) {
   std::string signedBytes = bytes.substr(0, after) + comment + bytes.substr(after);
   const std::string signature = SignatureOfBytes(signedBytes, key);
   signedBytes.replace(after + lineBreak.size() + kMarkerLength, kSignatureLength, signature);
-  return WriteFileBytes(path, signedBytes);
+  return signedBytes;
+}
+
+bool CXmlSigner::Sign(const std::string& path, const std::string& key) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return false;
+  std::string reason;
+  return ReplaceFile(path, SignBytes(bytes, key), reason);
 }
 
 std::string CXmlSigner::CalculateSignature(const std::string& path, const std::string& key) {

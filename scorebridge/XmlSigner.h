@@ -12,7 +12,10 @@ class SCOREBRIDGE_API CXmlSigner {
 
   /// Inserts the signature comment after the first ">" of the file. True when the file was
   /// rewritten (a file without ">" is rewritten unchanged); false when it cannot be read or written.
+  /// The file is replaced whole (through a temporary file) or not at all.
   bool Sign(const std::string& path, const std::string& key);
+  /// The bytes with the signature comment inserted after their first ">"; unchanged without ">".
+  static std::string SignBytes(const std::string& bytes, const std::string& key);
   /// The signature of the file's bytes; empty when the file cannot be read.
   std::string CalculateSignature(const std::string& path, const std::string& key);
   /// True when the file carries a signature comment that matches its content.

@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -81,6 +82,34 @@ TEST(MusicXmlDocument, EncodingDateIsAnIsoDate) {
   ASSERT_EQ(date.size(), 10u);
   EXPECT_EQ(date[4], '-');
   EXPECT_EQ(date[7], '-');
+}
+
+// SOURCE_DATE_EPOCH, when it is a number of seconds, fixes the date (UTC) so that a rebuilt file
+// has the same bytes; any other value is ignored for today's date.
+TEST(MusicXmlDocument, EncodingDateFollowsSourceDateEpoch) {
+  auto dateOf = [](const std::string& text) {
+    const size_t at = text.find("<encoding-date>") + 15;
+    return text.substr(at, text.find('<', at) - at);
+  };
+  const char* saved = std::getenv("SOURCE_DATE_EPOCH");
+  const std::string old = saved != nullptr ? saved : "";
+  unsetenv("SOURCE_DATE_EPOCH");
+  CMusicXmlDocument document;
+  const std::string today = dateOf(Text(document));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"0", "1970-01-01"},           {"1700000000", "2023-11-14"}, {"1709251199", "2024-02-29"},
+      {"253402300799", "9999-12-31"}, {"", today},                  {"-86400", today},
+      {"12ab", today},               {" 86400", today},            {"253402300800", today},
+      {"99999999999999999999999", today}};
+  for (const auto& [value, date] : cases) {
+    setenv("SOURCE_DATE_EPOCH", value.c_str(), 1);
+    EXPECT_EQ(dateOf(Text(document)), date) << "SOURCE_DATE_EPOCH=\"" << value << '"';
+  }
+  if (saved != nullptr) {
+    setenv("SOURCE_DATE_EPOCH", old.c_str(), 1);
+  } else {
+    unsetenv("SOURCE_DATE_EPOCH");
+  }
 }
 
 TEST(MusicXmlDocument, ResolutionGivesDivisions) {

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
@@ -17,7 +18,8 @@ namespace {
 
 std::string ValidScore() { return ReadWholeFile(std::string(ORVELLA_SOURCE_DIR) + "/tests/scorebridge/data/piano.sxf"); }
 
-bool Acceptable(int result) { return result == 1 || result == -33; }
+// Converted, or refused as no score, a score without staff or a file cut before its end.
+bool Acceptable(int result) { return result == 1 || result == -33 || result == -34 || result == -35; }
 
 }  // namespace
 
@@ -34,7 +36,8 @@ TEST(ScorebridgeBadInput, RandomBytes) {
 
 TEST(ScorebridgeBadInput, TenMegabyteWord) {
   std::string xml;
-  EXPECT_EQ(ConvertText("DebutDocument Tonalite " + std::string(10 << 20, '7') + " FinDocument", xml, "word"), 1);
+  EXPECT_EQ(ConvertText("DebutDocument Tonalite " + std::string(10 << 20, '7') + " FinDocument", xml, "word"), -34);
+  EXPECT_EQ(ConvertText("DebutDocument Tonalite " + std::string(10 << 20, '7') + " DebutPortee 1 FinDocument", xml, "word"), 1);
   EXPECT_EQ(ConvertText(std::string(10 << 20, 'x'), xml, "word"), -33);
 }
 
@@ -42,7 +45,9 @@ TEST(ScorebridgeBadInput, DeepNestingAndUnclosedBlocks) {
   std::string nested = "DebutDocument ";
   for (int i = 0; i < 4000; ++i) nested += "DebutPortee 1 DebutMesure 1 DebutNote 1 DebutAppogiature ";
   std::string xml;
-  ASSERT_EQ(ConvertText(nested, xml, "nested"), 1);
+  EXPECT_EQ(ConvertText(nested, xml, "nested"), -35);  // cut: no "FinDocument"
+  EXPECT_EQ(xml, "");
+  ASSERT_EQ(ConvertText(nested + "FinDocument", xml, "nested"), 1);
   EXPECT_EQ(CountOf(xml, "<part id="), 4000u);
 
   std::string staves = "DebutDocument ";
@@ -52,7 +57,7 @@ TEST(ScorebridgeBadInput, DeepNestingAndUnclosedBlocks) {
 
   std::string notes = "DebutDocument DebutPortee 1 DebutMesure 1 ";
   for (int i = 0; i < 3000; ++i) notes += "DebutNote 1 DureeNote 40320 PosNote 0 Interligne 35 Diese ";
-  ASSERT_EQ(ConvertText(notes, xml, "chord"), 1);
+  ASSERT_EQ(ConvertText(notes + "FinDocument", xml, "chord"), 1);
   EXPECT_EQ(CountOf(xml, "<note>"), 1024u);  // one measure takes at most 1024 notes
 }
 
@@ -86,6 +91,7 @@ TEST(ScorebridgeBadInput, MutatedScores) {
   const std::string in = folder + "/m.sxf";
   const std::string out = folder + "/m.musicxml";
   int converted = 0;
+  std::string before;  // the output as the last successful conversion left it
   for (int round = 0; round < 3000; ++round) {
     std::string bytes = valid;
     const int edits = 1 + static_cast<int>(random() % 8);
@@ -102,8 +108,33 @@ TEST(ScorebridgeBadInput, MutatedScores) {
     ASSERT_TRUE(WriteWholeFile(in, bytes));
     const int result = Scorebridge(in.c_str(), out.c_str());
     ASSERT_TRUE(Acceptable(result)) << "round " << round << " gave " << result;
-    if (result == 1) ++converted;
+    if (result == 1) {
+      ++converted;
+      before = ReadWholeFile(out);
+    } else {
+      ASSERT_EQ(ReadWholeFile(out), before) << "round " << round << ": a failure changed the output";
+    }
   }
-  EXPECT_GT(converted, 1000);
+  // Cut files fail now: about two rounds in five still end with "FinDocument" after a staff.
+  EXPECT_GT(converted, 700);
   if (memory != nullptr) std::filesystem::remove_all(folder);
+}
+
+// Every file that once broke or fooled the converter, kept in data/crashers: each fails with a
+// converter code, a reason, and no output file.
+TEST(ScorebridgeBadInput, KnownCrashersFailCleanly) {
+  const std::filesystem::path crashers = std::filesystem::path(ORVELLA_SOURCE_DIR) / "tests/scorebridge/data/crashers";
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(crashers)) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_FALSE(files.empty());
+  const std::string folder = MakeTestFolder("crashers");
+  for (const std::filesystem::path& file : files) {
+    const std::string out = folder + "/" + file.filename().string() + ".musicxml";
+    CScorebridge bridge;
+    const int result = bridge.Convert(file.string(), out);
+    EXPECT_TRUE(result == -33 || result == -34 || result == -35) << file.filename() << " gave " << result;
+    EXPECT_NE(bridge.Reason().find(file.string() + ":"), std::string::npos) << file.filename() << ": " << bridge.Reason();
+    EXPECT_FALSE(std::filesystem::exists(out)) << file.filename();
+  }
 }

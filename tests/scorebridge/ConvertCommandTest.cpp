@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -28,13 +29,23 @@ TEST(ConvertCommand, ConvertsAndReportsFailures) {
   EXPECT_EQ(errors, "");
   EXPECT_NE(ReadWholeFile(folder + "/chord.musicxml").find("<score-partwise"), std::string::npos);
 
-  EXPECT_EQ(RunProgram("convert '" + folder + "/none.sxf' '" + folder + "/x.musicxml'", errors), 1);
+  // A missing input is a usage error (2); a damaged one is failed work (1). Either way one line
+  // names the file and the reason, and no MusicXML is left behind.
+  EXPECT_EQ(RunProgram("convert '" + folder + "/none.sxf' '" + folder + "/x.musicxml'", errors), 2);
   EXPECT_NE(errors.find("-32"), std::string::npos);
-  EXPECT_NE(errors.find("does not exist"), std::string::npos);
+  EXPECT_NE(errors.find(folder + "/none.sxf: the Sxf file does not exist"), std::string::npos) << errors;
   EXPECT_EQ(errors.find('\n'), errors.size() - 1);  // one line
+
+  ASSERT_TRUE(WriteWholeFile(folder + "/cut.sxf", ReadWholeFile(sxf).substr(0, 300)));
+  EXPECT_EQ(RunProgram("convert '" + folder + "/cut.sxf' '" + folder + "/cut.musicxml'", errors), 1);
+  EXPECT_NE(errors.find("error -35: " + folder + "/cut.sxf:"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("the file ends before \"FinDocument\""), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\n'), errors.size() - 1);
+  EXPECT_FALSE(std::filesystem::exists(folder + "/cut.musicxml"));
 
   EXPECT_EQ(RunProgram("convert '" + sxf + "' '" + folder + "/no/dir/x.musicxml'", errors), 1);
   EXPECT_NE(errors.find("-31"), std::string::npos);
+  EXPECT_NE(errors.find(folder + "/no/dir/x.musicxml': No such file or directory"), std::string::npos) << errors;
 
   EXPECT_EQ(RunProgram("convert '" + sxf + "'", errors), 2);
   EXPECT_FALSE(errors.empty());

@@ -8,7 +8,10 @@
 #include "SxfTestSupport.h"
 #include "scorebridge/Scorebridge.h"
 #include "scorebridge/XmlSigner.h"
+#include "notaform/Util.h"
 #include "support/TestSupport.h"
+
+using namespace std::string_literals;
 
 namespace {
 
@@ -300,11 +303,38 @@ TEST(ScorebridgeConvert, GapsBecomeForwards) {
   EXPECT_NE(xml.find("<forward>\n        <duration>48</duration>\n        <voice>1</voice>"), std::string::npos);
 }
 
-TEST(ScorebridgeConvert, TruncatedFileConvertsWhatWasRead) {
+// A damaged file is never a score: each case fails with its code, a reason naming the file and
+// the line:column where the damage shows, and leaves no output file.
+TEST(ScorebridgeConvert, DamagedFilesFailWithTheirPlace) {
   const std::string full = OneMeasure(SxfNote(1, kQuarter, 0, 35) + SxfNote(2, kQuarter, kQuarter, 36));
-  const std::string truncated = full.substr(0, full.find("FinNote 2"));
+  const std::string cut = full.substr(0, full.find("FinNote 2"));
+  struct Case {
+    std::string sxf;
+    int result;
+    std::string reason;  // after "<file>:"
+  };
+  const std::vector<Case> cases = {
+      {"DebutDocument", -35, "1:14: the file ends before \"FinDocument\" (no staff begun)"},
+      {full.substr(0, full.find("DebutPortee")), -35, "(no staff begun)"},
+      {"\x89PNG\r\n\x1a\n\0\0\xff junk\n DebutDocument \n"s, -35, "5:1: the file ends before"},
+      {cut, -35, ": the file ends before \"FinDocument\" (last begun: staff 1, measure 1)"},
+      {"DebutDocument\n Tonalite 3\n  FinDocument\n", -34, "3:3: the score has no staff"},
+      {"Orvella Music File\n  DebutPortee 1 FinDocument", -33, "2:3: the file is not a score exchange file: it begins with \"DebutPortee\""},
+      {"", -33, "1:1: the file is not a score exchange file: no keyword at all"},
+  };
+  const std::string folder = MakeTestFolder("convert-damaged");
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const std::string in = folder + "/" + std::to_string(i) + ".sxf";
+    const std::string out = folder + "/" + std::to_string(i) + ".musicxml";
+    ASSERT_TRUE(WriteWholeFile(in, cases[i].sxf));
+    CScorebridge bridge;
+    EXPECT_EQ(bridge.Convert(in, out), cases[i].result) << "case " << i;
+    EXPECT_EQ(bridge.Reason().find(in + ":"), 0u) << "case " << i << ": " << bridge.Reason();
+    EXPECT_NE(bridge.Reason().find(cases[i].reason), std::string::npos) << "case " << i << ": " << bridge.Reason();
+    EXPECT_EQ(bridge.Reason().find('\n'), std::string::npos) << "case " << i;
+    EXPECT_FALSE(Util::FileExists(out)) << "case " << i;
+  }
   std::string xml;
-  ASSERT_EQ(ConvertText(truncated, xml), 1);
-  EXPECT_EQ(CountOf(xml, "<note>"), 2u);
-  EXPECT_NE(xml.find("</score-partwise>"), std::string::npos);
+  EXPECT_EQ(ConvertText(cut.substr(0, cut.find("DebutNote 2")) + "FinMesure 1 FinPortee 1 FinDocument", xml), 1);
+  EXPECT_EQ(CountOf(xml, "<note>"), 1u);
 }

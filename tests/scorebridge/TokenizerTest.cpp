@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "scorebridge/Tokenizer.h"
@@ -73,4 +75,21 @@ TEST(SxfTokenizer, LongWordsAreCutAndEmptyInputEnds) {
   EXPECT_EQ(read[1].value, "404");
   EXPECT_TRUE(Tokens("").empty());
   EXPECT_TRUE(Tokens(" \n\t\r ").empty());
+}
+
+// Each token carries the line and column of its word; at the end, the place after the last byte.
+TEST(SxfTokenizer, TokensCarryTheirLineAndColumn) {
+  std::istringstream in("Orvella\n\tDebutDocument 1\r\n  Tonalite\tDivTemp 404\n\nFinDocument\n x");
+  CTokenizer<ESxfToken> tokens;
+  tokens.Attach(in);
+  tokens.SetValueCount(1);
+  const std::vector<std::tuple<ESxfToken, long, long>> expected = {
+      {eSxfDebutDocument, 2, 2}, {eSxfTonalite, 3, 3}, {eSxfDivTemp, 3, 12}, {eSxfFinDocument, 5, 1}};
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_TRUE(tokens.Next()) << i;
+    EXPECT_EQ(std::make_tuple(tokens.Token(), tokens.Line(), tokens.Column()), expected[i]) << i;
+  }
+  EXPECT_FALSE(tokens.Next());
+  EXPECT_EQ(tokens.Line(), 6);
+  EXPECT_EQ(tokens.Column(), 3);
 }
