@@ -2,6 +2,7 @@
 // lives in its own source file (see Commands.h).
 #include <CLI/CLI.hpp>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -9,6 +10,8 @@
 #include "engine/frame/Offscreen.h"
 
 int main(int argc, char** argv) {
+  // A write past the file size limit fails with EFBIG and is reported, instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   InitCouleurs();
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);
