@@ -76,11 +76,13 @@ int Prepare(const OptionsPrepare& options) {
   } else {
     std::printf("despeckling: off\n");
   }
-  const bool ecrit = WriteBmp8(options.sortie, *page);
+  std::string raison;
+  const bool ecrit = WriteBmp8(options.sortie, *page, false, &raison);
   std::printf("page: %d x %d pixels\n", page->width, page->height);
   DisposeOffscreen(&page);
   if (!ecrit) {
-    std::fprintf(stderr, "orvella-scan: prepare: cannot write '%s'\n", options.sortie.c_str());
+    // The reason names the path and the system's cause; an existing file is left as it was.
+    std::fprintf(stderr, "orvella-scan: prepare: %s\n", raison.c_str());
     return 1;
   }
   std::printf("written: %s\n", options.sortie.c_str());

@@ -82,9 +82,10 @@ bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
     DisposeOffscreen(&bande);
     return false;
   }
-  const bool ecrit = WriteBmp8(sortie, *bande);
+  std::string raison;
+  const bool ecrit = WriteBmp8(sortie, *bande, false, &raison);
   DisposeOffscreen(&bande);
-  if (!ecrit) std::fprintf(stderr, "orvella-scan: %s: cannot write '%s'\n", kCommande, sortie.c_str());
+  if (!ecrit) std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, raison.c_str());
   return ecrit;
 }
 

@@ -10,7 +10,8 @@
 #include "engine/storage/Offscreen.h"
 
 int main(int argc, char** argv) {
-  std::signal(SIGXFSZ, SIG_IGN);  // past a file-size limit, writes fail with EFBIG and are reported
+  // A write past the file size limit fails with EFBIG and is reported, instead of killing the run.
+  std::signal(SIGXFSZ, SIG_IGN);
   InitCouleurs();
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);

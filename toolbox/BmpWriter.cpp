@@ -1,7 +1,8 @@
 #include "toolbox/BmpWriter.h"
 
-#include <cstdio>
 #include <cstdint>
+
+#include "toolbox/FichierSur.h"
 
 void AppendLittleEndian16(std::string& out, uint32_t value) {
   out.push_back(static_cast<char>(value & 0xFF));
@@ -53,16 +54,10 @@ std::string EncodeBmp8(const Surface& surface, bool topDown) {
   return out;
 }
 
-bool WriteBmp8(const std::string& path, const Surface& surface, bool topDown) {
-  if (surface.depth != 8 || surface.width <= 0 || surface.height <= 0) return false;
-  const std::string bytes = EncodeBmp8(surface, topDown);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  const bool whole = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const bool closed = std::fclose(file) == 0;
-  if (!whole || !closed) {
-    std::remove(path.c_str());
+bool WriteBmp8(const std::string& path, const Surface& surface, bool topDown, std::string* reason) {
+  if (surface.depth != 8 || surface.width <= 0 || surface.height <= 0) {
+    if (reason != nullptr) *reason = "cannot write '" + path + "': not an 8-bit page";
     return false;
   }
-  return true;
+  return EcritFichierSur(path, EncodeBmp8(surface, topDown), reason);
 }

@@ -24,6 +24,7 @@ constexpr uint32_t kNombreMaxCouleurs = 256;
 constexpr const char* kRaisonMauvaisEntete = "BMP: Bad header.";
 constexpr const char* kRaisonTableCouleurs = "Can't extract bitMapInfo.";
 constexpr const char* kRaisonRle8Memoire = "Can't decompress RLE8 : not enough memory";
+constexpr const char* kRaisonSansDonnees = "BMP: no pixel data.";
 
 enum CompressionBmp : uint32_t {
   BMP_SANS_COMPRESSION = 0,
@@ -154,8 +155,10 @@ bool LitTableCouleurs(LecteurOctets& lecteur, const EnteteBmp& entete, std::arra
 /// Expands RLE8 pixel data starting at `debut` of `source` into `sortie`: `hauteur` rows of
 /// `longueurLigne` bytes, in stored order, zero where the stream writes nothing. Runs are clipped
 /// to the row; the stream ends at an end-of-image mark, past the last row or at the end of the file.
+/// `lignesManquantes` receives the rows the stream did not reach when the file ended first.
 bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_t largeur, int32_t hauteur,
-                     int32_t longueurLigne, std::FILE* sortie) {
+                     int32_t longueurLigne, std::FILE* sortie, int32_t& lignesManquantes) {
+  lignesManquantes = 0;
   // An image of zeros first, so that skipped pixels and rows are defined.
   if (std::fflush(sortie) != 0 ||
       ftruncate(fileno(sortie), static_cast<off_t>(hauteur) * static_cast<off_t>(longueurLigne)) != 0) {
@@ -193,7 +196,10 @@ bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_
     if (((lecteur.position() - debut) & 1) != 0) lecteur.Octet();
     const uint32_t nombre = lecteur.Octet();
     const uint32_t valeur = lecteur.Octet();
-    if (lecteur.incomplet()) break;
+    if (lecteur.incomplet()) {
+      lignesManquantes = hauteur - y;
+      break;
+    }
     if (nombre > 0) {
       const int32_t n = std::min<int32_t>(static_cast<int32_t>(nombre), largeur - x);
       std::memset(ligne.data() + x, static_cast<int>(valeur), static_cast<size_t>(n));
@@ -234,9 +240,11 @@ bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_
 }
 
 /// Converts `hauteur` stored rows of `source` (from its current position) into one palette index
-/// per pixel, appended to `lignes`. Pixel data cut short reads as 0.
+/// per pixel, appended to `lignes`. Pixel data cut short reads as 0; `lignesManquantes` receives
+/// the number of rows that were not read whole.
 bool ConvertitLignes(std::FILE* source, const EnteteBmp& entete, int32_t hauteur, int32_t longueurLigne,
-                     const std::array<uint8_t, 256>& table, std::FILE* lignes) {
+                     const std::array<uint8_t, 256>& table, std::FILE* lignes, int32_t& lignesManquantes) {
+  lignesManquantes = 0;
   const int32_t largeur = entete.largeur;
   const int bits = entete.bitsParPixel;
   const size_t utiles = (static_cast<size_t>(bits) * static_cast<size_t>(largeur) + 7) / 8;
@@ -249,6 +257,7 @@ bool ConvertitLignes(std::FILE* source, const EnteteBmp& entete, int32_t hauteur
     size_t lus = finDonnees ? 0 : std::fread(brut.data(), 1, utiles, source);
     if (lus < utiles) {
       finDonnees = true;
+      ++lignesManquantes;
       std::fill(brut.begin() + static_cast<ptrdiff_t>(lus), brut.end(), uint8_t{0});
     }
     if (!finDonnees && remplissage > 0 && std::fseek(source, remplissage, SEEK_CUR) != 0) {
@@ -375,6 +384,13 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
   }
   const int32_t longueurLigne =
       static_cast<int32_t>((static_cast<int64_t>(bits) * entete.largeur + 31) / 32 * 4);
+  // A header with no pixel data at all after it is not a page; settled before the temporary
+  // file and the page are made, however large the header says the image is.
+  if (debutDonnees >= longueur) {
+    Alerte("%s", kRaisonSansDonnees);
+    Echec(kRaisonSansDonnees);
+    return nullptr;
+  }
 
   FichierLignesTemporaire lignes;  // alerts "Can't open temporary file" itself
   if (lignes.fichier() == nullptr) {
@@ -382,6 +398,7 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
     return nullptr;
   }
   bool converti = false;
+  int32_t lignesManquantes = 0;
   if (entete.compression == BMP_RLE8) {
     std::FILE* expanse = CreeFichierTemporaire();
     if (expanse == nullptr) {
@@ -389,19 +406,26 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
       Echec(kRaisonRle8Memoire);
       return nullptr;
     }
-    converti = DecompresseRle8(flux, debutDonnees, longueur, entete.largeur, hauteur, longueurLigne, expanse) &&
+    int32_t lignesIncompletes = 0;  // none: the expanded file holds every row
+    converti = DecompresseRle8(flux, debutDonnees, longueur, entete.largeur, hauteur, longueurLigne, expanse,
+                               lignesManquantes) &&
                std::fseek(expanse, 0, SEEK_SET) == 0 &&
-               ConvertitLignes(expanse, entete, hauteur, longueurLigne, table, lignes.fichier());
+               ConvertitLignes(expanse, entete, hauteur, longueurLigne, table, lignes.fichier(), lignesIncompletes);
     EffaceFichierTemporaire(expanse);
   } else {
     converti = std::fseek(flux, debutDonnees, SEEK_SET) == 0 &&
-               ConvertitLignes(flux, entete, hauteur, longueurLigne, table, lignes.fichier());
+               ConvertitLignes(flux, entete, hauteur, longueurLigne, table, lignes.fichier(), lignesManquantes);
   }
   if (!converti) {
     if (raisonEchec.empty()) Echec("fseek : failed");
     return nullptr;
   }
-  return CreePageDepuisLignes(lignes.fichier(), entete.largeur, hauteur, hautEnPremier);
+  OffscreenPtr page = CreePageDepuisLignes(lignes.fichier(), entete.largeur, hauteur, hautEnPremier);
+  // A file cut short still gives what it holds; the user is told how much is missing.
+  if (page != nullptr && lignesManquantes > 0) {
+    Alerte("BMP: pixel data cut short, %d of %d rows missing or incomplete", lignesManquantes, hauteur);
+  }
+  return page;
 }
 
 const char* RaisonEchecBmp() { return raisonEchec.c_str(); }

@@ -15,7 +15,10 @@
 bool IsBmpFile(const char* nom);
 
 /// Decodes a BMP file into a new page bitmap (caller owns it).
-/// \return null when the file cannot be opened ("Can't load data") or is refused.
+/// \return null when the file cannot be opened ("Can't load data") or is refused; a file with no
+///         pixel data after its headers is refused with the alert "BMP: no pixel data.".
+/// \note  Pixel data cut short reads as 0 and gives the alert "BMP: pixel data cut short, %d of
+///        %d rows missing or incomplete"; the page is still returned.
 OffscreenPtr LoadBmpScanFile(const char* nom);
 
 /// Decodes the BMP held in `flux` (any readable stream that can seek, read from offset 0).

@@ -2,9 +2,11 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/frame/LoadImage.h"
@@ -13,10 +15,50 @@
 namespace {
 
 constexpr uint32_t kCoteMaximal = 32767;
+/// A page scan has at most four colour samples (CMYK) and one alpha sample.
+constexpr uint16_t kEchantillonsMax = 5;
+/// Bytes a raster word takes: the largest buffer the loader asks for is the page's raster, and no
+/// single buffer of libtiff needs to be larger than that for an image of accepted area.
+constexpr int64_t kOctetsParPixelRaster = 4;
+/// Floor of that limit, for directories, colour maps and codec state when the caller has set a
+/// small page area.
+constexpr int64_t kAllocationTiffMinimale = int64_t{16} << 20;
+/// Error texts of libtiff kept in full for one alert; the others are only counted.
+constexpr int kErreursGardees = 3;
 
-/// libtiff's own warnings and errors go to the trace hook, not to the terminal; the loader
-/// reports what matters through its alerts.
-int TraceTiff(TIFF*, void*, const char* module, const char* format, va_list arguments) {
+/// libtiff's errors during one load, gathered into one line.
+class ErreursTiff {
+ public:
+  void Ajoute(const char* module, const std::string& texte) {
+    if (++nombre_ > kErreursGardees) return;
+    std::string ligne = (module != nullptr && module[0] != '\0') ? std::string(module) + ": " + texte : texte;
+    std::replace(ligne.begin(), ligne.end(), '\n', ' ');
+    std::replace(ligne.begin(), ligne.end(), '\r', ' ');
+    if (!texte_.empty()) texte_ += "; ";
+    texte_ += ligne;
+  }
+  bool vide() const { return nombre_ == 0; }
+  /// The gathered line ("" when libtiff reported nothing); the list is emptied.
+  std::string Prend() {
+    std::string texte = std::move(texte_);
+    if (nombre_ > kErreursGardees) texte += FormatMessage(" (and %d more)", nombre_ - kErreursGardees);
+    texte_.clear();
+    nombre_ = 0;
+    return texte;
+  }
+
+ private:
+  std::string texte_;
+  int nombre_ = 0;
+};
+
+int RetientErreurTiff(TIFF*, void* erreurs, const char* module, const char* format, va_list arguments) {
+  static_cast<ErreursTiff*>(erreurs)->Ajoute(module, FormatMessageV(format, arguments));
+  return 1;  // handled: nothing reaches libtiff's global handler (stderr)
+}
+
+/// libtiff's warnings (unknown tags and the like) go to the trace hook only.
+int TraceAvertissementTiff(TIFF*, void*, const char* module, const char* format, va_list arguments) {
   MessageDebug("TIFF %s: %s", module ? module : "", FormatMessageV(format, arguments).c_str());
   return 1;
 }
@@ -25,49 +67,117 @@ int TraceTiff(TIFF*, void*, const char* module, const char* format, va_list argu
 struct FermeTiff {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
 };
+using TiffPtr = std::unique_ptr<TIFF, FermeTiff>;
 
 /// Releases the raster on every path.
 struct LibereRaster {
   void operator()(uint32_t* raster) const { _TIFFfree(raster); }
 };
 
-TIFF* OuvreTiff(const char* nom) {
-  TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-  if (options == nullptr) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, TraceTiff, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, TraceTiff, nullptr);
-  TIFF* tif = TIFFOpenExt(nom, "r", options);
-  TIFFOpenOptionsFree(options);
-  return tif;
+/// Open options shared by both sources: errors into `erreurs`, warnings to the trace, and no
+/// single allocation of libtiff above what the largest accepted page needs.
+struct OptionsTiff {
+  explicit OptionsTiff(ErreursTiff& erreurs) : options(TIFFOpenOptionsAlloc()) {
+    if (options == nullptr) return;
+    TIFFOpenOptionsSetErrorHandlerExtR(options, RetientErreurTiff, &erreurs);
+    TIFFOpenOptionsSetWarningHandlerExtR(options, TraceAvertissementTiff, nullptr);
+    const int64_t limite = std::max(NombreMaxPixelsImage() * kOctetsParPixelRaster, kAllocationTiffMinimale);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options, static_cast<tmsize_t>(limite));
+  }
+  ~OptionsTiff() {
+    if (options != nullptr) TIFFOpenOptionsFree(options);
+  }
+  OptionsTiff(const OptionsTiff&) = delete;
+  OptionsTiff& operator=(const OptionsTiff&) = delete;
+  TIFFOpenOptions* options;
+};
+
+/// A TIFF in memory, read through libtiff's client procedures.
+struct FluxMemoire {
+  const uint8_t* octets;
+  uint64_t taille;
+  uint64_t position;
+};
+
+tmsize_t LitMemoire(thandle_t h, void* tampon, tmsize_t taille) {
+  auto* flux = static_cast<FluxMemoire*>(h);
+  if (taille <= 0 || flux->position >= flux->taille) return 0;
+  const uint64_t n = std::min<uint64_t>(static_cast<uint64_t>(taille), flux->taille - flux->position);
+  std::memcpy(tampon, flux->octets + flux->position, static_cast<size_t>(n));
+  flux->position += n;
+  return static_cast<tmsize_t>(n);
 }
 
-}  // namespace
+tmsize_t EcritMemoire(thandle_t, void*, tmsize_t) { return -1; }
 
-bool IsTiffFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
-  unsigned char octets[4] = {};
-  const size_t lus = std::fread(octets, 1, sizeof octets, fichier);
-  std::fclose(fichier);
-  if (lus != sizeof octets) return false;
-  if (octets[0] == 'I' && octets[1] == 'I') return (octets[2] | (octets[3] << 8)) == 42;
-  if (octets[0] == 'M' && octets[1] == 'M') return ((octets[2] << 8) | octets[3]) == 42;
-  return false;
+toff_t PositionneMemoire(thandle_t h, toff_t decalage, int origine) {
+  auto* flux = static_cast<FluxMemoire*>(h);
+  uint64_t base = 0;
+  if (origine == SEEK_CUR) base = flux->position;
+  if (origine == SEEK_END) base = flux->taille;
+  if (origine != SEEK_SET && origine != SEEK_CUR && origine != SEEK_END) return static_cast<toff_t>(-1);
+  // toff_t is unsigned: a negative move arrives as a large value and wraps back below. A position
+  // past the end only makes the next reads short.
+  flux->position = base + decalage;
+  return flux->position;
 }
 
-OffscreenPtr LoadTiffScanFile(const char* nom) {
-  std::unique_ptr<TIFF, FermeTiff> tif(OuvreTiff(nom));
-  if (tif == nullptr) return nullptr;
+int FermeMemoire(thandle_t) { return 0; }
+toff_t TailleMemoire(thandle_t h) { return static_cast<FluxMemoire*>(h)->taille; }
 
-  char raison[1024] = {};
-  if (!TIFFRGBAImageOK(tif.get(), raison)) {
-    Alerte("TIFF error %s", raison);
+int ProjetteMemoire(thandle_t h, void** base, toff_t* taille) {
+  auto* flux = static_cast<FluxMemoire*>(h);
+  *base = const_cast<uint8_t*>(flux->octets);
+  *taille = flux->taille;
+  return 1;
+}
+
+void LibereProjectionMemoire(thandle_t, void*, toff_t) {}
+
+/// Why the image is not a page image, or "" when its samples, bits and colour model are ones a
+/// page scan gives. Only the directory's fields are read; nothing is allocated.
+std::string RaisonPasUnePage(TIFF* tif) {
+  uint16_t echantillons = 1;
+  uint16_t bits = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &echantillons);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  if (echantillons == 0 || echantillons > kEchantillonsMax) {
+    return FormatMessage("%u samples per pixel not supported (1 to %u)", echantillons, kEchantillonsMax);
+  }
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) {
+    return FormatMessage("%u bits per sample not supported (1, 2, 4, 8 or 16)", bits);
+  }
+  uint16_t photometrique = 0;
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometrique) != 1) return {};  // libtiff guesses it
+  switch (photometrique) {
+    case PHOTOMETRIC_MINISWHITE:
+    case PHOTOMETRIC_MINISBLACK:
+    case PHOTOMETRIC_RGB:
+    case PHOTOMETRIC_PALETTE:
+    case PHOTOMETRIC_SEPARATED:
+    case PHOTOMETRIC_YCBCR:
+      return {};
+    default:
+      return FormatMessage("colour model %u (photometric interpretation) not supported", photometrique);
+  }
+}
+
+/// Decodes the current image of an open TIFF. Refusals show their alert here; libtiff's own
+/// errors stay in `erreurs` unless they are the reason of the failure.
+OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
+  std::string raison = RaisonPasUnePage(tif);
+  if (!raison.empty()) {
+    Alerte("TIFF error %s", raison.c_str());
+    return nullptr;
+  }
+  char raisonRgba[1024] = {};
+  if (!TIFFRGBAImageOK(tif, raisonRgba)) {
+    Alerte("TIFF error %s", raisonRgba);
     return nullptr;
   }
   uint32_t largeur = 0;
   uint32_t hauteur = 0;
-  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &largeur) != 1 ||
-      TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &hauteur) != 1) {
+  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &largeur) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &hauteur) != 1) {
     Alerte("TIFF error %s", "no image size");
     return nullptr;
   }
@@ -84,9 +194,12 @@ OffscreenPtr LoadTiffScanFile(const char* nom) {
     Alerte("Not enough memory to load TIFF : %s (%dx%d)", nom, static_cast<int>(largeur), static_cast<int>(hauteur));
     return nullptr;
   }
-  // The raster's first row is the image's bottom row.
-  if (!TIFFReadRGBAImage(tif.get(), largeur, hauteur, raster.get(), 0)) {
-    Alerte("TIFF error %s", FormatMessage("can't read the image of %s", nom).c_str());
+  // Stop at the first strip or tile that cannot be decoded. The raster's first row is the image's
+  // bottom row.
+  if (!TIFFReadRGBAImageOriented(tif, largeur, hauteur, raster.get(), ORIENTATION_BOTLEFT, 1)) {
+    const std::string libtiff = erreurs.Prend();
+    Alerte("TIFF error %s",
+           libtiff.empty() ? FormatMessage("can't read the image of %s", nom).c_str() : libtiff.c_str());
     return nullptr;
   }
 
@@ -108,7 +221,6 @@ OffscreenPtr LoadTiffScanFile(const char* nom) {
     }
   }
   raster.reset();
-  tif.reset();
 
   OffscreenPtr page = CreeOffscreen(static_cast<int16_t>(largeur), static_cast<int16_t>(hauteur), 8);
   if (page == nullptr) return nullptr;
@@ -127,4 +239,54 @@ OffscreenPtr LoadTiffScanFile(const char* nom) {
     }
   }
   return page;
+}
+
+/// Decodes an opened TIFF (null: libtiff could not open it), closes it, and shows what libtiff
+/// reported that is not already the reason of a refusal, as one line.
+OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs) {
+  OffscreenPtr page = nullptr;
+  {
+    TiffPtr tif(ouvert);
+    if (tif != nullptr) page = DecodeTiff(tif.get(), nom, erreurs);
+  }
+  if (!erreurs.vide()) Alerte("TIFF error %s", erreurs.Prend().c_str());
+  return page;
+}
+
+}  // namespace
+
+bool IsTiffFile(const char* nom) {
+  std::FILE* fichier = std::fopen(nom, "rb");
+  if (fichier == nullptr) return false;
+  unsigned char octets[4] = {};
+  const size_t lus = std::fread(octets, 1, sizeof octets, fichier);
+  std::fclose(fichier);
+  if (lus != sizeof octets) return false;
+  if (octets[0] == 'I' && octets[1] == 'I') return (octets[2] | (octets[3] << 8)) == 42;
+  if (octets[0] == 'M' && octets[1] == 'M') return ((octets[2] << 8) | octets[3]) == 42;
+  return false;
+}
+
+OffscreenPtr LoadTiffScanFile(const char* nom) {
+  ErreursTiff erreurs;
+  TIFF* tif = nullptr;
+  {
+    OptionsTiff options(erreurs);
+    if (options.options == nullptr) return nullptr;
+    tif = TIFFOpenExt(nom, "r", options.options);
+  }
+  return DecodeEtFerme(tif, nom, erreurs);
+}
+
+OffscreenPtr LoadTiffScanMemoire(const uint8_t* octets, size_t taille, const char* nom) {
+  ErreursTiff erreurs;
+  FluxMemoire flux{octets, taille, 0};
+  TIFF* tif = nullptr;
+  {
+    OptionsTiff options(erreurs);
+    if (options.options == nullptr) return nullptr;
+    tif = TIFFClientOpenExt(nom, "r", &flux, LitMemoire, EcritMemoire, PositionneMemoire, FermeMemoire, TailleMemoire,
+                            ProjetteMemoire, LibereProjectionMemoire, options.options);
+  }
+  return DecodeEtFerme(tif, nom, erreurs);
 }

@@ -1,8 +1,16 @@
-// TIFF decoder of page images, through libtiff: any image libtiff can give as RGBA, first image
-// of the file only.
+// TIFF decoder of page images, through libtiff: the images a page scan gives (bilevel, grey,
+// palette, RGB, CMYK or YCbCr, 1 to 16 bits a sample), first image of the file only.
 //
-// Public functions: IsTiffFile, LoadTiffScanFile.
+// Public functions: IsTiffFile, LoadTiffScanFile, LoadTiffScanMemoire.
+//
+// Every field that sizes a buffer (sides, samples per pixel, bits per sample, colour model) is
+// checked before anything is allocated, and libtiff itself is opened with a limit on any single
+// allocation, so a small hostile header cannot ask for gigabytes. libtiff's errors are gathered
+// and shown as one alert line; an image whose data cannot be read gives no bitmap.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+
 #include "engine/storage/Offscreen.h"
 
 /// True when the file starts with "II" and the little-endian 16-bit value 42, or with "MM" and the
@@ -10,6 +18,14 @@
 bool IsTiffFile(const char* nom);
 
 /// Decodes the first image of a TIFF file into a new page bitmap (caller owns it).
-/// \return null when libtiff cannot open or read it ("TIFF error %s"), when a side is above 32767
-///         pixels or the raster cannot be allocated ("Not enough memory to load TIFF : %s (%dx%d)").
+/// \return null when libtiff cannot open or read it ("TIFF error %s" with libtiff's reason), when
+///         it is not a page image (samples per pixel above 5, bits per sample other than 1, 2, 4,
+///         8 or 16, a colour model other than bilevel/grey, palette, RGB, CMYK or YCbCr), when a
+///         side is above 32767 pixels or the area above NombreMaxPixelsImage(), or when the raster
+///         cannot be allocated ("Not enough memory to load TIFF : %s (%dx%d)").
+/// \note  libtiff errors on an image that still loads are shown all the same, as one alert.
 OffscreenPtr LoadTiffScanFile(const char* nom);
+
+/// The same from `taille` bytes in memory (not copied; they must live for the call). `nom` only
+/// names the image in messages.
+OffscreenPtr LoadTiffScanMemoire(const uint8_t* octets, size_t taille, const char* nom);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 #include <string>
 
@@ -28,11 +29,12 @@ class CmdPrepareTest : public ::testing::Test {
     dossier_ = MakeTestFolder("prepare");
   }
 
-  Execution Lance(const std::string& arguments) {
+  /// Runs prepare with `arguments`; `avant` is shell text run first (e.g. a ulimit).
+  Execution Lance(const std::string& arguments, const std::string& avant = "") {
     const std::string sortie = JoinPath(dossier_, "stdout.txt");
     const std::string erreurs = JoinPath(dossier_, "stderr.txt");
-    const std::string commande =
-        std::string("'") + ORVELLA_PROGRAM + "' prepare " + arguments + " >'" + sortie + "' 2>'" + erreurs + "'";
+    const std::string commande = avant + "'" + ORVELLA_PROGRAM + "' prepare " + arguments + " >'" + sortie +
+                                 "' 2>'" + erreurs + "'";
     const int statut = std::system(commande.c_str());
     Execution execution;
     execution.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
@@ -118,11 +120,30 @@ TEST_P(CmdPrepareErreurTest, FailsWithOneClearLine) {
     ASSERT_TRUE(WriteWholeFile(chemin, octets));
     arguments.replace(rle4, 4, "'" + chemin + "'");
   }
+  const size_t crashers = arguments.find("CRASHERS/");
+  if (crashers != std::string::npos) {
+    arguments.replace(crashers, 9, std::string(ORVELLA_SOURCE_DIR) + "/tests/engine/frame/data/crashers/");
+  }
   const Execution execution = Lance(arguments);
   EXPECT_EQ(execution.code, GetParam().code);
   EXPECT_NE(execution.erreurs.find(GetParam().message), std::string::npos) << execution.erreurs;
   EXPECT_EQ(std::count(execution.erreurs.begin(), execution.erreurs.end(), '\n'), 1) << execution.erreurs;
   EXPECT_EQ(execution.erreurs.find("AddressSanitizer"), std::string::npos);
+}
+
+TEST_F(CmdPrepareTest, AWriteThatFailsHalfWayKeepsTheOldOutput) {
+  const std::string image = PageSombre();
+  const std::string sortie = JoinPath(dossier_, "out.bmp");
+  const std::string ancien = "the previous output, which must survive";
+  ASSERT_TRUE(WriteWholeFile(sortie, ancien));
+  // A file size limit of 512 bytes stands for a full disk: the 1090-byte page cannot be written.
+  const Execution execution = Lance("'" + image + "' '" + sortie + "'", "ulimit -f 1; ");
+  EXPECT_EQ(execution.code, 1) << execution.erreurs;
+  EXPECT_EQ(execution.erreurs, "orvella-scan: prepare: cannot write '" + sortie + "': File too large\n");
+  EXPECT_EQ(ReadWholeFile(sortie), ancien);
+  for (const auto& entree : std::filesystem::directory_iterator(dossier_)) {
+    EXPECT_NE(entree.path().filename().string().rfind(".out.bmp", 0), 0u) << "temporary file left: " << entree.path();
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -136,7 +157,18 @@ INSTANTIATE_TEST_SUITE_P(
         CasErreur{"BadRotation", "IMAGE /tmp/never.bmp --rotate 4", 2, "--rotate"},
         CasErreur{"BadInversion", "IMAGE /tmp/never.bmp --invert maybe", 2, "--invert"},
         CasErreur{"MissingOutput", "IMAGE", 2, "OUT"},
-        CasErreur{"UnwritableOutput", "IMAGE /nonexistent/out.bmp", 1, "cannot write '/nonexistent/out.bmp'"}),
+        CasErreur{"UnwritableOutput", "IMAGE /nonexistent/out.bmp", 1,
+                  "cannot write '/nonexistent/out.bmp': No such file or directory"},
+        // Only a regular file is ever replaced: a device or a folder is refused and left alone.
+        CasErreur{"OutputIsADevice", "IMAGE /dev/full", 1, "prepare: cannot write '/dev/full': not a regular file"},
+        CasErreur{"OutputIsAFolder", "IMAGE /tmp", 1, "prepare: cannot write '/tmp': Is a directory"},
+        // Files that once took gigabytes or loaded as blank pages.
+        CasErreur{"TiffOfHugeSamplesPerPixel", "CRASHERS/tiff-huge-samples-per-pixel.tif /tmp/never.bmp", 2,
+                  "(TIFF error 65535 samples per pixel not supported (1 to 5)"},
+        CasErreur{"TiffOfCorruptData", "CRASHERS/tiff-corrupt-deflate-strip.tif /tmp/never.bmp", 2,
+                  "(TIFF error ZIPDecode: "},
+        CasErreur{"BmpWithoutPixelData", "CRASHERS/bmp-16384-square-header-only.bmp /tmp/never.bmp", 2,
+                  "(BMP: no pixel data.)"}),
     [](const ::testing::TestParamInfo<CasErreur>& info) { return std::string(info.param.nom); });
 
 }  // namespace

@@ -116,6 +116,25 @@ TEST(StavesCommand, FailuresAndBadUsage) {
   EXPECT_EQ(Lance("staves").code, 2);
 }
 
+TEST(StavesCommand, AStripIsNeverWrittenOverAFolderAndTheMessageSaysWhy) {
+  const std::string page = PageAvecPortees("staves-folder", 1);
+  const std::string dossier = MakeTestFolder("staves-folder-target");
+  // stderr only: stdout goes to /dev/null after stderr has taken the pipe.
+  const std::string commande =
+      std::string("'") + ORVELLA_PROGRAM + "' staves '" + page + "' --strip 0 '" + dossier + "' 2>&1 >/dev/null";
+  FILE* tube = popen(commande.c_str(), "r");
+  ASSERT_NE(tube, nullptr);
+  std::string erreurs;
+  char tampon[4096];
+  size_t lu = 0;
+  while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) erreurs.append(tampon, lu);
+  const int statut = pclose(tube);
+  ASSERT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 1);
+  EXPECT_EQ(erreurs, "orvella-scan: staves: cannot write '" + dossier + "': Is a directory\n");
+  EXPECT_TRUE(std::filesystem::is_directory(dossier));
+}
+
 TEST(QualityCommand, RatesAPage) {
   const std::string page = PageAvecPortees("quality", 2);
   const Sortie sortie = Lance("quality --json '" + page + "'");

@@ -85,6 +85,11 @@ BmpFabrique Bmp8(bool hautEnPremier) {
   return bmp;
 }
 
+BmpFabrique Avec(BmpFabrique bmp, void (*change)(BmpFabrique&)) {
+  change(bmp);
+  return bmp;
+}
+
 TEST_F(LoadBmpTest, NegativeAndPositiveHeightGiveTheSameBitmap) {
   PagePtr basEnHaut = Charge(FabriqueBmp(Bmp8(false)));
   PagePtr hautEnBas = Charge(FabriqueBmp(Bmp8(true)));
@@ -205,7 +210,49 @@ TEST_F(LoadBmpTest, PixelDataCutShortReadsAsZero) {
   for (int y = 0; y < 3; ++y) {
     for (int x = y == 0 ? 2 : 0; x < 4; ++x) EXPECT_EQ(Pixel(page.get(), x, y), idxCouleurBlanc) << x << "," << y;
   }
+  EXPECT_EQ(alertes.messages(),
+            std::vector<std::string>{"BMP: pixel data cut short, 3 of 3 rows missing or incomplete"});
 }
+
+// Files cut short load what they hold, and one alert says how many rows are missing.
+struct CasCoupe {
+  const char* nom;
+  BmpFabrique bmp;
+  const char* alerte;  // "" when the file is whole
+};
+
+void PrintTo(const CasCoupe& cas, std::ostream* os) { *os << cas.nom; }
+
+class CoupeBmpTest : public LoadBmpTest, public ::testing::WithParamInterface<CasCoupe> {};
+
+TEST_P(CoupeBmpTest, LoadsWhatIsThereAndSaysWhatIsMissing) {
+  PagePtr page = Charge(FabriqueBmp(GetParam().bmp));
+  ASSERT_TRUE(page) << RaisonEchecBmp();
+  if (GetParam().alerte[0] == '\0') {
+    EXPECT_TRUE(alertes.messages().empty()) << ::testing::PrintToString(alertes.messages());
+  } else {
+    EXPECT_EQ(alertes.messages(), std::vector<std::string>{GetParam().alerte});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fichiers, CoupeBmpTest,
+    ::testing::Values(
+        CasCoupe{"Whole", Bmp8(true), ""},
+        // The top row whole, nothing after it.
+        CasCoupe{"OneRowOfThree", Avec(Bmp8(true), [](BmpFabrique& b) { b.donnees = Octets({0x04, 0x04, 0x04, 0x04}); }),
+                 "BMP: pixel data cut short, 2 of 3 rows missing or incomplete"},
+        // Two pixels of the last row missing.
+        CasCoupe{"LastRowHalfThere",
+                 Avec(Bmp8(true), [](BmpFabrique& b) { b.donnees = LignesBmp8(kLignes, true).substr(0, 10); }),
+                 "BMP: pixel data cut short, 1 of 3 rows missing or incomplete"},
+        // RLE8: the first stored row, then the file ends with no end mark.
+        CasCoupe{"Rle8StreamEndsAfterOneRow", Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.compression = 1;
+                   b.donnees = Octets({0x04, 0x01, 0x00, 0x00});
+                 }),
+                 "BMP: pixel data cut short, 2 of 3 rows missing or incomplete"}),
+    [](const ::testing::TestParamInfo<CasCoupe>& info) { return std::string(info.param.nom); });
 
 // RLE8, width 5, height 2, bottom row stored first (table: white, red, green, blue, black).
 struct CasRle8 {
@@ -270,11 +317,6 @@ struct CasRefus {
 
 void PrintTo(const CasRefus& cas, std::ostream* os) { *os << cas.nom; }
 
-BmpFabrique Avec(BmpFabrique bmp, void (*change)(BmpFabrique&)) {
-  change(bmp);
-  return bmp;
-}
-
 std::string Tronque(std::string octets, size_t longueur) { return octets.substr(0, longueur); }
 
 std::string Remplace32(std::string octets, size_t position, uint32_t valeur) {
@@ -333,6 +375,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "BMP: Bad header.", ""},
         CasRefus{"HeightMostNegative", Remplace32(kBmpValide, 22, 0x80000000u), "BMP: Bad header.", ""},
         CasRefus{"MoreThan256Colours", Remplace32(kBmpValide, 46, 257), "Can't extract bitMapInfo.", ""},
+        // Headers of a 16384 x 16384 page and no pixel data: refused before a page is made.
+        CasRefus{"NoPixelDataAtAll", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.largeur = 16384;
+                   b.hauteur = 16384;
+                   b.couleursUtilisees = 0;
+                   b.table = TableGris(256);
+                   b.donnees.clear();
+                 })),
+                 "BMP: no pixel data.", "BMP: no pixel data."},
+        CasRefus{"Rle8NoPixelDataAtAll", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.compression = 1;
+                   b.donnees.clear();
+                 })),
+                 "BMP: no pixel data.", "BMP: no pixel data."},
         CasRefus{"TableLongerThanTheFile", Tronque(kBmpValide, 14 + 40 + 4 * 3 + 2), "Can't extract bitMapInfo.", ""}),
     [](const ::testing::TestParamInfo<CasRefus>& info) { return std::string(info.param.nom); });
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "ImageFiles.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
@@ -26,7 +28,8 @@ class LoadTiffTest : public ::testing::Test {
   /// Writes a TIFF of 8-bit samples, one strip, rows top first. `photometrique` and
   /// `echantillons` give the colour model; `pixels` holds width x height x samples bytes.
   std::string EcritTiff(const std::string& nom, uint32_t largeur, uint32_t hauteur, uint16_t echantillons,
-                        uint16_t bits, uint16_t photometrique, const std::vector<uint8_t>& pixels) {
+                        uint16_t bits, uint16_t photometrique, const std::vector<uint8_t>& pixels,
+                        uint16_t compression = COMPRESSION_NONE) {
     const std::string chemin = JoinPath(dossier_, nom);
     TIFF* tif = TIFFOpen(chemin.c_str(), "w");
     EXPECT_NE(tif, nullptr);
@@ -38,7 +41,7 @@ class LoadTiffTest : public ::testing::Test {
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, photometrique);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, hauteur);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
     const size_t octetsLigne = (static_cast<size_t>(largeur) * echantillons * bits + 7) / 8;
     std::vector<uint8_t> ligne(octetsLigne);
     for (uint32_t y = 0; y < hauteur; ++y) {
@@ -106,6 +109,124 @@ TEST_F(LoadTiffTest, BrokenAndMissingFilesGiveNoBitmap) {
   ASSERT_TRUE(WriteWholeFile(casse, std::string("II*\0\x08\0\0\0\xFF\xFF", 10)));
   EXPECT_EQ(LoadTiffScanFile(casse.c_str()), nullptr);
   EXPECT_EQ(LoadTiffScanFile(JoinPath(dossier_, "absent.tif").c_str()), nullptr);
+}
+
+// Files whose samples, bits or colour model are not those of a page scan: refused from the
+// directory's fields, before libtiff or the loader allocate anything for the pixels.
+struct CasPasUnePage {
+  const char* nom;
+  uint16_t echantillons;
+  uint16_t bits;
+  uint16_t photometrique;
+  const char* alerte;
+};
+
+void PrintTo(const CasPasUnePage& cas, std::ostream* os) { *os << cas.nom; }
+
+class PasUnePageTest : public LoadTiffTest, public ::testing::WithParamInterface<CasPasUnePage> {};
+
+TEST_P(PasUnePageTest, IsRefusedWithTheField) {
+  const CasPasUnePage& cas = GetParam();
+  const size_t octets = (size_t{4} * cas.echantillons * cas.bits + 7) / 8 * 2;
+  const std::string chemin = EcritTiff(std::string(cas.nom) + ".tif", 4, 2, cas.echantillons, cas.bits,
+                                       cas.photometrique, std::vector<uint8_t>(octets, 0x55));
+  EXPECT_EQ(LoadTiffScanFile(chemin.c_str()), nullptr);
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{cas.alerte});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Champs, PasUnePageTest,
+    ::testing::Values(
+        CasPasUnePage{"SixSamples", 6, 8, PHOTOMETRIC_MINISBLACK, "TIFF error 6 samples per pixel not supported (1 to 5)"},
+        CasPasUnePage{"TwelveBits", 1, 12, PHOTOMETRIC_MINISBLACK,
+                      "TIFF error 12 bits per sample not supported (1, 2, 4, 8 or 16)"},
+        CasPasUnePage{"ThirtyTwoBits", 1, 32, PHOTOMETRIC_MINISBLACK,
+                      "TIFF error 32 bits per sample not supported (1, 2, 4, 8 or 16)"},
+        CasPasUnePage{"Lab", 3, 8, PHOTOMETRIC_CIELAB,
+                      "TIFF error colour model 8 (photometric interpretation) not supported"}),
+    [](const ::testing::TestParamInfo<CasPasUnePage>& info) { return std::string(info.param.nom); });
+
+TEST_F(LoadTiffTest, SixteenBitGreyAndFourSampleColourAreStillPages) {
+  // 2 x 1, 16-bit grey: black then white (big values are light).
+  const std::string gris = EcritTiff("grey16.tif", 2, 1, 1, 16, PHOTOMETRIC_MINISBLACK, {0, 0, 0xFF, 0xFF});
+  PagePtr page(LoadTiffScanFile(gris.c_str()));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Pixel(page.get(), 0, 0), idxCouleurNoir);
+  EXPECT_EQ(Pixel(page.get(), 1, 0), idxCouleurBlanc);
+  // 1 x 1 RGB with an alpha sample.
+  const std::string rgba = EcritTiff("rgba.tif", 1, 1, 4, 8, PHOTOMETRIC_RGB, {0, 0, 255, 255});
+  PagePtr couleur(LoadTiffScanFile(rgba.c_str()));
+  ASSERT_TRUE(couleur);
+  EXPECT_EQ(Pixel(couleur.get(), 0, 0), idxCouleurBleu);
+  EXPECT_TRUE(alertes.messages().empty()) << ::testing::PrintToString(alertes.messages());
+}
+
+TEST_F(LoadTiffTest, CorruptPixelDataFailsWithLibtiffsReasonOnOneLine) {
+  // 16 x 16 grey, deflate; then the compressed strip (after the two zlib header bytes) is garbage.
+  const std::string chemin = EcritTiff("corrupt.tif", 16, 16, 1, 8, PHOTOMETRIC_MINISBLACK,
+                                       std::vector<uint8_t>(256, 0x80), COMPRESSION_ADOBE_DEFLATE);
+  uint64_t debutBande = 0;
+  {
+    TIFF* tif = TIFFOpen(chemin.c_str(), "r");
+    ASSERT_NE(tif, nullptr);
+    uint64_t* positions = nullptr;
+    ASSERT_EQ(TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &positions), 1);
+    debutBande = positions[0];
+    TIFFClose(tif);
+  }
+  std::string octets = ReadWholeFile(chemin);
+  ASSERT_GT(octets.size(), debutBande + 12);
+  std::fill_n(octets.begin() + static_cast<ptrdiff_t>(debutBande + 2), 10, '\xFF');
+  ASSERT_TRUE(WriteWholeFile(chemin, octets));
+
+  EXPECT_EQ(LoadTiffScanFile(chemin.c_str()), nullptr);
+  ASSERT_EQ(alertes.messages().size(), 1u) << ::testing::PrintToString(alertes.messages());
+  EXPECT_EQ(alertes.messages()[0].rfind("TIFF error ZIPDecode: ", 0), 0u) << alertes.messages()[0];
+  EXPECT_EQ(alertes.messages()[0].find('\n'), std::string::npos);
+}
+
+TEST_F(LoadTiffTest, LibtiffAllocatesNoSingleBufferAboveWhatTheLargestPageNeeds) {
+  // 2048 x 2048 RGBA of 16-bit samples in one deflate strip: 4 M pixels pass a 4 M pixel limit,
+  // but the 32 MB strip buffer is above the 16 MB that limit allows libtiff.
+  const int64_t precedent = FixeNombreMaxPixelsImage(int64_t{1} << 22);
+  const uint32_t cote = 2048;
+  const std::string chemin = JoinPath(dossier_, "strip.tif");
+  TIFF* tif = TIFFOpen(chemin.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, cote);
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, cote);
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 4);
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 16);
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+  const uint16_t alpha = EXTRASAMPLE_UNASSALPHA;
+  TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &alpha);
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, cote);
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+  std::vector<uint8_t> ligne(size_t{cote} * 8, 0);
+  for (uint32_t y = 0; y < cote; ++y) ASSERT_EQ(TIFFWriteScanline(tif, ligne.data(), y, 0), 1);
+  TIFFClose(tif);
+
+  PagePtr page(LoadTiffScanFile(chemin.c_str()));
+  FixeNombreMaxPixelsImage(precedent);
+  EXPECT_FALSE(page);
+  ASSERT_EQ(alertes.messages().size(), 1u) << ::testing::PrintToString(alertes.messages());
+  EXPECT_NE(alertes.messages()[0].find("16777216 byte limit"), std::string::npos) << alertes.messages()[0];
+}
+
+TEST_F(LoadTiffTest, ImagesInMemoryLoadLikeFiles) {
+  const std::vector<uint8_t> pixels = {255, 0, 0, 0, 0, 255};
+  const std::string chemin = EcritTiff("memory.tif", 2, 1, 3, 8, PHOTOMETRIC_RGB, pixels);
+  const std::string octets = ReadWholeFile(chemin);
+  const auto* debut = reinterpret_cast<const uint8_t*>(octets.data());
+  PagePtr page(LoadTiffScanMemoire(debut, octets.size(), "memory.tif"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(Pixel(page.get(), 0, 0), idxCouleurRouge);
+  EXPECT_EQ(Pixel(page.get(), 1, 0), idxCouleurBleu);
+  // The same bytes cut anywhere before the pixel data's end never give a page.
+  for (size_t longueur : {size_t{0}, size_t{4}, size_t{9}, octets.size() / 2}) {
+    EXPECT_FALSE(PagePtr(LoadTiffScanMemoire(debut, longueur, "cut.tif"))) << longueur;
+  }
 }
 
 struct CasSignature {
