@@ -11,6 +11,7 @@
 
 #include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
+#include "engine/storage/Messages.h"
 #include "toolbox/Alert.h"
 
 namespace {
@@ -24,7 +25,6 @@ constexpr uint32_t kNombreMaxCouleurs = 256;
 constexpr const char* kRaisonMauvaisEntete = "BMP: Bad header.";
 constexpr const char* kRaisonTableCouleurs = "Can't extract bitMapInfo.";
 constexpr const char* kRaisonRle8Memoire = "Can't decompress RLE8 : not enough memory";
-constexpr const char* kRaisonSansDonnees = "BMP: no pixel data.";
 
 enum CompressionBmp : uint32_t {
   BMP_SANS_COMPRESSION = 0,
@@ -314,7 +314,7 @@ OffscreenPtr CreePageDepuisLignes(std::FILE* lignes, int32_t largeur, int32_t ha
       return nullptr;
     }
   }
-  if (std::fgetc(lignes) != EOF) Alerte("Encore des données");
+  if (std::fgetc(lignes) != EOF) Alerte("%s", TexteMessage(MSG_DONNEES_EN_TROP));
   return page;
 }
 
@@ -387,8 +387,8 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
   // A header with no pixel data at all after it is not a page; settled before the temporary
   // file and the page are made, however large the header says the image is.
   if (debutDonnees >= longueur) {
-    Alerte("%s", kRaisonSansDonnees);
-    Echec(kRaisonSansDonnees);
+    Alerte("%s", TexteMessage(MSG_BMP_SANS_DONNEES));
+    Echec(TexteMessage(MSG_BMP_SANS_DONNEES));
     return nullptr;
   }
 
@@ -423,7 +423,7 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
   OffscreenPtr page = CreePageDepuisLignes(lignes.fichier(), entete.largeur, hauteur, hautEnPremier);
   // A file cut short still gives what it holds; the user is told how much is missing.
   if (page != nullptr && lignesManquantes > 0) {
-    Alerte("BMP: pixel data cut short, %d of %d rows missing or incomplete", lignesManquantes, hauteur);
+    Alerte(TexteMessage(MSG_BMP_LIGNES_MANQUANTES), lignesManquantes, hauteur);
   }
   return page;
 }

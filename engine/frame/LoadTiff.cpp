@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/storage/Messages.h"
 #include "engine/frame/LoadImage.h"
 #include "toolbox/Alert.h"
 
@@ -167,38 +168,38 @@ std::string RaisonPasUnePage(TIFF* tif) {
 OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
   std::string raison = RaisonPasUnePage(tif);
   if (!raison.empty()) {
-    Alerte("TIFF error %s", raison.c_str());
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), raison.c_str());
     return nullptr;
   }
   char raisonRgba[1024] = {};
   if (!TIFFRGBAImageOK(tif, raisonRgba)) {
-    Alerte("TIFF error %s", raisonRgba);
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), raisonRgba);
     return nullptr;
   }
   uint32_t largeur = 0;
   uint32_t hauteur = 0;
   if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &largeur) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &hauteur) != 1) {
-    Alerte("TIFF error %s", "no image size");
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), "no image size");
     return nullptr;
   }
   // The page bitmap has signed 16-bit sides and row bytes; the product is taken in 64 bits.
   if (largeur == 0 || hauteur == 0 || largeur > kCoteMaximal || hauteur > kCoteMaximal ||
       SurfaceRowBytes(static_cast<int32_t>(largeur), 8) < 0 || int64_t{largeur} * hauteur > NombreMaxPixelsImage()) {
-    Alerte("TIFF error %s", FormatMessage("image size %ux%u not supported", largeur, hauteur).c_str());
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), FormatMessage("image size %ux%u not supported", largeur, hauteur).c_str());
     return nullptr;
   }
   const size_t nombrePixels = static_cast<size_t>(largeur) * hauteur;
   std::unique_ptr<uint32_t, LibereRaster> raster(
       static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(nombrePixels * sizeof(uint32_t)))));
   if (raster == nullptr) {
-    Alerte("Not enough memory to load TIFF : %s (%dx%d)", nom, static_cast<int>(largeur), static_cast<int>(hauteur));
+    Alerte(TexteMessage(MSG_TIFF_MEMOIRE), nom, static_cast<int>(largeur), static_cast<int>(hauteur));
     return nullptr;
   }
   // Stop at the first strip or tile that cannot be decoded. The raster's first row is the image's
   // bottom row.
   if (!TIFFReadRGBAImageOriented(tif, largeur, hauteur, raster.get(), ORIENTATION_BOTLEFT, 1)) {
     const std::string libtiff = erreurs.Prend();
-    Alerte("TIFF error %s",
+    Alerte(TexteMessage(MSG_TIFF_ERREUR),
            libtiff.empty() ? FormatMessage("can't read the image of %s", nom).c_str() : libtiff.c_str());
     return nullptr;
   }
@@ -249,7 +250,7 @@ OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs) 
     TiffPtr tif(ouvert);
     if (tif != nullptr) page = DecodeTiff(tif.get(), nom, erreurs);
   }
-  if (!erreurs.vide()) Alerte("TIFF error %s", erreurs.Prend().c_str());
+  if (!erreurs.vide()) Alerte(TexteMessage(MSG_TIFF_ERREUR), erreurs.Prend().c_str());
   return page;
 }
 

@@ -43,6 +43,14 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Gut", "Good", "Bonne"},
     {"Sehr gut", "Very good", "Tres bonne"},
     {"Ausgezeichnet", "Excellent", "Excellente"},
+    {"BMP: keine Bilddaten.", "BMP: no pixel data.", "BMP : aucune donnee d'image."},
+    {"BMP: Bilddaten zu kurz, %d von %d Zeilen fehlen oder sind unvollstaendig",
+     "BMP: pixel data cut short, %d of %d rows missing or incomplete",
+     "BMP : donnees d'image tronquees, %d lignes sur %d manquantes ou incompletes"},
+    {"TIFF-Fehler %s", "TIFF error %s", "Erreur TIFF %s"},
+    {"Nicht genug Speicher fuer das TIFF : %s (%dx%d)", "Not enough memory to load TIFF : %s (%dx%d)",
+     "Pas assez de memoire pour charger le TIFF : %s (%dx%d)"},
+    {"Noch Daten uebrig", "More data than the image holds", "Encore des donn\xC3\xA9" "es"},
 };
 
 }  // namespace

@@ -24,7 +24,12 @@ enum NumeroMessage : int16_t {
   MSG_ECRITURE_FICHIER = 10,          // %s: path
   MSG_QUALITE_0 = 11,                 // the ten quality words, 0 to 99 ... 900 to 1000
   MSG_QUALITE_9 = 20,
-  kNbMessages = 21,
+  MSG_BMP_SANS_DONNEES = 21,
+  MSG_BMP_LIGNES_MANQUANTES = 22,     // %d: rows missing, %d: rows of the image
+  MSG_TIFF_ERREUR = 23,               // %s: libtiff's reason
+  MSG_TIFF_MEMOIRE = 24,              // %s: file, %d x %d: size
+  MSG_DONNEES_EN_TROP = 25,
+  kNbMessages = 26,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).
