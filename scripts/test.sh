@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds Orvella Scan with AddressSanitizer and UndefinedBehaviorSanitizer
-# (warnings as errors) and runs the whole test suite.
+# (warnings as errors), runs the whole test suite, then a short fuzzing run of every reader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh --tests
@@ -12,3 +12,6 @@ python3 scripts/check-layers.py
 cmake -S . -B build-tests -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVELLA_SANITIZE=ON -DORVELLA_WERROR=ON >/dev/null
 cmake --build build-tests -j"$(nproc)"
 ctest --test-dir build-tests -j"$(nproc)" --output-on-failure --timeout 300
+# A short fuzzing run of every reader's harness (clang build in build-fuzz), so that a reader that
+# crashes on hostile input fails CI too.
+bash scripts/fuzz-short.sh "${ORVELLA_FUZZ_SECONDS:-15}"
