@@ -4,10 +4,14 @@
 // rows inside the graph (row 0 is the top of `bound`).
 //
 // Ownership: the graph table owns its graphs; a graph owns its rows and its four part lists.
+// LibereGraphe and LibereTableauGraphes (symbols/ExtraitFormes) release them.
 #pragma once
 #include <cstdint>
 
+#include "engine/records/PorteeScan.h"
 #include "toolbox/Types.h"
+
+struct TableGraphes;
 
 /// One run of a row.
 struct PtElt {
@@ -76,4 +80,18 @@ struct GraphElt {
   LigneHorizElt* premiereLigneHoriz = nullptr;
   int16_t nbLignes = 0;        // bound.bottom - bound.top
   LigneElt* ligne = nullptr;   // nbLignes rows, all in one block
+  // Where the graph comes from, so that its parts and the recognisers reach the staff's geometry
+  // and the other graphs without a global: the staff it was cut from and the table that owns it
+  // (null for a graph made by merging, which the caller owns).
+  const PorteeScan* portee = nullptr;
+  TableGraphes* table = nullptr;
+};
+
+/// The graphs of one staff strip (`tabGraphe`, `nbGraphes`), in the order the column scan found
+/// them, left to right. The table owns its graphs.
+struct TableGraphes {
+  int16_t nbGraphes = 0;
+  GraphElt** tabGraphe = nullptr;
+  const PorteeScan* portee = nullptr;  // the staff the strip belongs to
+  Rect aireTravail;                    // the strip's work area: {0, 0, height, width}
 };
