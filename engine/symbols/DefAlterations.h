@@ -1,0 +1,17 @@
+// Accidental recognisers: sharp, natural and flat, and their small forms for grace notes.
+//
+// Each recogniser scores one shape graph for its kind: 0 when absent, else a probability on the
+// kind's own scale, with `pos` the reference point of the occurrence (row, column) in strip
+// coordinates.
+#pragma once
+#include <cstdint>
+
+#include "engine/records/GraphElt.h"
+#include "toolbox/Types.h"
+
+int16_t DetermineProbPresenceDiese(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresenceBecarre(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresenceBemol(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresencePetitDiese(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresencePetitBecarre(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresencePetitBemol(GraphElt* graphe, float interligne, Point* pos);

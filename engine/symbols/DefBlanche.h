@@ -1,0 +1,25 @@
+// Hollow note heads: the search for white interiors closed by black, the hollow head with a stem
+// (half note) and the whole note.
+#pragma once
+#include <cstdint>
+
+#include "engine/records/GraphElt.h"
+#include "toolbox/Types.h"
+
+/// A white area enclosed by black: its columns (strip coordinates) and rows (graph rows).
+struct CorpsVide {
+  int16_t premiereColonne = 0;
+  int16_t derniereColonne = 0;
+  int16_t haut = 0;
+  int16_t bas = 0;
+};
+inline constexpr int kMaxCorpsVides = 10;
+
+/// Finds up to kMaxCorpsVides hollow interiors of `graphe` into `corps`; returns their number.
+int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps);
+
+int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Point* pos);
+int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Point* pos);
+
+/// Number of whole-note tests made (a statistic).
+extern int32_t nbTestsRonde;

@@ -1,0 +1,12 @@
+// Augmentation dot recogniser.
+//
+// Each recogniser scores one shape graph for its kind: 0 when absent, else a probability on the
+// kind's own scale, with `pos` the reference point of the occurrence (row, column) in strip
+// coordinates.
+#pragma once
+#include <cstdint>
+
+#include "engine/records/GraphElt.h"
+#include "toolbox/Types.h"
+
+int16_t DetermineProbPresencePointe(GraphElt* graphe, float interligne, Point* pos);
