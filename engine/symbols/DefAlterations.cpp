@@ -196,7 +196,6 @@ GraphElt* ConstruitCopieBemol(GraphElt* graphe, float interligne) {
   if (graphe == nullptr) return nullptr;
   GraphElt* copie = MergeGraphes(graphe, nullptr);
   if (copie == nullptr) return nullptr;
-  if (copie->portee == nullptr) copie->portee = graphe->portee;
   const float f = interligne;
   const auto lignesMax = static_cast<int16_t>(3 * f);
   if (graphe->table == nullptr || !isOnlyBarreVerticale(copie, f, static_cast<int16_t>(f), lignesMax)) return copie;
@@ -214,7 +213,6 @@ GraphElt* ConstruitCopieBemol(GraphElt* graphe, float interligne) {
       if (voisin == nullptr || !MarqueGrapheVu(dejaVus, voisin)) continue;
       GraphElt* fusion = MergeGraphes(copie, voisin);
       if (fusion == nullptr) continue;
-      if (fusion->portee == nullptr) fusion->portee = graphe->portee;
       LibereGraphe(copie);
       copie = fusion;
     }

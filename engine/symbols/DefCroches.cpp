@@ -137,7 +137,6 @@ int16_t DetermineProbPresenceCrocheMont(GraphElt* graphe, float interligne, Poin
   const float f = interligne;
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, graphe->bound, false, kTagCroches);
   if (fusion == nullptr) return 0;
-  if (fusion->portee == nullptr) fusion->portee = graphe->portee;
   const LigneVertElt* tige = ChercheTige(fusion);
   if (tige == nullptr) {
     LibereGraphe(fusion);

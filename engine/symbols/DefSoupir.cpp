@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 #include "engine/symbols/Silhouette.h"
@@ -12,11 +11,6 @@ namespace {
 
 /// Tag of the working graphs merged by the rest recognisers: 'D', 'e', 'f', 'S'.
 constexpr uint32_t kTagSoupir = (uint32_t{'D'} << 24) | (uint32_t{'e'} << 16) | (uint32_t{'f'} << 8) | uint32_t{'S'};
-
-/// Row of the staff's first line at strip column x (strip coordinates); 0 without a staff.
-double PremiereLigne(const GraphElt* graphe, int16_t x) {
-  return graphe->portee != nullptr ? CalculePremiereLignePortee(*graphe->portee, x) : 0.0;
-}
 
 Point CentreGraphe(const GraphElt* graphe) {
   return Point{static_cast<int16_t>((graphe->bound.top + graphe->bound.bottom) / 2),
@@ -27,7 +21,7 @@ Point CentreGraphe(const GraphElt* graphe) {
 int16_t ScorePause(GraphElt* graphe, float f, Point* pos, int k) {
   if (graphe == nullptr || graphe->actif == 0) return 0;
   const Rect& b = graphe->bound;
-  const auto yRef = static_cast<int>(PremiereLigne(graphe, b.left) + k * f);
+  const auto yRef = static_cast<int>(CalculePremiereLigneGraphe(graphe, b.left) + k * f);
   const int hauteur = graphe->nbLignes;
   const int largeur = b.right - b.left;
   if (static_cast<float>(std::abs(yRef - (b.top + b.bottom) / 2)) >= 0.5f * f) return 0;
@@ -90,10 +84,9 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   if (graphe == nullptr || graphe->actif == 0 || graphe->table == nullptr) return 0;
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, graphe->bound, false, kTagSoupir);
   if (fusion == nullptr) return 0;
-  if (fusion->portee == nullptr) fusion->portee = graphe->portee;
 
   const Rect& b = fusion->bound;
-  const auto y0 = static_cast<float>(static_cast<int>(PremiereLigne(fusion, b.left)));
+  const auto y0 = static_cast<float>(static_cast<int>(CalculePremiereLigneGraphe(fusion, b.left)));
   const auto top = static_cast<float>(b.top);
   if (!(y0 - 0.5f * f <= top && top < y0 + 1.5f * f) ||
       !VerifieTailleGraphe(fusion, 0.5f * f, 2.5f * f, param.hauteurMin * f, param.hauteurMax * f)) {
@@ -141,7 +134,7 @@ int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* p
   if (graphe == nullptr || graphe->actif == 0) return 0;
   const float f = interligne;
   const Rect& b = graphe->bound;
-  const auto y0 = static_cast<float>(static_cast<int>(PremiereLigne(graphe, b.left)));
+  const auto y0 = static_cast<float>(static_cast<int>(CalculePremiereLigneGraphe(graphe, b.left)));
   const auto top = static_cast<float>(b.top);
   const auto bottom = static_cast<float>(b.bottom);
   if (!(top >= y0 - 0.5f * f && top < y0 + 1.5f * f)) return 0;

@@ -28,7 +28,7 @@ class DefCrochesTest : public BandeTest {
     Pave(20, 0, 22, 71);
     for (int k = 0; k < nbCroches; ++k) {
       const int y = 12 * k;
-      Pave(23, y, 30, y + 7);       // wedge
+      Pave(23, y, 33, y + 7);       // wedge, joined to the side
       Pave(33, y + 4, 35, y + 36);  // side
       Pave(25, y + 26, 35, y + 31);  // tail
     }

@@ -28,7 +28,7 @@ class DefSoupirTest : public BandeTest {
     EXPECT_NE(graphe, nullptr);
     if (graphe == nullptr) return -1;
     SetActiviteGraphe(graphe, 1);
-    Point p;
+    Point p = pos != nullptr ? *pos : Point{};
     const int16_t prob = recogniseur(graphe, kInterligne, &p);
     if (pos != nullptr) *pos = p;
     return prob;
