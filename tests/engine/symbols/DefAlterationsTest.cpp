@@ -110,7 +110,33 @@ INSTANTIATE_TEST_SUITE_P(
                       DetermineProbPresenceBecarre, 600},
         CasAlteration{"NaturalLeftStrokeEndsOnlyFiveRowsHigher",
                       {{0, 0, 2, 53}, {10, 18, 12, 59}, {0, 18, 12, 23}, {0, 38, 12, 43}},
-                      DetermineProbPresenceBecarre, 600}),
+                      DetermineProbPresenceBecarre, 600},
+        // Bars reaching two pixels past the left stroke: no bonus for a left stroke on the border,
+        // and the shape must have exactly one stroke from the top and one to the bottom.
+        CasAlteration{"NaturalWithBarsPastTheLeftStroke",
+                      {{0, 0, 2, 43}, {10, 18, 12, 59}, {-2, 18, 12, 23}, {-2, 38, 12, 43}},
+                      DetermineProbPresenceBecarre, 900},
+        CasAlteration{"NaturalWithBarsPastTheLeftStrokeAndBothStrokesFromTheTop",
+                      {{0, 0, 2, 43}, {10, 0, 12, 59}, {-2, 18, 12, 23}, {-2, 38, 12, 43}},
+                      DetermineProbPresenceBecarre, 0},
+        // A block has no stroke: the score stops at the border counts.
+        CasAlteration{"BlockWithoutStrokes", {{0, 0, 19, 59}}, DetermineProbPresenceDiese, 60},
+        // Small flat, 9 wide and 25 high: stem, arms and the belly's side. 60 + 90 + 90 + 30 (the
+        // arms at the left, fewer than three) + 80 + 100 + 100 + 100 + 300; the arms touch the right.
+        CasAlteration{"SmallFlat", {{0, 0, 1, 24}, {0, 12, 8, 13}, {0, 22, 8, 23}, {7, 14, 8, 21}},
+                      DetermineProbPresencePetitBemol, 950},
+        // A filled belly has no side stroke, which the small form forgives (+300); the stem ends
+        // above the belly, so nothing touches the bottom.
+        CasAlteration{"SmallFlatWithFilledBelly", {{0, 0, 1, 24}, {0, 14, 8, 24}}, DetermineProbPresencePetitBemol,
+                      890},
+        CasAlteration{"SmallFlatTooSmallForTheNormalForm", {{0, 0, 1, 24}, {0, 12, 8, 13}, {0, 22, 8, 23}, {7, 14, 8, 21}},
+                      DetermineProbPresenceBemol, 0},
+        // At the normal size a stem shorter than two interlines stops the scoring at the border
+        // counts (60 + 90 + 30 + 30); a full stem beside a filled belly without a side stroke is no
+        // flat.
+        CasAlteration{"FlatWithShortStem", {{0, 0, 2, 49}, {0, 24, 14, 48}}, DetermineProbPresenceBemol, 210},
+        CasAlteration{"FlatWithFilledBelly", {{0, 0, 2, 49}, {4, 24, 14, 46}, {0, 47, 14, 48}},
+                      DetermineProbPresenceBemol, 0}),
     [](const ::testing::TestParamInfo<CasAlteration>& info) { return std::string(info.param.nom); });
 
 // Flat 15 wide: a stem of 50 rows at columns 0-2 and a closed belly at columns 5-14 over rows
@@ -155,7 +181,7 @@ TEST_F(DefAlterationsTest, FlatWithItsBellyAttachedScoresLikeTheLooseOne) {
 /// Number of runs of the copy's row that shows image row y.
 int RunsDeLaLigne(const GraphElt* copie, int y) { return copie->ligne[y - copie->bound.top].nbPoints; }
 
-TEST_F(DefAlterationsTest, LooseBellyPiecesAreEachMergedOnceAndTheStemNever) {
+TEST_F(DefAlterationsTest, LooseBellyPiecesAreEachMergedOnceBesideTheStemAlone) {
   struct Cas {
     const char* nom;
     std::vector<Pave> ventre;

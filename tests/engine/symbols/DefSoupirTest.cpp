@@ -161,34 +161,58 @@ void DessineDemiSoupir(OffscreenPtr bande, int x, int y) {
   Noircit(bande, x + 10, y + 2, x + 13, y + 31);  // stem
 }
 
-TEST_F(DefSoupirTest, EighthRestScoresHighestAsTheRestWithOneFlag) {
-  struct Cas {
-    const char* nom;
-    Recogniseur recogniseur;
-    int16_t attendu;
-  };
-  // 50 (size) + 50 (one stroke) + 100 (the stem as high as the shape) + 100 (height about twice
-  // the width), then per kind -100 for each horizontal stroke off the count of flags and
-  // 600 - 200 for each knob off it. The sixteenth rest's window starts at two interlines.
-  const Cas cas[] = {{"Eighth", DetermineProbPresenceDemiSoupir, 900},
-                     {"Sixteenth", DetermineProbPresenceQuartSoupir, 600},
-                     {"ThirtySecond", DetermineProbPresenceHuitiemeSoupir, 300},
-                     {"SixtyFourth", DetermineProbPresenceSeiziemeSoupir, 0}};
+// Sixteenth rest of the same size: a second knob and arm on the pitch row 64.
+void DessineQuartSoupir(OffscreenPtr bande, int x, int y) {
+  DessineDemiSoupir(bande, x, y);
+  Noircit(bande, x, y + 16, x + 7, y + 23);
+  Noircit(bande, x + 7, y + 20, x + 10, y + 23);
+}
+
+using Dessin = void (*)(OffscreenPtr, int, int);
+
+struct CasSoupirCroches {
+  const char* nom;
+  Dessin dessin;
+  Recogniseur recogniseur;
+  int16_t attendu;
+};
+
+class DefSoupirCrochesTest : public DefSoupirTest, public ::testing::WithParamInterface<CasSoupirCroches> {};
+
+TEST_P(DefSoupirCrochesTest, ScoresTheRestForOneKind) {
+  const CasSoupirCroches& cas = GetParam();
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineDemiSoupir(bande_, 100, 48);
+  cas.dessin(bande_, 100, 48);
   ASSERT_TRUE(Construit());
   ASSERT_EQ(table_.nbGraphes, 1);
   GraphElt* graphe = table_.tabGraphe[0];
-  for (const Cas& c : cas) {
-    SCOPED_TRACE(c.nom);
-    Point pos;
-    EXPECT_EQ(Score(c.recogniseur, graphe, &pos), c.attendu);
-    if (c.attendu != 0) {
-      EXPECT_EQ(pos.v, (48 + 78) / 2);
-      EXPECT_EQ(pos.h, 100 + 13 / 2);
-    }
+  Point pos;
+  EXPECT_EQ(Score(cas.recogniseur, graphe, &pos), cas.attendu);
+  if (cas.attendu != 0) {
+    EXPECT_EQ(pos.v, (48 + 78) / 2);
+    EXPECT_EQ(pos.h, 100 + 13 / 2);
+    EXPECT_EQ(graphe->actif, 0);
   }
 }
+
+// Both rests are 13 wide and 31 high: 50 (size) + 50 (one stroke) + 100 (the stem as high as the
+// shape) + 100 (height about twice the width), then per kind -100 for each horizontal stroke (one
+// per knob) off the count of flags, and 600 - 200 for each knob off it. The sixty-fourth rest's
+// window starts at two interlines, above their 30 rows. Each shape scores highest for its own kind.
+INSTANTIATE_TEST_SUITE_P(
+    Formes, DefSoupirCrochesTest,
+    ::testing::Values(CasSoupirCroches{"EighthAsEighth", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 900},
+                      CasSoupirCroches{"EighthAsSixteenth", DessineDemiSoupir, DetermineProbPresenceQuartSoupir, 600},
+                      CasSoupirCroches{"EighthAsThirtySecond", DessineDemiSoupir,
+                                       DetermineProbPresenceHuitiemeSoupir, 300},
+                      CasSoupirCroches{"EighthAsSixtyFourth", DessineDemiSoupir,
+                                       DetermineProbPresenceSeiziemeSoupir, 0},
+                      CasSoupirCroches{"SixteenthAsEighth", DessineQuartSoupir, DetermineProbPresenceDemiSoupir, 600},
+                      CasSoupirCroches{"SixteenthAsSixteenth", DessineQuartSoupir,
+                                       DetermineProbPresenceQuartSoupir, 900},
+                      CasSoupirCroches{"SixteenthAsThirtySecond", DessineQuartSoupir,
+                                       DetermineProbPresenceHuitiemeSoupir, 600}),
+    [](const ::testing::TestParamInfo<CasSoupirCroches>& info) { return std::string(info.param.nom); });
 
 TEST_F(DefSoupirTest, RestWithFlagsOutsideItsPlaceGivesNothing) {
   struct Cas {
