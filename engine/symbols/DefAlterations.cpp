@@ -34,11 +34,6 @@ LigneVertElt* PrendPlusGrandeLigneVert(GraphElt* graphe) {
   return trait;
 }
 
-Point CentreGraphe(const GraphElt* graphe) {
-  return Point{static_cast<int16_t>((graphe->bound.top + graphe->bound.bottom) / 2),
-               static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
-}
-
 bool VerifieTailleAlteration(const GraphElt* graphe, float f, bool petit) {
   if (petit) return VerifieTailleGraphe(graphe, 0.2f * f, 0.8f * f, 0.2f * f, 1.5f * f);
   return VerifieTailleGraphe(graphe, 0.5f * f, 4 * f, 1.5f * f, 3.5f * f);
@@ -116,7 +111,8 @@ int16_t ScoreDieseOuBecarre(GraphElt* graphe, float f, Point* pos, bool becarre,
     }
   }
 
-  *pos = CentreGraphe(graphe);
+  *pos = Point{static_cast<int16_t>((graphe->bound.top + graphe->bound.bottom) / 2),
+               static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
   graphe->actif = 0;
   return rejete ? 0 : static_cast<int16_t>(score);
 }
