@@ -1,5 +1,6 @@
 #include "engine/symbols/DefSoupir.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -117,7 +118,9 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   *pos = CentreGraphe(fusion);
   graphe->actif = 0;
   LibereGraphe(fusion);
-  return static_cast<int16_t>(score);
+  // Penalties can take the sum below zero; a probability is never negative (a candidate with a
+  // negative one would enter the table as present).
+  return static_cast<int16_t>(std::max(score, 0));
 }
 
 }  // namespace

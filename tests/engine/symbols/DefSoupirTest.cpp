@@ -232,4 +232,12 @@ TEST_F(DefSoupirTest, RestWithFlagsOutsideItsPlaceGivesNothing) {
   }
 }
 
+// A solid block in the eighth rest's place and size: 50 (size) - 400 (a ball larger than 0.6
+// interline) + 100 (height about 1.6 widths) - 100 (no horizontal stroke for its one flag) is
+// below zero, and a probability is never negative.
+TEST_F(DefSoupirTest, PenaltiesBelowZeroGiveNothing) {
+  GraphElt* graphe = Bloc(100, 48, 12, 30);
+  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
+}
+
 }  // namespace
