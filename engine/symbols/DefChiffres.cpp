@@ -92,7 +92,7 @@ int16_t LigneCoupure(const Contours& contours, int16_t n, float f) {
 }
 
 /// The time-signature digit analysis of graph `id`.
-void AnalyseChiffre(TableGraphes& table, int16_t id, float f) {
+void AnalyseChiffre(TableGraphes& table, int16_t id, float f, const EntreeModeleSilhouette* modeles) {
   GraphElt* graphe = table.tabGraphe[id];
   if (graphe->portee == nullptr) return;
   const Rect& b = graphe->bound;
@@ -117,16 +117,16 @@ void AnalyseChiffre(TableGraphes& table, int16_t id, float f) {
     if (contours.Valides()) {
       if (unChiffre) {
         const Point pos{static_cast<int16_t>(m.top + n / 2), colonne};
-        AjouteCandidatsModeles(contours, 0, n, kModelesChiffres, kCarModelesChiffres, 11, kSeuilChiffre, id, pos, f);
+        AjouteCandidatsModeles(contours, 0, n, modeles, kCarModelesChiffres, 11, kSeuilChiffre, id, pos, f);
       } else {
         const int16_t coupure = LigneCoupure(contours, n, f);
         int16_t debutBas = coupure;
         while (debutBas < n && contours.gauche[debutBas] == -1) ++debutBas;
         const Point posHaut{static_cast<int16_t>(m.top + coupure / 2), colonne};
         const Point posBas{static_cast<int16_t>(m.top + (debutBas + n) / 2), colonne};
-        AjouteCandidatsModeles(contours, 0, coupure, kModelesChiffres, kCarModelesChiffres, 11, kSeuilChiffre, id,
+        AjouteCandidatsModeles(contours, 0, coupure, modeles, kCarModelesChiffres, 11, kSeuilChiffre, id,
                                posHaut, f);
-        AjouteCandidatsModeles(contours, debutBas, n, kModelesChiffres, kCarModelesChiffres, 11, kSeuilChiffre, id,
+        AjouteCandidatsModeles(contours, debutBas, n, modeles, kCarModelesChiffres, 11, kSeuilChiffre, id,
                                posBas, f);
       }
     }
@@ -172,19 +172,32 @@ bool ParcoursGraphes(TableGraphes& table, Analyse analyse) {
 
 }  // namespace
 
+bool AjoutePossibiliteCaractereChiffre(TableGraphes& table, float interligne, const EntreeModeleSilhouette* modeles) {
+  return ParcoursGraphes(table, [&](int16_t i) { AnalyseChiffre(table, i, interligne, modeles); });
+}
+
+bool AjoutePossibiliteCaracterePetitChiffre(TableGraphes& table, float interligne,
+                                            const EntreeModeleSilhouette* modeles) {
+  return ParcoursGraphes(table, [&](int16_t i) {
+    AnalysePetitChiffre(table, i, interligne, 1.5f, modeles, kCarModelesPetitsChiffres, 10, kSeuilPetitChiffre);
+  });
+}
+
+bool AjoutePossibiliteCaractereFingerChiffre(TableGraphes& table, float interligne,
+                                             const EntreeModeleSilhouette* modeles) {
+  return ParcoursGraphes(table, [&](int16_t i) {
+    AnalysePetitChiffre(table, i, interligne, 1.0f, modeles, kCarModelesDoigtes, 5, kSeuilDoigte);
+  });
+}
+
 bool AjoutePossibiliteCaractereChiffre(TableGraphes& table, float interligne) {
-  return ParcoursGraphes(table, [&](int16_t i) { AnalyseChiffre(table, i, interligne); });
+  return AjoutePossibiliteCaractereChiffre(table, interligne, kModelesChiffres);
 }
 
 bool AjoutePossibiliteCaracterePetitChiffre(TableGraphes& table, float interligne) {
-  return ParcoursGraphes(table, [&](int16_t i) {
-    AnalysePetitChiffre(table, i, interligne, 1.5f, kModelesPetitsChiffres, kCarModelesPetitsChiffres, 10,
-                        kSeuilPetitChiffre);
-  });
+  return AjoutePossibiliteCaracterePetitChiffre(table, interligne, kModelesPetitsChiffres);
 }
 
 bool AjoutePossibiliteCaractereFingerChiffre(TableGraphes& table, float interligne) {
-  return ParcoursGraphes(table, [&](int16_t i) {
-    AnalysePetitChiffre(table, i, interligne, 1.0f, kModelesDoigtes, kCarModelesDoigtes, 5, kSeuilDoigte);
-  });
+  return AjoutePossibiliteCaractereFingerChiffre(table, interligne, kModelesDoigtes);
 }

@@ -124,19 +124,20 @@ TEST_F(RepetTest, AMeasureRepeatSignOutsideItsSizeWindowIsRejectedAndConsumed) {
 TEST_F(RepetTest, AMeasureRepeatSignNeedsItsDotsInOppositeCorners) {
   struct Cas {
     const char* nom;
-    bool pointsOpposes;
+    bool pointBasDroite;
     int16_t prob;
   };
-  for (const Cas& c : {Cas{"dots top left and bottom right", true, 500}, Cas{"both dots at the top", false, 0}}) {
+  for (const Cas& c : {Cas{"dots top left and bottom right", true, 500}, Cas{"no dot at the bottom right", false, 0}}) {
     SCOPED_TRACE(c.nom);
     BandeSymboles bande(400, 240, 20.0f, 60);
-    // A slash rising from bottom left to top right, 6 pixels thick, in a box of 48 x 41.
+    // A slash rising from bottom left to top right, 6 pixels thick, in a box of 48 x 41, and dots
+    // 12 pixels across centred on the pitch rows 90 and 110.
     for (int y = 80; y < 121; ++y) {
       const int x = 100 + (120 - y) * 47 / 40;
       bande.Rectangle(std::max(100, x - 3), y, std::min(148, x + 3), y + 1);
     }
-    bande.Ellipse(100, 80, 10, 11);
-    bande.Ellipse(138, c.pointsOpposes ? 110 : 80, 10, 11);
+    bande.Ellipse(100, 84, 12, 13);
+    if (c.pointBasDroite) bande.Ellipse(136, 104, 12, 13);
     ASSERT_TRUE(bande.Coupe());
     GraphElt* graphe = bande.GrapheEn(124, 100);
     ASSERT_NE(graphe, nullptr);
@@ -144,6 +145,8 @@ TEST_F(RepetTest, AMeasureRepeatSignNeedsItsDotsInOppositeCorners) {
     Point pos{-1, -1};
     EXPECT_EQ(DetermineProbPresenceRepeteDerniereMesure(graphe, bande.f, &pos), c.prob);
     EXPECT_EQ(graphe->actif, 0);
+    for (int16_t i = 0; i < bande.table.nbGraphes; ++i) EXPECT_EQ(bande.table.tabGraphe[i]->actif, 0) << "merged, consumed";
+    EXPECT_EQ(pos.v, 100);
     EXPECT_EQ(pos.h, 124);
   }
 }
