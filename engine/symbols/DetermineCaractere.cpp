@@ -82,6 +82,11 @@ bool RechercheTousCaracteres(TableGraphes& table, const ConfigCalcul& config, fl
   return true;
 }
 
+/// True when a graph's bound (its bottom being its last row) shares a pixel with `zone`.
+bool BoundRencontreZone(const Rect& bound, const Rect& zone) {
+  return bound.left < zone.right && zone.left < bound.right && bound.top < zone.bottom && zone.top <= bound.bottom;
+}
+
 bool IndexProbCarValide(int16_t index) {
   return TabProbCar(pageScan) != nullptr && index >= 0 && index < pageScan.nbProbCar;
 }
@@ -149,24 +154,19 @@ int16_t AjouteEltProbCaractere(int16_t idGraphe, int16_t car, int16_t prob, Poin
 
 // ---- Dispatch ----
 
-bool GrapheRencontreZone(const GraphElt* graphe, const Rect& zone) {
-  const Rect& b = graphe->bound;
-  return b.left < zone.right && zone.left < b.right && b.top < zone.bottom && zone.top <= b.bottom;
-}
+bool GrapheRencontreZone(const GraphElt* graphe, const Rect& zone) { return BoundRencontreZone(graphe->bound, zone); }
 
 int16_t RechercheCaractereForce(GraphElt* graphe, int16_t car, Point* pos) {
   const AireCaractereForce* aires = TabAiresCaractereForce(pageScan);
   if (aires == nullptr || graphe == nullptr || graphe->portee == nullptr) return 0;
   const Rect origine = graphe->portee->airePorteeDansOffscreenGeneral;
-  GraphElt dansPage;
-  dansPage.bound = graphe->bound;
-  dansPage.bound.top = static_cast<int16_t>(dansPage.bound.top + origine.top);
-  dansPage.bound.bottom = static_cast<int16_t>(dansPage.bound.bottom + origine.top);
-  dansPage.bound.left = static_cast<int16_t>(dansPage.bound.left + origine.left);
-  dansPage.bound.right = static_cast<int16_t>(dansPage.bound.right + origine.left);
+  const Rect dansPage{static_cast<int16_t>(graphe->bound.top + origine.top),
+                      static_cast<int16_t>(graphe->bound.left + origine.left),
+                      static_cast<int16_t>(graphe->bound.bottom + origine.top),
+                      static_cast<int16_t>(graphe->bound.right + origine.left)};
   for (int16_t i = 0; i < pageScan.nbAiresCaractereForce; ++i) {
     const AireCaractereForce& aire = aires[i];
-    if (aire.car != car || !GrapheRencontreZone(&dansPage, aire.aire)) continue;
+    if (aire.car != car || !BoundRencontreZone(dansPage, aire.aire)) continue;
     pos->v = static_cast<int16_t>((aire.aire.top + aire.aire.bottom) / 2 - origine.top);
     pos->h = static_cast<int16_t>((aire.aire.left + aire.aire.right) / 2 - origine.left);
     SetActiviteGraphe(graphe, 0);
