@@ -5,7 +5,6 @@
 
 #include "engine/frame/Status.h"
 #include "engine/records/Sonata.h"
-#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "engine/symbols/ExtraitFormes.h"
@@ -76,7 +75,7 @@ constexpr int32_t kSeuilDoigte = 100;
 
 /// Row of the first staff line at column x, truncated.
 int16_t PremiereLigne(const GraphElt* graphe, int16_t x) {
-  return static_cast<int16_t>(CalculePremiereLignePortee(*graphe->portee, x));
+  return static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, x));
 }
 
 /// Where a merged digit group is cut in two: the first empty row from one staff space down, or

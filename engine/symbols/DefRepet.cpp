@@ -3,7 +3,6 @@
 #include <cstdlib>
 
 #include "engine/records/Sonata.h"
-#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "engine/symbols/ExtraitFormes.h"
@@ -55,7 +54,7 @@ int16_t ProbPresenceRepet(GraphElt* graphe, float f, Point* pos, bool aGauche) {
   const Rect& b = graphe->bound;
   const int16_t gauche = aGauche ? static_cast<int16_t>(b.left - 2.0f * f) : b.right;
   const int16_t droite = aGauche ? b.left : static_cast<int16_t>(b.right + 2.0f * f);
-  const int16_t y0 = static_cast<int16_t>(CalculePremiereLignePortee(*graphe->portee, b.left));
+  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
   const Rect zonePoints{static_cast<int16_t>(y0 + f), gauche, static_cast<int16_t>(y0 + 3.0f * f), droite};
   score += 400 - 200 * std::abs(ComptePointsDansZone(graphe, zonePoints, f) - 2);
 
@@ -81,12 +80,11 @@ int16_t DetermineProbPresenceRepeteDerniereMesure(GraphElt* graphe, float interl
   if (graphe == nullptr || graphe->table == nullptr || graphe->portee == nullptr) return 0;
   const float f = interligne;
   const Rect& b = graphe->bound;
-  const int16_t y0 = static_cast<int16_t>(CalculePremiereLignePortee(*graphe->portee, b.left));
+  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
   const Rect zone{static_cast<int16_t>(y0 + f), b.left, static_cast<int16_t>(y0 + 3.0f * f),
                   static_cast<int16_t>(b.left + 2.0f * f)};
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, zone, true, 0);
   if (fusion == nullptr) return 0;
-  if (fusion->portee == nullptr) fusion->portee = graphe->portee;
 
   int16_t prob = 0;
   const Rect& m = fusion->bound;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 #include "engine/symbols/ModelesSilhouettes.h"
@@ -69,7 +68,7 @@ int16_t ProbPresenceSignatureC(GraphElt* graphe, float f, Point* pos, float haut
                                const EntreeModeleSilhouette& modele) {
   if (graphe == nullptr || graphe->table == nullptr || graphe->portee == nullptr) return 0;
   const Rect& b = graphe->bound;
-  const int16_t y0 = static_cast<int16_t>(CalculePremiereLignePortee(*graphe->portee, b.left));
+  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
   const Rect zone{static_cast<int16_t>(y0 + f), b.left, static_cast<int16_t>(y0 + 3.0f * f),
                   static_cast<int16_t>(b.left + 2.0f * f)};
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, zone, true, 0);

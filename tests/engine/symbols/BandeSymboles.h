@@ -14,7 +14,7 @@
 #include "engine/storage/Offscreen.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "engine/symbols/ExtraitFormes.h"
-#include "toolbox/Surface.h"
+#include "engine/staff/PagesDessinees.h"
 
 /// A staff of staff space `f` whose first line lies at strip row `yPremiere` (flat), drawn on a
 /// white strip of `largeur` x `hauteur` that sits at page row `origine`.
@@ -23,8 +23,7 @@ class BandeSymboles {
   BandeSymboles(int16_t largeur, int16_t hauteur, float f, int16_t yPremiere, int16_t origine = 0)
       : f(f), yPremiere(yPremiere) {
     InitCouleurs();
-    image = CreeOffscreen(largeur, hauteur, 8);
-    if (image != nullptr) EraseSurface(*image, idxCouleurBlanc);
+    image = PageBlanche(largeur, hauteur);
     InitPortee(portee, largeur, hauteur, origine);
   }
   ~BandeSymboles() {
@@ -57,11 +56,7 @@ class BandeSymboles {
   }
 
   /// Inks columns x0..x1-1 of rows y0..y1-1.
-  void Rectangle(int x0, int y0, int x1, int y1) {
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) Pixel(x, y);
-    }
-  }
+  void Rectangle(int x0, int y0, int x1, int y1) { Noircit(image, x0, y0, x1, y1); }
   /// Inks the ellipse that fills the box of `largeur` columns and `hauteur` rows from (x0, y0).
   void Ellipse(int x0, int y0, int largeur, int hauteur) {
     const double cx = x0 + largeur / 2.0;
@@ -74,11 +69,7 @@ class BandeSymboles {
       }
     }
   }
-  void Pixel(int x, int y) {
-    if (x >= 0 && y >= 0 && x < image->width && y < image->height) {
-      image->pixels[static_cast<size_t>(y) * image->rowBytes + x] = idxCouleurNoir;
-    }
-  }
+  void Pixel(int x, int y) { Noircit(image, x, y, x + 1, y + 1); }
 
   /// Cuts the strip into `table`.
   bool Coupe() { return ConstruitTableauGraphes(VueOffscreen(image), portee, table); }
