@@ -8,6 +8,3 @@ bool ConstruitTableauPossibiliteCaracteres(float /*interligne*/) { return true; 
 void LibereTableauPossibiliteCaracteres() {
   LibereTable(&pageScan.tabProbCar, &pageScan.nbProbCar);
 }
-
-// No music font is measured yet: no size fits.
-int16_t DetermineHauteurFonte(float /*interligne*/) { return 0; }

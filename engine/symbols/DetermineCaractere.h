@@ -1,8 +1,7 @@
 // Candidate characters of a staff: the table of every music character that the recognisers find
 // on the shape graphs of the current staff, with its probability and position.
 //
-// Public functions: ConstruitTableauPossibiliteCaracteres, LibereTableauPossibiliteCaracteres,
-// DetermineHauteurFonte.
+// Public functions: ConstruitTableauPossibiliteCaracteres, LibereTableauPossibiliteCaracteres.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +11,3 @@ bool ConstruitTableauPossibiliteCaracteres(float interligne);
 
 /// Frees the candidate table; pageScan.nbProbCar becomes 0.
 void LibereTableauPossibiliteCaracteres();
-
-/// Music-font size whose G clef matches 7 staff spaces of `interligne`; 0 when no size fits.
-int16_t DetermineHauteurFonte(float interligne);
