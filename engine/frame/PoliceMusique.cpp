@@ -473,24 +473,28 @@ bool PoliceMusiqueDisponible(std::string* message) {
 
 bool CaractereMusiqueDessinable(int16_t car) { return DessinCaractere(car) != nullptr; }
 
-bool DessineCaractereMusique(const VueImage& image, int16_t car, int16_t taille, int16_t h,
-                             int16_t v, Rect* boite) {
+namespace {
+
+// Draws the pieces of a drawing; false without the font or with a size that is not positive.
+bool DessinePieces(const VueImage& image, const Dessin* dessin, int16_t taille, int16_t h,
+                   int16_t v, Rect* boite) {
   Rect resultat;
   bool vide = true;
   FT_Face face = taille > 0 ? OuvrePolice() : nullptr;
-  const Dessin* dessin = DessinCaractere(car);
   if (face != nullptr && dessin != nullptr && !image.Vide()) {
     float stylo = 0.0f;  // pen position of the pieces that follow each other, pixels
     for (const Piece& piece : *dessin) {
       const float ox = (piece.aLaSuite ? stylo : 0.0f) + EnPixels(piece.dx, taille);
       const float oy = EnPixels(piece.dy, taille);
       if (piece.nom == nullptr) {
+        const float largeur = EnPixels(piece.largeur, taille);
+        const float hauteur = EnPixels(piece.hauteur, taille);
         const int x0 = h + static_cast<int>(std::lround(ox));
         const int y0 = v + static_cast<int>(std::lround(oy));
-        const int x1 = std::max(x0 + 1, h + static_cast<int>(std::lround(ox + EnPixels(piece.largeur, taille))));
-        const int y1 = std::max(y0 + 1, v + static_cast<int>(std::lround(oy + EnPixels(piece.hauteur, taille))));
+        const int x1 = std::max(x0 + 1, h + static_cast<int>(std::lround(ox + largeur)));
+        const int y1 = std::max(y0 + 1, v + static_cast<int>(std::lround(oy + hauteur)));
         RemplitRectangle(image, x0, y0, x1, y1, &resultat, &vide);
-        stylo = ox + EnPixels(piece.largeur, taille);
+        stylo = ox + largeur;
         continue;
       }
       if (!ChargeGlyphe(face, piece.nom, static_cast<float>(taille) * piece.echelle, ox, oy,
@@ -504,6 +508,19 @@ bool DessineCaractereMusique(const VueImage& image, int16_t car, int16_t taille,
   }
   if (boite != nullptr) *boite = vide ? Rect{} : resultat;
   return face != nullptr;
+}
+
+}  // namespace
+
+bool DessineCaractereMusique(const VueImage& image, int16_t car, int16_t taille, int16_t h,
+                             int16_t v, Rect* boite) {
+  return DessinePieces(image, DessinCaractere(car), taille, h, v, boite);
+}
+
+bool DessineGlypheMusique(const VueImage& image, const char* nom, int16_t taille, int16_t h,
+                          int16_t v, Rect* boite) {
+  const Dessin dessin{Glyphe(nom)};
+  return DessinePieces(image, nom != nullptr ? &dessin : nullptr, taille, h, v, boite);
 }
 
 int16_t LargeurCaractereMusique(int16_t car, int16_t taille) {

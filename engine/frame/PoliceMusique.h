@@ -3,7 +3,8 @@
 //
 // Public functions:
 //   font:     CheminPoliceMusique, PoliceMusiqueDisponible
-//   glyphs:   CaractereMusiqueDessinable, DessineCaractereMusique, LargeurCaractereMusique
+//   glyphs:   CaractereMusiqueDessinable, DessineCaractereMusique, LargeurCaractereMusique,
+//             DessineGlypheMusique
 //
 // Finding the font: the environment variable ORVELLA_FONT, when set and not empty, names the font
 // file and nothing else is tried. Otherwise the packaged font of Debian's lilypond-fonts is used:
@@ -67,3 +68,9 @@ bool DessineCaractereMusique(const VueImage& image, int16_t car, int16_t taille,
 /// Advance width in pixels (truncated) of character `car` at font size `taille`: how far the pen
 /// moves past it. 0 for a code that draws nothing, a size that is not positive, or no font.
 int16_t LargeurCaractereMusique(int16_t car, int16_t taille);
+
+/// Draws the font's glyph named `nom` (an Emmentaler glyph name such as "clefs.varC") like
+/// DessineCaractereMusique, with the glyph's own origin at column h, row v: for the glyphs that no
+/// character code draws. Same results; a name the font lacks draws nothing.
+bool DessineGlypheMusique(const VueImage& image, const char* nom, int16_t taille, int16_t h,
+                          int16_t v, Rect* boite);

@@ -203,3 +203,32 @@ TEST(PoliceMusique, DrawingIsClippedToTheImage) {
 }
 
 }  // namespace
+
+namespace {
+
+// Glyphs by name: the G clef's own origin lies one staff space below the one of SONATA_CLE_SOL
+// (second line instead of middle line); a name the font lacks draws nothing.
+TEST(PoliceMusique, GlyphsByName) {
+  Image parNom(300, 300);
+  Image parCode(300, 300);
+  Rect boiteNom;
+  Rect boiteCode;
+  ASSERT_TRUE(DessineGlypheMusique(parNom.Vue(), "clefs.G", kTaille, 100, 150, &boiteNom));
+  ASSERT_TRUE(DessineCaractereMusique(parCode.Vue(), SONATA_CLE_SOL, kTaille, 100, 150, &boiteCode));
+  EXPECT_EQ(boiteCode.top - boiteNom.top, static_cast<int>(kEspace));
+  EXPECT_EQ(boiteCode.bottom - boiteNom.bottom, static_cast<int>(kEspace));
+  EXPECT_EQ(boiteCode.left, boiteNom.left);
+  EXPECT_EQ(MesureEncre(parNom.Vue()).nbNoirs, MesureEncre(parCode.Vue()).nbNoirs);
+
+  Image variante(300, 300);
+  Rect boite;
+  ASSERT_TRUE(DessineGlypheMusique(variante.Vue(), "clefs.varC", kTaille, 100, 150, &boite));
+  EXPECT_NEAR(boite.bottom - boite.top, 5.2 * kEspace, 3.0);
+
+  Image rien(50, 50);
+  ASSERT_TRUE(DessineGlypheMusique(rien.Vue(), "no.such.glyph", kTaille, 25, 25, &boite));
+  EXPECT_EQ(MesureEncre(rien.Vue()).nbNoirs, 0);
+  EXPECT_EQ(boite.bottom, 0);
+}
+
+}  // namespace
