@@ -199,17 +199,17 @@ constexpr const char* kEntete = R"(// Silhouette models of the time-signature di
 //
 // Where each model comes from (a staff space is a quarter of the font size):
 // - digits 0 to 9 (kModelesChiffres): the time-signature digits SONATA_0..SONATA_9 drawn at size 86
-//   (staff space 21.5 pixels), where their shapes have 42 to 44 rows: one sample per row.
+//   (staff space 21.5 pixels), where their shapes have 42 rows: one sample per row.
 //   Entry 4 is not derived: it is the digit-4 model of the reference tables the recogniser was
 //   tuned with, kept as it stands (narrower than Emmentaler's 4). Entry 10 joins the left model of
 //   the 1 and the right model of the 2.
 // - small digits 0 to 9 (kModelesPetitsChiffres) and fingering digits 1 to 5 (kModelesDoigtes):
 //   tuplet numbers and fingerings are printed as the same digit shapes, smaller. Both come from
 //   SONATA_PETIT_0..SONATA_PETIT_9 (the digits at 0.6 of the size) drawn at size 284, where their
-//   shapes have 82 to 87 rows: one sample per row. The fingering models are the small-digit models
+//   shapes have 84 or 85 rows: one sample per row. The fingering models are the small-digit models
 //   of 1 to 5.
 // - C clef (kModelesCleUt): entry 0 the C clef SONATA_CLE_UT (clefs.C), entry 1 the variant C clef
-//   of older editions (clefs.varC), both drawn at size 80 (80 and 104 rows) and sampled to 60.
+//   of older editions (clefs.varC), both drawn at size 80 (79 and 103 rows) and sampled to 60.
 #include "engine/symbols/ModelesSilhouettes.h"
 
 namespace {
