@@ -27,6 +27,8 @@
 // origin (the top line). Stems and flags without a head start at the origin, where a head would
 // meet them.
 //
+// Glyphs are rendered unhinted with anti-aliasing, and a pixel covered at least half becomes black.
+//
 // Characters drawn in several pieces: small accidentals and grace notes (the glyphs at 0.65 of the
 // size), accidentals in parentheses, dynamics of several letters, notes with stems and flags, bar
 // lines and repeat signs. The octave clefs are the clef with a small 8 (0.6 of the size) centred
