@@ -7,9 +7,10 @@
 // For the staff spaces 12, 14, 18 and 22 pixels and each kind below, OUT_DIR/<kind>-i<space>.bmp
 // holds three staves of five lines (line thickness staff space / 8, at least 1 pixel), twelve
 // staff spaces apart, each with the symbol every four staff spaces from three staff spaces in
-// (the digits page: pairs of time-signature digits),
-// and OUT_DIR/<kind>-i<space>.json says (page pixels, rows and columns from the top-left corner):
-//   {"image", "interline", "fontSize", "lineThickness",
+// (the digits page: pairs of time-signature digits), and a footer block below the staves' analysis
+// areas (see EcritPage), and OUT_DIR/<kind>-i<space>.json says (page pixels, rows and columns
+// from the top-left corner):
+//   {"image", "interline", "fontSize", "lineThickness", "footer": box of the footer block,
 //    "staves": [{"firstLine": row of the top line's centre, "left", "right"}],
 //    "symbols": [{"kind": code, "name", "staff": index, "position": half staff spaces below the
 //                 top line, "origin": {"x", "y"}, "box": {"top", "left", "bottom", "right"}}]}
@@ -100,14 +101,29 @@ bool EcritPage(const std::filesystem::path& dossier, const std::string& nom, int
   }
   const int epaisseur = std::max(1, interligne / 8);
   const int ecart = 12 * interligne;
-  const int16_t hauteur = static_cast<int16_t>(ecart * kNbPortees + 2 * interligne);
+  // The staff search cuts its staff bands at 1.2 times the mean of the positive values of its row
+  // profile. A page holding nothing but staves has only two kinds of positive rows: the staves
+  // themselves, all at the same height, and the staff space below each bottom line that its line
+  // series still cover, at half that height; from a staff space of about 18 pixels on, the mean of
+  // the two puts the threshold above the staves and no staff is found. Printed pages carry ink
+  // away from their staves (titles, text, page numbers) that lowers the mean; the footer block
+  // stands for it: two staff spaces high, four wide, below the last staff's analysis area (six
+  // staff spaces under its bottom line), so that no staff strip holds it.
+  const int premiereDerniere = 5 * interligne + (kNbPortees - 1) * ecart;
+  const Rect pied{static_cast<int16_t>(premiereDerniere + 11 * interligne), static_cast<int16_t>(interligne),
+                  static_cast<int16_t>(premiereDerniere + 13 * interligne), static_cast<int16_t>(5 * interligne)};
+  const int16_t hauteur = static_cast<int16_t>(pied.bottom + interligne);
   OffscreenPtr page = CreeOffscreen(kLargeurPage, hauteur, 8);
   if (page == nullptr) return false;
   EraseSurface(*page, idxCouleurBlanc);
   const VueImage vue = VueOffscreen(page);
+  for (int y = pied.top; y < pied.bottom; ++y) {
+    uint8_t* ligne = vue.Ligne(y);
+    for (int x = pied.left; x < pied.right; ++x) ligne[x] = idxCouleurNoir;
+  }
 
   nlohmann::json verite = {{"image", nom + ".bmp"}, {"interline", interligne}, {"fontSize", taille},
-                           {"lineThickness", epaisseur}, {"staves", nlohmann::json::array()},
+                           {"lineThickness", epaisseur}, {"footer", Boite(pied)}, {"staves", nlohmann::json::array()},
                            {"symbols", nlohmann::json::array()}};
   const int gauche = interligne;
   const int droite = kLargeurPage - interligne;

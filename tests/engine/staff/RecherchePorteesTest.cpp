@@ -191,6 +191,45 @@ TEST_F(RecherchePortees, WeakStaffAtTheFootOfThePageIsFound) {
   EXPECT_NEAR(PorteeScanIndex(2).yPremiereLigne, 560, 8);
 }
 
+TEST_F(RecherchePortees, BareStavesOfWideSpaceNeedInkAwayFromThem) {
+  // The band threshold is 1.2 times the mean of the positive profile rows. On a page of three
+  // identical staves and nothing else, those rows are the staves (all at one height) and the
+  // staff space below each bottom line that the line series still cover (at half that height),
+  // plus the few rows the smoothing spreads: their mean is about 0.83 of the staves' height at a
+  // staff space of 18, which puts the threshold above every staff. A block of ink away from the
+  // staves (a footer, a title) adds low positive rows and brings the threshold back under them.
+  struct Cas {
+    int interligne;
+    bool pied;
+    int16_t nbPortees;
+  };
+  for (const Cas cas : {Cas{12, false, 3}, Cas{14, false, 3}, Cas{18, false, 0}, Cas{22, false, 0},
+                        Cas{12, true, 3}, Cas{18, true, 3}, Cas{22, true, 3}}) {
+    const int i = cas.interligne;
+    Page page(1200, static_cast<int16_t>(43 * i));
+    for (int s = 0; s < 3; ++s) {
+      PorteeDessinee portee;
+      portee.x0 = i;
+      portee.x1 = 1200 - i;
+      portee.yHaut = 5 * i + 12 * i * s;
+      portee.interligne = i;
+      portee.epaisseur = std::max(1, i / 8);
+      portee.Dessine(page);
+    }
+    if (cas.pied) Noircit(page, i, 40 * i, 5 * i, 42 * i);
+    EXPECT_EQ(Recherche(page), cas.nbPortees > 0) << i << (cas.pied ? " with footer" : "");
+    ASSERT_EQ(pageScan.nbPortees, cas.nbPortees) << i << (cas.pied ? " with footer" : "");
+    for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+      EXPECT_EQ(PorteeScanIndex(s).nbLignes, 5);
+      EXPECT_NEAR(PorteeScanIndex(s).yPremiereLigne, 5 * i + 12 * i * s, i / 2) << i << " staff " << s;
+    }
+    // The footer lies below the last staff's analysis area.
+    if (cas.pied) {
+      EXPECT_LT(PorteeScanIndex(2).airePorteeDansOffscreenGeneral.bottom, 40 * i) << i;
+    }
+  }
+}
+
 TEST_F(RecherchePortees, UserBreakEndsTheSearchAsAFailure) {
   Page page(800, 400);
   PorteeDessinee().Dessine(page);
