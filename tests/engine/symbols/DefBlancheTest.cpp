@@ -1,0 +1,183 @@
+// Hollow heads drawn as rings (an ellipse with a smaller one cleared inside) on a strip of
+// interline 20 whose first staff line is row 60, with stems drawn as bars.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/symbols/DefBlanche.h"
+#include "engine/symbols/DefToolKit.h"
+#include "engine/symbols/ExtraitFormes.h"
+#include "tests/engine/symbols/BandesDessinees.h"
+
+namespace {
+
+constexpr float kInterligne = 20.0f;
+
+/// A half-note head centred on (cx, cy): a tilted ring with a slit-like interior.
+void DessineTeteBlanche(BandeDessinee& bande, double cx, double cy) {
+  bande.Ellipse(cx, cy, 12.0, 9.0, 30.0);
+  bande.EffaceEllipse(cx, cy, 8.0, 4.0, 30.0);
+}
+
+/// A whole note centred on (cx, cy): a wide flat ring whose interior leans the other way.
+void DessineRonde(BandeDessinee& bande, double cx, double cy) {
+  bande.Ellipse(cx, cy, 18.0, 10.5, 0.0);
+  bande.EffaceEllipse(cx, cy, 10.0, 6.0, -30.0);
+}
+
+/// The longest vertical stroke of a graph, its length.
+int LongueurTige(GraphElt* graphe) {
+  GetNbLigneVertGraphe(graphe);
+  const LigneVertElt* tige = PlusGrandeLigneVertDansForme(graphe);
+  return tige == nullptr ? 0 : tige->y2 - tige->y1;
+}
+
+// Head centred on (60, 140); the stem (2 pixels wide) rises from the head's right side.
+constexpr int kCentreX = 60;
+constexpr int kCentreY = 140;
+constexpr int kTigeX = 70;
+
+TEST(RechercheCorpsVides, RingGivesItsInteriorAndAFilledHeadNone) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineTeteBlanche(bande, 50, 140);
+  bande.Ellipse(130, 140, 12.0, 9.0, 30.0);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 2);
+
+  CorpsVide corps[kMaxCorpsVides];
+  GraphElt* anneau = bande.Graphe(50, 140);
+  ASSERT_NE(anneau, nullptr);
+  ASSERT_EQ(RechercheCorpsVides(anneau, kInterligne, false, corps), 1);
+  // Columns in strip coordinates around the ring's centre, rows in the graph's rows.
+  EXPECT_LT(corps[0].premiereColonne, 50);
+  EXPECT_GT(corps[0].derniereColonne, 50);
+  const int centre = anneau->bound.top + (corps[0].haut + corps[0].bas) / 2;
+  EXPECT_NEAR(centre, 140, 1);
+
+  GraphElt* plein = bande.Graphe(130, 140);
+  ASSERT_NE(plein, nullptr);
+  EXPECT_EQ(RechercheCorpsVides(plein, kInterligne, false, corps), 0);
+}
+
+struct CasTige {
+  int lignesDessinees;  // rows of the stem drawn above the head's centre
+  int longueur;         // length of its vertical stroke
+  bool accepte;
+};
+
+class DefBlancheTige : public ::testing::TestWithParam<CasTige> {};
+
+TEST_P(DefBlancheTige, StemFromTwoUpToFiveInterlinesExclusive) {
+  const CasTige cas = GetParam();
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  bande.Rectangle(kTigeX, kCentreY - cas.lignesDessinees, kTigeX + 2, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+  ASSERT_EQ(LongueurTige(graphe), cas.longueur);
+
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, graphe, kInterligne);
+  if (!cas.accepte) {
+    EXPECT_TRUE(occurrences.empty());
+    return;
+  }
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 1);
+  EXPECT_LT(occurrences[0].pos.h, kCentreX);
+  EXPECT_GT(occurrences[0].prob, 700);
+  EXPECT_LE(occurrences[0].prob, 900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Longueurs, DefBlancheTige,
+                         ::testing::Values(CasTige{44, 40, true}, CasTige{43, 39, false}, CasTige{99, 95, true},
+                                           CasTige{104, 100, false}));
+
+TEST(DefBlanche, TwoParallelStemsOfTheSameLengthAreTwoVoicesNotAHalfNote) {
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  bande.Rectangle(kTigeX, kCentreY - 60, kTigeX + 2, kCentreY);
+  bande.Rectangle(kCentreX - 11, kCentreY - 60, kCentreX - 9, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne).empty());
+}
+
+TEST(DefBlanche, StemApartFromItsHeadStillFindsTheHead) {
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  bande.Rectangle(kTigeX + 4, kCentreY - 60, kTigeX + 6, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 2);
+  GraphElt* tige = bande.Graphe(kTigeX + 4, kCentreY - 30);
+  GraphElt* tete = bande.Graphe(kCentreX, kCentreY);
+  ASSERT_NE(tige, tete);
+
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tete, kInterligne).empty());
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tige, kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 1);
+  // The head graph was only looked at, not consumed.
+  EXPECT_EQ(tete->actif, 1);
+}
+
+TEST(DefRonde, ColumnOfTwoWholeNotesGivesTwoCandidates) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRonde(bande, 60, 80);
+  DessineRonde(bande, 60, 100);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+  ASSERT_NEAR(graphe->nbLignes, 2 * kInterligne, 0.5 * kInterligne);
+
+  const int32_t testsAvant = nbTestsRonde;
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 2u);
+  EXPECT_EQ(nbTestsRonde - testsAvant, 3);  // two heads, then the call that finds nothing more
+  int rangees[2] = {occurrences[0].pos.v, occurrences[1].pos.v};
+  if (rangees[0] > rangees[1]) std::swap(rangees[0], rangees[1]);
+  EXPECT_NEAR(rangees[0], 80, 1);
+  EXPECT_NEAR(rangees[1], 100, 1);
+  for (const Occurrence& o : occurrences) {
+    EXPECT_EQ(o.prob, 501);
+    EXPECT_LT(o.pos.h, 60);
+  }
+}
+
+TEST(DefRonde, ShapesThatAreNoWholeNotes) {
+  struct Cas {
+    const char* nom;
+    void (*dessine)(BandeDessinee&);
+  };
+  const Cas cas[] = {
+      {"filled head", [](BandeDessinee& b) { b.Ellipse(60, 80, 18.0, 10.5, 0.0); }},
+      {"half-note head, too narrow", [](BandeDessinee& b) { DessineTeteBlanche(b, 60, 80); }},
+      {"whole note with a tail three interlines long",
+       [](BandeDessinee& b) {
+         DessineRonde(b, 60, 80);
+         b.Rectangle(76, 20, 78, 80);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 240, kInterligne, 60.0);
+    c.dessine(bande);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne).empty());
+  }
+}
+
+TEST(DefBlanche, WholeNoteHasNoStemAndIsNoHalfNote) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRonde(bande, 60, 80);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne).empty());
+  const auto rondes = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne);
+  ASSERT_EQ(rondes.size(), 1u);
+  EXPECT_NEAR(rondes[0].pos.v, 80, 1);
+}
+
+}  // namespace
