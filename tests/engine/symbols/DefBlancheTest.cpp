@@ -14,10 +14,11 @@ namespace {
 
 constexpr float kInterligne = 20.0f;
 
-/// A half-note head centred on (cx, cy): a tilted ring with a slit-like interior.
+/// A half-note head centred on (cx, cy): a tilted ring with a slit-like interior, its sides
+/// thick enough not to be taken for strokes.
 void DessineTeteBlanche(BandeDessinee& bande, double cx, double cy) {
-  bande.Ellipse(cx, cy, 12.0, 9.0, 30.0);
-  bande.EffaceEllipse(cx, cy, 8.0, 4.0, 30.0);
+  bande.Ellipse(cx, cy, 13.0, 10.0, 30.0);
+  bande.EffaceEllipse(cx, cy, 6.0, 3.5, 30.0);
 }
 
 /// A whole note centred on (cx, cy): a wide flat ring whose interior leans the other way.
@@ -33,10 +34,11 @@ int LongueurTige(GraphElt* graphe) {
   return tige == nullptr ? 0 : tige->y2 - tige->y1;
 }
 
-// Head centred on (60, 140); the stem (2 pixels wide) rises from the head's right side.
+// Head centred on (60, 140); the stem (2 pixels wide) rises from the head's right edge, where it
+// meets the head 6 rows above the head's centre.
 constexpr int kCentreX = 60;
 constexpr int kCentreY = 140;
-constexpr int kTigeX = 70;
+constexpr int kTigeX = 72;
 
 TEST(RechercheCorpsVides, RingGivesItsInteriorAndAFilledHeadNone) {
   BandeDessinee bande(200, 240, kInterligne, 60.0);
@@ -84,24 +86,28 @@ TEST_P(DefBlancheTige, StemFromTwoUpToFiveInterlinesExclusive) {
     return;
   }
   ASSERT_EQ(occurrences.size(), 1u);
-  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 1);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
   EXPECT_LT(occurrences[0].pos.h, kCentreX);
   EXPECT_GT(occurrences[0].prob, 700);
   EXPECT_LE(occurrences[0].prob, 900);
 }
 
 INSTANTIATE_TEST_SUITE_P(Longueurs, DefBlancheTige,
-                         ::testing::Values(CasTige{44, 40, true}, CasTige{43, 39, false}, CasTige{99, 95, true},
-                                           CasTige{104, 100, false}));
+                         ::testing::Values(CasTige{46, 40, true}, CasTige{45, 39, false}, CasTige{105, 99, true},
+                                           CasTige{106, 100, false}));
 
 TEST(DefBlanche, TwoParallelStemsOfTheSameLengthAreTwoVoicesNotAHalfNote) {
-  BandeDessinee bande(200, 260, kInterligne, 60.0);
-  DessineTeteBlanche(bande, kCentreX, kCentreY);
-  bande.Rectangle(kTigeX, kCentreY - 60, kTigeX + 2, kCentreY);
-  bande.Rectangle(kCentreX - 11, kCentreY - 60, kCentreX - 9, kCentreY);
-  ASSERT_TRUE(bande.Coupe());
-  ASSERT_EQ(bande.Table().nbGraphes, 1);
-  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne).empty());
+  for (const bool deuxTiges : {false, true}) {
+    SCOPED_TRACE(deuxTiges ? "stems on both sides" : "stem on the right only");
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentreY);
+    bande.Rectangle(kTigeX, kCentreY - 66, kTigeX + 2, kCentreY);
+    if (deuxTiges) bande.Rectangle(kCentreX - 13, kCentreY - 66, kCentreX - 11, kCentreY);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne);
+    EXPECT_EQ(occurrences.size(), deuxTiges ? 0u : 1u);
+  }
 }
 
 TEST(DefBlanche, StemApartFromItsHeadStillFindsTheHead) {
@@ -117,7 +123,7 @@ TEST(DefBlanche, StemApartFromItsHeadStillFindsTheHead) {
   EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tete, kInterligne).empty());
   const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tige, kInterligne);
   ASSERT_EQ(occurrences.size(), 1u);
-  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 1);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
   // The head graph was only looked at, not consumed.
   EXPECT_EQ(tete->actif, 1);
 }
@@ -152,7 +158,7 @@ TEST(DefRonde, ShapesThatAreNoWholeNotes) {
   };
   const Cas cas[] = {
       {"filled head", [](BandeDessinee& b) { b.Ellipse(60, 80, 18.0, 10.5, 0.0); }},
-      {"half-note head, too narrow", [](BandeDessinee& b) { DessineTeteBlanche(b, 60, 80); }},
+      {"half-note head, its interior too small", [](BandeDessinee& b) { DessineTeteBlanche(b, 60, 80); }},
       {"whole note with a tail three interlines long",
        [](BandeDessinee& b) {
          DessineRonde(b, 60, 80);

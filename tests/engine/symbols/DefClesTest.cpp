@@ -91,20 +91,20 @@ INSTANTIATE_TEST_SUITE_P(Tailles, DefCleSolFenetre,
 TEST(DefCleSol, DensityOutsideFifteenToFiftyPercentIsNoClef) {
   struct Cas {
     const char* nom;
-    int epaisseur;  // of the frame's outline; the whole block when it is 0
+    int epaisseur;  // of the frame's outline
   };
-  const Cas cas[] = {{"solid block", 0}, {"thin outline", 1}};
+  const Cas cas[] = {{"thick outline", 12}, {"thin outline", 1}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     BandeDessinee bande(200, 240, kInterligne, kPremiereLigne);
     bande.Rectangle(40, 30, 100, 141);
-    if (c.epaisseur > 0) {
-      for (int y = 30 + c.epaisseur; y < 141 - c.epaisseur; ++y) {
-        for (int x = 40 + c.epaisseur; x < 100 - c.epaisseur; ++x) bande.Efface(x, y);
-      }
+    for (int y = 30 + c.epaisseur; y < 141 - c.epaisseur; ++y) {
+      for (int x = 40 + c.epaisseur; x < 100 - c.epaisseur; ++x) bande.Efface(x, y);
     }
     ASSERT_TRUE(bande.Coupe());
     ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const float proportion = ProportionPixelAllumes(bande.Table().tabGraphe[0]);
+    ASSERT_TRUE(proportion < 15.0f || proportion >= 50.0f) << proportion;
     EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCleSol, bande.Table().tabGraphe[0], kInterligne).empty());
   }
 }
