@@ -28,8 +28,7 @@ constexpr uint32_t Tag(char a, char b, char c, char d) {
 constexpr uint32_t kTagBlanche = Tag('D', 'e', 'f', 'B');
 constexpr uint32_t kTagRonde = Tag('D', 'e', 'f', 'R');
 
-/// Classifies every cell of the graph (column-major would not help: rows are read once each).
-/// grille[r * largeur + c] for column left + c of row r.
+/// Classifies every cell of the graph: grille[r * largeur + c] for column left + c of row r.
 std::vector<int16_t> ClassifieCellules(const GraphElt& graphe, int16_t largeur) {
   std::vector<int16_t> grille(static_cast<size_t>(largeur) * static_cast<size_t>(std::max<int16_t>(graphe.nbLignes, 0)), 0);
   for (int16_t r = 0; r < graphe.nbLignes; ++r) {
@@ -194,8 +193,9 @@ GraphElt* GrapheDeTravail(GraphElt* graphe, Rect zone, uint32_t tag) {
 
 int16_t Longueur(const LigneVertElt& ligne) { return static_cast<int16_t>(ligne.y2 - ligne.y1); }
 
-/// True when the longest active stroke of the working graph is a stem, and no other stroke of
-/// comparable length runs beside it (two voices). Every stroke looked at is spent.
+/// The stem of the working graph: its longest active stroke, 2 to 5 interlines long (5 excluded),
+/// unless another stroke runs beside it over so many rows that less than 2 interlines of the stem
+/// stand alone (two voices). Null when there is no such stem. Every stroke looked at is spent.
 LigneVertElt* TigeSeule(GraphElt* travail, float interligne) {
   GetNbLigneVertGraphe(travail);
   LigneVertElt* tige = PlusGrandeLigneVertDansForme(travail);
