@@ -81,8 +81,10 @@ struct GraphElt {
   int16_t nbLignes = 0;        // bound.bottom - bound.top
   LigneElt* ligne = nullptr;   // nbLignes rows, all in one block
   // Where the graph comes from, so that its parts and the recognisers reach the staff's geometry
-  // and the other graphs without a global: the staff it was cut from and the table that owns it
-  // (null for a graph made by merging, which the caller owns).
+  // and the other graphs without a global: the staff it was cut from and the table it belongs to.
+  // A graph made by merging takes the staff and the table of its first source: it lives beside
+  // that table (the caller owns and frees it, the table does not hold it) and its parts measure
+  // against the same staff.
   const PorteeScan* portee = nullptr;
   TableGraphes* table = nullptr;
 };
