@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 
@@ -117,7 +116,7 @@ int16_t DetermineProbPresenceCleFa(GraphElt* graphe, float interligne, Point* po
 
   int16_t score = 50;
   const int16_t milieu = static_cast<int16_t>((fusion->bound.left + fusion->bound.right) / 2);
-  const int y0 = graphe->portee != nullptr ? static_cast<int>(CalculePremiereLignePortee(*graphe->portee, milieu)) : 0;
+  const int y0 = static_cast<int>(CalculePremiereLigneGraphe(fusion, milieu));
   // The F clef starts on the top line.
   if (std::abs(fusion->bound.top - y0) <= interligne) {
     score = static_cast<int16_t>(score + 25);
