@@ -43,26 +43,31 @@ inline std::vector<Occurrence> RechercheSurGraphe(Recogniseur recogniseur, Graph
 }
 
 /// A staff strip of `largeur` x `hauteur` pixels, white, whose staff has five lines `interligne`
-/// apart, the first at row `yPremiereLigne`, the same across the strip. Strip and page coordinates
-/// coincide.
+/// apart, the first at strip row `yPremiereLigne`, the same across the strip. The strip is the
+/// staff's area of the page, cut at page row `hautBande` and page column `gaucheBande`; everything
+/// drawn and measured is in strip coordinates.
 class BandeDessinee {
  public:
-  BandeDessinee(int16_t largeur, int16_t hauteur, float interligne, double yPremiereLigne)
+  BandeDessinee(int16_t largeur, int16_t hauteur, float interligne, double yPremiereLigne, int16_t hautBande = 0,
+                int16_t gaucheBande = 0)
       : interligne_(interligne) {
     InitCouleurs();
     offscreen_ = CreeOffscreen(largeur, hauteur, 8);
     if (offscreen_ != nullptr) EraseSurface(*offscreen_, idxCouleurBlanc);
-    portee_.airePorteeDansOffscreenGeneral = Rect{0, 0, hauteur, largeur};
-    portee_.airePortee = Rect{static_cast<int16_t>(yPremiereLigne), 0,
-                              static_cast<int16_t>(yPremiereLigne + 4 * interligne), largeur};
-    portee_.airePorteeAnalyse = Rect{0, 0, hauteur, largeur};
+    const Rect aire{hautBande, gaucheBande, static_cast<int16_t>(hautBande + hauteur),
+                    static_cast<int16_t>(gaucheBande + largeur)};
+    const double yPage = hautBande + yPremiereLigne;
+    portee_.airePorteeDansOffscreenGeneral = aire;
+    portee_.airePorteeAnalyse = aire;
+    portee_.airePortee = Rect{static_cast<int16_t>(yPage), aire.left, static_cast<int16_t>(yPage + 4 * interligne),
+                              aire.right};
     portee_.nbLignes = 5;
     portee_.interligne = interligne;
     portee_.nbPointLigne = 2;
     portee_.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
     auto* points = TabPointLigne(portee_);
-    points[0] = PointLigne{1, 0.0f, static_cast<float>(yPremiereLigne), interligne};
-    points[1] = PointLigne{1, static_cast<float>(largeur), static_cast<float>(yPremiereLigne), interligne};
+    points[0] = PointLigne{1, static_cast<float>(aire.left), static_cast<float>(yPage), interligne};
+    points[1] = PointLigne{1, static_cast<float>(aire.right), static_cast<float>(yPage), interligne};
   }
   ~BandeDessinee() {
     LibereTableauGraphes(table_);

@@ -163,11 +163,25 @@ TEST(DefCleFa, BodyBulgingToTheRightEarnsTheBulgeBonus) {
 }
 
 TEST(DefCleFa, ClefNotStartingOnTheTopLineGetsTheBaseScoreOnly) {
-  BandeDessinee bande(200, 260, kInterligne, kPremiereLigne);
-  DessineCleFa(bande, 80, kPremiereLigne + 40, 1);
-  const auto clefs = ChercheCleFa(bande, 100, kPremiereLigne + 70);
-  ASSERT_EQ(clefs.size(), 1u);
-  EXPECT_EQ(clefs[0].prob, 50);
+  // The strip is cut lower on the page: the staff's lines are read at strip rows all the same.
+  struct Cas {
+    int haut;    // first row of the clef
+    bool bonus;  // starts within an interline of the top line
+  };
+  for (const Cas& c : {Cas{kPremiereLigne, true}, Cas{kPremiereLigne + 40, false}}) {
+    SCOPED_TRACE(c.haut);
+    BandeDessinee bande(200, 260, kInterligne, kPremiereLigne, 500, 300);
+    DessineCleFa(bande, 80, c.haut, 1);
+    const auto clefs = ChercheCleFa(bande, 100, c.haut + 30);
+    ASSERT_EQ(clefs.size(), 1u);
+    if (c.bonus) {
+      EXPECT_GE(clefs[0].prob, 50 + 25 + 100 + 300);
+    } else {
+      EXPECT_EQ(clefs[0].prob, 50);
+    }
+    EXPECT_EQ(clefs[0].pos.v, kPremiereLigne + 80);
+    EXPECT_EQ(clefs[0].pos.h, 80 - 2 - 6);  // the knob's left edge
+  }
 }
 
 TEST(DefCleFa, ShapesOutsideTheSizeWindowStayActive) {
