@@ -96,6 +96,50 @@ INSTANTIATE_TEST_SUITE_P(Longueurs, DefBlancheTige,
                          ::testing::Values(CasTige{46, 40, true}, CasTige{45, 39, false}, CasTige{105, 99, true},
                                            CasTige{106, 100, false}));
 
+TEST(DefBlanche, StemUpOnTheRightOrDownOnTheLeft) {
+  struct Cas {
+    const char* nom;
+    int x0, y0, x1, y1;  // the stem's rectangle
+  };
+  const Cas cas[] = {
+      {"up on the right", kTigeX, kCentreY - 66, kTigeX + 2, kCentreY},
+      {"down on the left", kCentreX - 14, kCentreY, kCentreX - 12, kCentreY + 66},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentreY);
+    bande.Rectangle(c.x0, c.y0, c.x1, c.y1);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), 1u);
+    EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
+    EXPECT_GT(occurrences[0].pos.h, kCentreX - 13);
+    EXPECT_LT(occurrences[0].pos.h, kCentreX);
+  }
+}
+
+TEST(DefBlanche, ChordOfTwoHalfNotesOnOneStemGivesBothHeads) {
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  DessineTeteBlanche(bande, kCentreX, kCentreY - 40);
+  bande.Rectangle(kTigeX, kCentreY - 100, kTigeX + 2, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 2u);
+  int rangees[2] = {occurrences[0].pos.v, occurrences[1].pos.v};
+  if (rangees[0] > rangees[1]) std::swap(rangees[0], rangees[1]);
+  EXPECT_NEAR(rangees[0], kCentreY - 40, 3);
+  EXPECT_NEAR(rangees[1], kCentreY, 3);
+  // The heads found are counted on the graph, which stays active for the next kinds.
+  EXPECT_EQ(graphe->compteurTmp, 2);
+  EXPECT_EQ(graphe->actif, 1);
+}
+
 TEST(DefBlanche, TwoParallelStemsOfTheSameLengthAreTwoVoicesNotAHalfNote) {
   for (const bool deuxTiges : {false, true}) {
     SCOPED_TRACE(deuxTiges ? "stems on both sides" : "stem on the right only");
@@ -126,6 +170,31 @@ TEST(DefBlanche, StemApartFromItsHeadStillFindsTheHead) {
   EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
   // The head graph was only looked at, not consumed.
   EXPECT_EQ(tete->actif, 1);
+}
+
+TEST(RechercheCorpsVides, KeepsAtMostTenInteriorsAndNoneTooNearTheGraphsLeft) {
+  // A row of 13 boxes (walls 3 pixels, interiors 10 x 10): the first box's interior ends before
+  // 0.7 interline from the graph's left and is dropped; of the 12 others the first 10 are kept.
+  BandeDessinee bande(300, 240, kInterligne, 60.0);
+  for (int k = 0; k < 13; ++k) {
+    const int x = 20 + 13 * k;
+    bande.Rectangle(x, 150, x + 16, 166);
+    for (int y = 153; y < 163; ++y) {
+      for (int xx = x + 3; xx < x + 13; ++xx) bande.Efface(xx, y);
+    }
+  }
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  CorpsVide corps[kMaxCorpsVides + 1];
+  ASSERT_EQ(RechercheCorpsVides(bande.Table().tabGraphe[0], kInterligne, false, corps), kMaxCorpsVides);
+  // Newest interiors first: the rightmost boxes.
+  EXPECT_EQ(corps[0].premiereColonne, 20 + 13 * 12 + 3);
+  EXPECT_EQ(corps[0].derniereColonne, 20 + 13 * 12 + 12);
+  EXPECT_EQ(corps[kMaxCorpsVides - 1].premiereColonne, 20 + 13 * 3 + 3);
+  for (int k = 0; k < kMaxCorpsVides; ++k) {
+    EXPECT_EQ(corps[k].haut, 3);
+    EXPECT_EQ(corps[k].bas, 12);
+  }
 }
 
 TEST(DefRonde, ColumnOfTwoWholeNotesGivesTwoCandidates) {

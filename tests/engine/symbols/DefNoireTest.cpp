@@ -109,6 +109,24 @@ TEST(DefAppogiature, HalfInterlineHeadWithStemOnItsRightScoresFullMarks) {
   EXPECT_LT(occurrences[0].pos.h, 50);
 }
 
+TEST(DefAppogiature, OtherHeadsOfTheSameColumnAreSpentWithTheFirst) {
+  BandeDessinee bande(120, 240, kInterligne, 60.0);
+  // Two grace heads a third apart; the stem ends between them, close enough to both, and a thin
+  // bar on their left holds them together.
+  DessineTete(bande, 50, 80, 8.5);
+  DessineTete(bande, 50, 100, 8.5);
+  bande.Rectangle(56, 40, 58, 91);
+  bande.Rectangle(42, 80, 44, 100);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_EQ(occurrences[0].pos.v, 100);  // the lowest head
+  EXPECT_EQ(occurrences[0].prob, 550);
+}
+
 TEST(DefAppogiature, HeadsWithoutARightStemOrOfANormalSizeAreNoGraceNotes) {
   struct Cas {
     const char* nom;
