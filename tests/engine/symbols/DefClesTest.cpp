@@ -184,6 +184,43 @@ TEST(DefCleFa, ClefNotStartingOnTheTopLineGetsTheBaseScoreOnly) {
   }
 }
 
+/// A narrow F-clef body (23 columns from column x, rows `haut` to haut + 60) and its knob drawn as
+/// a shape of its own, two columns left of it.
+void DessineCleFaEtroite(BandeDessinee& b, int x, int haut) {
+  const int cy = haut + 30;
+  for (int y = haut; y <= haut + 60; ++y) {
+    for (int dx = 0; dx <= 22; ++dx) {
+      const double dy = y - cy;
+      const double exterieur = (dx * dx) / (22.0 * 22.0) + (dy * dy) / (30.0 * 30.0);
+      const double interieur = (dx * dx) / (17.0 * 17.0) + (dy * dy) / (25.0 * 25.0);
+      if (exterieur <= 1.0 && interieur > 1.0) b.Pixel(x + dx, y);
+    }
+  }
+  b.Ellipse(x - 6, haut + 8, 3.5, 3.5, 0.0);
+}
+
+TEST(DefCleFa, NarrowBodyTakesTheKnobOnItsLeftUnlessATallShapeStandsThere) {
+  for (const bool barre : {false, true}) {
+    SCOPED_TRACE(barre ? "bar line through the knob" : "knob alone");
+    BandeDessinee bande(200, 240, kInterligne, kPremiereLigne);
+    DessineCleFaEtroite(bande, 80, kPremiereLigne);
+    if (barre) bande.Rectangle(76, 40, 77, 141);  // 5 interlines high, in the zone widened by f / 4
+    ASSERT_TRUE(bande.Coupe());
+    GraphElt* corps = bande.Graphe(95, kPremiereLigne + 30);
+    ASSERT_NE(corps, nullptr);
+    ASSERT_LE(corps->bound.right - corps->bound.left, 32);
+    const auto clefs = RechercheSurGraphe(DetermineProbPresenceCleFa, corps, kInterligne);
+    ASSERT_EQ(clefs.size(), 1u);
+    if (barre) {
+      // The body alone: on the top line, but one curve only.
+      EXPECT_EQ(clefs[0].prob, 50 + 25);
+    } else {
+      EXPECT_GE(clefs[0].prob, 50 + 25 + 100 + 300);
+    }
+    EXPECT_EQ(clefs[0].pos.h, 80);
+  }
+}
+
 TEST(DefCleFa, ShapesOutsideTheSizeWindowStayActive) {
   struct Cas {
     const char* nom;
