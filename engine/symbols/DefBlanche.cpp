@@ -35,17 +35,13 @@ std::vector<int16_t> ClassifieCellules(const GraphElt& graphe, int16_t largeur) 
     const LigneElt& ligne = graphe.ligne[r];
     int16_t* cellules = grille.data() + static_cast<size_t>(r) * largeur;
     int dernierNoir = -1;  // index of the last run seen covering a column
+    int16_t k = 0;         // first run whose covered columns do not end left of the column
     for (int16_t c = 0; c < largeur; ++c) {
       const int X = graphe.bound.left + c;
+      // Runs are in increasing x and the columns they cover do not overlap.
+      while (k < ligne.nbPoints && ligne.pt[k].x + ligne.pt[k].epaisseur / 2 < X) ++k;
       int couvrant = -1;
-      for (int16_t k = 0; k < ligne.nbPoints; ++k) {
-        const PtElt& pt = ligne.pt[k];
-        const int demi = pt.epaisseur / 2;
-        if (pt.x - demi <= X && X <= pt.x + demi) {
-          couvrant = k;
-          break;
-        }
-      }
+      if (k < ligne.nbPoints && ligne.pt[k].x - ligne.pt[k].epaisseur / 2 <= X) couvrant = k;
       int16_t classe = 0;
       if (couvrant >= 0) {
         classe = kCelluleNoire;
