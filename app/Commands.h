@@ -9,3 +9,4 @@ void AddConvertCommand(CLI::App& app, int& exitCode);
 void AddPrepareCommand(CLI::App& app, int& exitCode);
 void AddStavesCommand(CLI::App& app, int& exitCode);
 void AddQualityCommand(CLI::App& app, int& exitCode);
+void AddSymbolsCommand(CLI::App& app, int& exitCode);

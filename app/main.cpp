@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   AddConvertCommand(app, exitCode);
   AddStavesCommand(app, exitCode);
   AddQualityCommand(app, exitCode);
+  AddSymbolsCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

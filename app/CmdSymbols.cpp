@@ -1,0 +1,121 @@
+// orvella-scan symbols IMAGE [--json]
+// Prepares one page image as a new page, runs the staff search and, for every staff, the steps a
+// recognition run takes before assembling notes: its strip is cut from the page, its lines are
+// removed, slurs and vertical lines are traced, stem attachments searched and the candidate table
+// built. Prints each staff's candidate characters in table order, positions in page pixels.
+#include <cstdio>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "app/Commands.h"
+#include "app/PreparePage.h"
+#include "app/SortieSymboles.h"
+#include "engine/music/RechercheAccroches.h"
+#include "engine/music/RechercheLiaisons.h"
+#include "engine/records/PageScan.h"
+#include "engine/staff/ElimineLignes.h"
+#include "engine/staff/RechercheLignesVert.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/storage/File.h"
+#include "engine/symbols/DetermineCaractere.h"
+
+namespace {
+
+constexpr const char* kCommande = "symbols";
+
+struct OptionsSymbols {
+  std::string image;
+  bool json = false;
+};
+
+/// Releases the strips of the staff being analysed.
+void LibereBandes() {
+  if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
+  if (pageScan.offscreenPortee != nullptr) DisposeOffscreen(&pageScan.offscreenPortee);
+}
+
+/// Why a staff could not be analysed; null when it was.
+const char* AnalyseBande(int16_t s, std::FILE* swap) {
+  pageScan.indexPortee = s;
+  pageScan.offscreenPortee = DupliquePartieOffscreenFromFile(swap, PorteeScanIndex(s).airePorteeDansOffscreenGeneral);
+  if (pageScan.offscreenPortee == nullptr) return "has no strip to cut";
+  pageScan.offscreenLignes = DupliqueOffscreen(pageScan.offscreenPortee);
+  if (pageScan.offscreenLignes == nullptr) return "has no copy of its strip";
+  if (!DoElimineLignesPortees(s, pageScan.offscreenPortee, 0)) return "kept its lines";
+  if (!DoRechercheLiaisons()) return "was not searched for slurs";
+  if (!DoRechercheLignesVerticales()) return "was not searched for vertical lines";
+  if (!DoRechercheAccroches()) return "was not searched for stem attachments";
+  if (!ConstruitTableauPossibiliteCaracteres(PorteeScanIndex(s).interligne)) return "has no candidate table";
+  return nullptr;
+}
+
+int Symbols(const OptionsSymbols& options) {
+  // MUSIC FONT CHECK: the candidate build measures glyphs of the music font. Once the frame offers
+  // its availability test, a missing font stops the command here with its message and exit code 1.
+
+  int code = 0;
+  OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
+  if (page == nullptr) return code;
+
+  // The strips are cut from the page swapped out before the search, as a recognition run does.
+  std::FILE* swap = PutOffscreenToFile(page);
+  if (swap == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", kCommande);
+    DisposeOffscreen(&page);
+    return 1;
+  }
+  LiberePorteesScan();
+  pageScan = PageScan{};
+  bool ok = false;
+  {
+    StatusErreursConsole status(kCommande);
+    ok = DoRecherchePorteesEtLibereOffscreen(&page);
+  }
+
+  nlohmann::json portees = nlohmann::json::array();
+  for (int16_t s = 0; ok && s < pageScan.nbPortees; ++s) {
+    nlohmann::json candidats = nlohmann::json::array();
+    const PorteeScan& staff = PorteeScanIndex(s);
+    const PointLigne* points = TabPointLigne(staff);
+    if (staff.nbPointLigne == 0 || points == nullptr || points[0].y == -1.0f) {
+      std::fprintf(stderr, "orvella-scan: %s: staff %d has no line trace\n", kCommande, s);
+      ok = false;
+    } else if (staff.nbLignes < 6) {  // a tablature is not analysed
+      const char* echec = AnalyseBande(s, swap);
+      if (echec == nullptr) {
+        candidats = CandidatsEnJson(TabProbCar(pageScan), pageScan.nbProbCar,
+                                    PorteeScanIndex(s).airePorteeDansOffscreenGeneral);
+      } else {
+        std::fprintf(stderr, "orvella-scan: %s: staff %d %s\n", kCommande, s, echec);
+        ok = false;
+      }
+      LibereTableauPossibiliteCaracteres();
+      LibereTabLigneVertPortee(s);
+      LibereBandes();
+    }
+    if (ok) {
+      portees.push_back({{"index", s}, {"interline", PorteeScanIndex(s).interligne}, {"candidates", candidats}});
+    }
+  }
+  EffaceFichierTemporaire(swap);
+
+  if (options.json) {
+    std::printf("%s\n", nlohmann::json{{"staves", portees}}.dump(2).c_str());
+  } else {
+    std::printf("%s", TexteSymboles(portees).c_str());
+  }
+  LiberePorteesScan();
+  return ok ? 0 : 1;
+}
+
+}  // namespace
+
+void AddSymbolsCommand(CLI::App& app, int& exitCode) {
+  auto* command = app.add_subcommand(
+      "symbols", "Find the staves of one page image and print the candidate characters of each staff");
+  auto options = std::make_shared<OptionsSymbols>();
+  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_flag("--json", options->json, "print one JSON object instead of text");
+  command->callback([options, &exitCode]() { exitCode = Symbols(*options); });
+}
