@@ -4,6 +4,18 @@
 
 PageScan pageScan;
 
+bool AjouteAireCaractereForce(PageScan& page, const AireCaractereForce& aire) {
+  const size_t taille = sizeof(AireCaractereForce) * static_cast<size_t>(page.nbAiresCaractereForce + 1);
+  if (page.tabAiresCaractereForce == nullptr) {
+    page.tabAiresCaractereForce = NewHandle(taille);
+    if (page.tabAiresCaractereForce == nullptr) return false;
+  } else if (!RetailleHandle(page.tabAiresCaractereForce, taille)) {
+    return false;
+  }
+  TabAiresCaractereForce(page)[page.nbAiresCaractereForce++] = aire;
+  return true;
+}
+
 void LiberePorteesScan(PageScan& page) {
   PorteeScan* portees = TabPortees(page);
   for (int16_t s = 0; portees != nullptr && s < page.nbPortees; ++s) LiberePorteeScan(portees[s]);
@@ -17,6 +29,7 @@ void LibereResultatPageScan(PageScan& page) {
   if (page.offscreenLignes != nullptr) DisposeOffscreen(&page.offscreenLignes);
   if (page.offscreenPortee != nullptr) DisposeOffscreen(&page.offscreenPortee);
   LibereTable(&page.tabProbCar, &page.nbProbCar);
+  LibereTable(&page.tabAiresCaractereForce, &page.nbAiresCaractereForce);
   LibereHandle(&page.tabSerieLigne);
   page.nbSerieLigne = 0;
   page.indexPortee = 0;

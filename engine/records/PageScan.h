@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine/records/AireCaractereForce.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PorteeScan.h"
 #include "engine/records/ProbCar.h"
@@ -32,6 +33,8 @@ struct PageScan {
   int16_t nbGroupesPortees = 0;
   int16_t nbPorteesReelles = 0;
   float retraitPremierGroupe = 0.0f;
+  int16_t nbAiresCaractereForce = 0;
+  Handle tabAiresCaractereForce = nullptr;  // AireCaractereForce, in the order of the page's areas
 };
 
 extern PageScan pageScan;
@@ -53,11 +56,19 @@ inline ProbCar* TabProbCar(const PageScan& page) {
   return page.tabProbCar ? reinterpret_cast<ProbCar*>(*page.tabProbCar) : nullptr;
 }
 
+/// The forced-character areas of `page`, or null.
+inline AireCaractereForce* TabAiresCaractereForce(const PageScan& page) {
+  return page.tabAiresCaractereForce ? reinterpret_cast<AireCaractereForce*>(*page.tabAiresCaractereForce)
+                                     : nullptr;
+}
+/// Appends a forced-character area to `page`. \return false when the table cannot grow.
+bool AjouteAireCaractereForce(PageScan& page, const AireCaractereForce& aire);
+
 /// Releases every staff's tables and the staff table itself; nbPortees becomes 0.
 void LiberePorteesScan(PageScan& page);
 void LiberePorteesScan();
 
 /// Releases the result of `page`: its staves with their tables, the staff strips, the candidate
-/// table and the line series, and clears its per-run figures. Harmless on an empty page.
+/// table, the forced-character areas and the line series, and clears its per-run figures. Harmless on an empty page.
 void LibereResultatPageScan(PageScan& page);
 void LibereResultatPageScan();

@@ -15,3 +15,8 @@ int16_t DetermineProbPresenceBemol(GraphElt* graphe, float interligne, Point* po
 int16_t DetermineProbPresencePetitDiese(GraphElt* graphe, float interligne, Point* pos);
 int16_t DetermineProbPresencePetitBecarre(GraphElt* graphe, float interligne, Point* pos);
 int16_t DetermineProbPresencePetitBemol(GraphElt* graphe, float interligne, Point* pos);
+
+/// The working copy of a flat (owned by the caller, freed with LibereGraphe): a copy of `graphe`,
+/// and when that is one thin vertical bar, the shapes found up to an interline right of it merged
+/// in, each once. Null for a null graph or a failed copy.
+GraphElt* ConstruitCopieBemol(GraphElt* graphe, float interligne);

@@ -1,0 +1,243 @@
+// Rest recognisers on shapes drawn in code on a strip whose staff has its first line at row 40 and
+// an interline of 16: whole and half rests by their place against the lines, the quarter rest by
+// its silhouette, the rests with flags by their knobs.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GraphesDessines.h"
+#include "engine/symbols/DefSoupir.h"
+
+namespace {
+
+using Recogniseur = int16_t (*)(GraphElt*, float, Point*);
+
+constexpr float kInterligne = 16.0f;
+constexpr int kPremiereLigne = 40;
+
+class DefSoupirTest : public BandeTest {
+ protected:
+  void SetUp() override {
+    BandeTest::SetUp();
+    Portee(kInterligne, kPremiereLigne);
+  }
+
+  /// One call of `recogniseur` on `graphe`, activated first as the search does.
+  static int16_t Score(Recogniseur recogniseur, GraphElt* graphe, Point* pos = nullptr) {
+    EXPECT_NE(graphe, nullptr);
+    if (graphe == nullptr) return -1;
+    SetActiviteGraphe(graphe, 1);
+    Point p = pos != nullptr ? *pos : Point{};
+    const int16_t prob = recogniseur(graphe, kInterligne, &p);
+    if (pos != nullptr) *pos = p;
+    return prob;
+  }
+
+  /// Draws a filled block of `largeur` x `hauteur` pixels with its top-left corner at (x, y) and
+  /// returns its graph.
+  GraphElt* Bloc(int x, int y, int largeur, int hauteur) {
+    EraseSurface(*bande_, idxCouleurBlanc);
+    Noircit(bande_, x, y, x + largeur, y + hauteur);
+    EXPECT_TRUE(Construit());
+    return RechercheGrapheSelonPoint(table_, static_cast<int16_t>(x), static_cast<int16_t>(y));
+  }
+};
+
+struct CasPause {
+  const char* nom;
+  int x, y, largeur, hauteur;
+  int16_t pause;      // DetermineProbPresencePause
+  int16_t demiPause;  // DetermineProbPresenceDemiPause
+};
+
+class DefSoupirPauseTest : public DefSoupirTest, public ::testing::WithParamInterface<CasPause> {};
+
+TEST_P(DefSoupirPauseTest, WholeAndHalfRestsByTheirLine) {
+  const CasPause& cas = GetParam();
+  for (const bool demi : {false, true}) {
+    SCOPED_TRACE(demi ? "half rest" : "whole rest");
+    GraphElt* graphe = Bloc(cas.x, cas.y, cas.largeur, cas.hauteur);
+    Point pos;
+    const int16_t attendu = demi ? cas.demiPause : cas.pause;
+    EXPECT_EQ(Score(demi ? DetermineProbPresenceDemiPause : DetermineProbPresencePause, graphe, &pos), attendu);
+    if (attendu != 0) {
+      EXPECT_EQ(pos.v, cas.y + cas.hauteur - 1);  // the block's last row
+      EXPECT_EQ(pos.h, cas.x);
+      EXPECT_EQ(graphe->actif, 0);
+    }
+  }
+}
+
+// Line 2 is at row 56, line 3 at row 72. A block of 20 x 8 pixels has 7 rows in its graph.
+INSTANTIATE_TEST_SUITE_P(
+    Blocs, DefSoupirPauseTest,
+    ::testing::Values(CasPause{"HangingFromLineTwo", 100, 56, 20, 8, 500, 0},
+                      CasPause{"SittingOnLineThree", 100, 65, 20, 8, 0, 500},
+                      CasPause{"FarBelowTheStaff", 100, 150, 20, 8, 0, 0},
+                      // 6 rows: not more than 0.4 interline.
+                      CasPause{"TooThin", 100, 56, 20, 7, 0, 0},
+                      // 14 rows: more than 0.75 interline.
+                      CasPause{"TooThick", 100, 52, 28, 15, 0, 0},
+                      // 16 wide: not wider than the interline.
+                      CasPause{"TooNarrow", 100, 56, 16, 8, 0, 0},
+                      // 25 wide: not under 3.5 times its 7 rows.
+                      CasPause{"TooWide", 100, 56, 25, 8, 0, 0}),
+    [](const ::testing::TestParamInfo<CasPause>& info) { return std::string(info.param.nom); });
+
+TEST_F(DefSoupirTest, HollowBlockIsNoWholeRest) {
+  EraseSurface(*bande_, idxCouleurBlanc);
+  Noircit(bande_, 100, 56, 120, 58);
+  Noircit(bande_, 100, 62, 120, 64);
+  Noircit(bande_, 100, 56, 102, 64);
+  Noircit(bande_, 118, 56, 120, 64);
+  ASSERT_TRUE(Construit());
+  EXPECT_EQ(Score(DetermineProbPresencePause, RechercheGrapheSelonPoint(table_, 100, 56)), 0);
+}
+
+// Quarter-rest silhouette, 47 rows: distance of the shape's left and right edges from the shape's
+// extreme columns.
+const int kGaucheSoupir[47] = {5, 5, 6, 7, 6, 7, 8, 8, 7, 8, 7, 8, 8, 6, 7, 6, 5, 3, 2, 1, 3, 2, 4, 4,
+                               6, 6, 6, 7, 9, 8, 10, 4, 2, 2, 1, 0, 0, 1, 1, 2, 2, 3, 3, 3, 4, 6, 7};
+const int kDroiteSoupir[47] = {9, 9, 8, 7, 6, 5, 4, 4, 3, 2, 1, 0, 0, 0, 1, 2, 3, 3, 4, 5, 5, 6, 6, 6,
+                               6, 6, 6, 5, 5, 4, 4, 3, 2, 2, 1, 0, 0, 9, 9, 10, 10, 9, 9, 9, 8, 8, 7};
+
+/// Draws a shape 18 wide whose rows have exactly the quarter-rest silhouette, top-left at (x, y).
+/// A row's leftmost column is read from its first run as centre - length / 2, one column left of
+/// the run for an even length, so a row whose run would be of even length is drawn as a one-pixel
+/// run at its left end, a one-pixel gap and the rest.
+void DessineSoupir(OffscreenPtr bande, int x, int y) {
+  constexpr int kLargeur = 18;
+  for (int r = 0; r <= 47; ++r) {
+    const int i = r < 47 ? r : 46;  // the graph does not describe its last row: repeat row 46
+    const int gauche = x + kGaucheSoupir[i];
+    const int droite = x + kLargeur - 1 - kDroiteSoupir[i];
+    if ((droite - gauche) % 2 == 0) {
+      Noircit(bande, gauche, y + r, droite + 1, y + r + 1);
+    } else {
+      Noircit(bande, gauche, y + r, gauche + 1, y + r + 1);
+      Noircit(bande, gauche + 2, y + r, droite + 1, y + r + 1);
+    }
+  }
+}
+
+TEST_F(DefSoupirTest, ShapeWithTheModelSilhouetteIsAPerfectQuarterRest) {
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineSoupir(bande_, 100, kPremiereLigne);
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 1);
+  GraphElt* graphe = table_.tabGraphe[0];
+  Point pos;
+  EXPECT_EQ(Score(DetermineProbPresenceSoupir, graphe, &pos), 1000);
+  EXPECT_EQ(pos.v, kPremiereLigne + 47 / 2);
+  EXPECT_EQ(pos.h, 100 + 18 / 2);
+  EXPECT_EQ(graphe->actif, 0);
+}
+
+TEST_F(DefSoupirTest, QuarterRestPlacesAndSilhouettes) {
+  // Starting a whole interline above the staff: refused before the silhouette, left active.
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineSoupir(bande_, 100, kPremiereLigne - 16);
+  ASSERT_TRUE(Construit());
+  GraphElt* haut = table_.tabGraphe[0];
+  EXPECT_EQ(Score(DetermineProbPresenceSoupir, haut), 0);
+  EXPECT_EQ(haut->actif, 1);
+
+  // A plain bar in the right place has nothing of the silhouette: no rest, but the graph is
+  // used up.
+  GraphElt* barre = Bloc(100, kPremiereLigne, 18, 48);
+  Point pos{3, 4};
+  EXPECT_EQ(Score(DetermineProbPresenceSoupir, barre, &pos), 0);
+  EXPECT_EQ(barre->actif, 0);
+  EXPECT_EQ(pos.v, 3);
+  EXPECT_EQ(pos.h, 4);
+}
+
+// Eighth rest 13 wide, 31 high, its top on the pitch row 48: a knob of 7 x 7 pixels, an arm to
+// the stem, and the stem at columns 10-12.
+void DessineDemiSoupir(OffscreenPtr bande, int x, int y) {
+  Noircit(bande, x, y, x + 7, y + 7);            // knob
+  Noircit(bande, x + 7, y + 4, x + 10, y + 7);   // arm
+  Noircit(bande, x + 10, y + 2, x + 13, y + 31);  // stem
+}
+
+// Sixteenth rest of the same size: a second knob and arm on the pitch row 64.
+void DessineQuartSoupir(OffscreenPtr bande, int x, int y) {
+  DessineDemiSoupir(bande, x, y);
+  Noircit(bande, x, y + 16, x + 7, y + 23);
+  Noircit(bande, x + 7, y + 20, x + 10, y + 23);
+}
+
+using Dessin = void (*)(OffscreenPtr, int, int);
+
+struct CasSoupirCroches {
+  const char* nom;
+  Dessin dessin;
+  Recogniseur recogniseur;
+  int16_t attendu;
+};
+
+class DefSoupirCrochesTest : public DefSoupirTest, public ::testing::WithParamInterface<CasSoupirCroches> {};
+
+TEST_P(DefSoupirCrochesTest, ScoresTheRestForOneKind) {
+  const CasSoupirCroches& cas = GetParam();
+  EraseSurface(*bande_, idxCouleurBlanc);
+  cas.dessin(bande_, 100, 48);
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 1);
+  GraphElt* graphe = table_.tabGraphe[0];
+  Point pos;
+  EXPECT_EQ(Score(cas.recogniseur, graphe, &pos), cas.attendu);
+  if (cas.attendu != 0) {
+    EXPECT_EQ(pos.v, (48 + 78) / 2);
+    EXPECT_EQ(pos.h, 100 + 13 / 2);
+    EXPECT_EQ(graphe->actif, 0);
+  }
+}
+
+// Both rests are 13 wide and 31 high: 50 (size) + 50 (one stroke) + 100 (the stem as high as the
+// shape) + 100 (height about twice the width), then per kind -100 for each horizontal stroke (one
+// per knob) off the count of flags, and 600 - 200 for each knob off it. The sixty-fourth rest's
+// window starts at two interlines, above their 30 rows. Each shape scores highest for its own kind.
+INSTANTIATE_TEST_SUITE_P(
+    Formes, DefSoupirCrochesTest,
+    ::testing::Values(CasSoupirCroches{"EighthAsEighth", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 900},
+                      CasSoupirCroches{"EighthAsSixteenth", DessineDemiSoupir, DetermineProbPresenceQuartSoupir, 600},
+                      CasSoupirCroches{"EighthAsThirtySecond", DessineDemiSoupir,
+                                       DetermineProbPresenceHuitiemeSoupir, 300},
+                      CasSoupirCroches{"EighthAsSixtyFourth", DessineDemiSoupir,
+                                       DetermineProbPresenceSeiziemeSoupir, 0},
+                      CasSoupirCroches{"SixteenthAsEighth", DessineQuartSoupir, DetermineProbPresenceDemiSoupir, 600},
+                      CasSoupirCroches{"SixteenthAsSixteenth", DessineQuartSoupir,
+                                       DetermineProbPresenceQuartSoupir, 900},
+                      CasSoupirCroches{"SixteenthAsThirtySecond", DessineQuartSoupir,
+                                       DetermineProbPresenceHuitiemeSoupir, 600}),
+    [](const ::testing::TestParamInfo<CasSoupirCroches>& info) { return std::string(info.param.nom); });
+
+TEST_F(DefSoupirTest, RestWithFlagsOutsideItsPlaceGivesNothing) {
+  struct Cas {
+    const char* nom;
+    int y;
+  };
+  // The top must lie from half an interline above the first line to 1.5 interlines below it.
+  const Cas cas[] = {{"TooHigh", 40 - 9}, {"TooLow", 40 + 24}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineDemiSoupir(bande_, 100, c.y);
+    ASSERT_TRUE(Construit());
+    GraphElt* graphe = table_.tabGraphe[0];
+    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
+    EXPECT_EQ(graphe->actif, 1);
+  }
+}
+
+// A solid block in the eighth rest's place and size: 50 (size) - 400 (a ball larger than 0.6
+// interline) + 100 (height about 1.6 widths) - 100 (no horizontal stroke for its one flag) is
+// below zero, and a probability is never negative.
+TEST_F(DefSoupirTest, PenaltiesBelowZeroGiveNothing) {
+  GraphElt* graphe = Bloc(100, 48, 12, 30);
+  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
+}
+
+}  // namespace
