@@ -16,6 +16,7 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
+#include "engine/frame/PoliceMusique.h"
 #include "engine/driver/Compute.h"
 #include "engine/driver/Main.h"
 #include "engine/frame/Status.h"
@@ -183,6 +184,9 @@ int ExecuteRecognize(const OptionsRecognize& options) {
       return Erreur(2, "cannot write '" + sortieSxf.string() + "': " + probleme);
     }
   }
+
+  // Recognition measures and draws with the music font: without it nothing can be recognised.
+  if (std::string message; !PoliceMusiqueDisponible(&message)) return Erreur(1, message);
 
   SessionProgramme programme;
   if (!programme.demarre()) return Erreur(1, "cannot set up the program's folders");

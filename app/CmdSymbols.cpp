@@ -11,6 +11,7 @@
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieSymboles.h"
+#include "engine/frame/PoliceMusique.h"
 #include "engine/music/RechercheAccroches.h"
 #include "engine/music/RechercheLiaisons.h"
 #include "engine/records/PageScan.h"
@@ -51,8 +52,11 @@ const char* AnalyseBande(int16_t s, std::FILE* swap) {
 }
 
 int Symbols(const OptionsSymbols& options) {
-  // MUSIC FONT CHECK: the candidate build measures glyphs of the music font. Once the frame offers
-  // its availability test, a missing font stops the command here with its message and exit code 1.
+  // The candidate build measures glyphs of the music font: without it the command stops here.
+  if (std::string message; !PoliceMusiqueDisponible(&message)) {
+    std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, message.c_str());
+    return 1;
+  }
 
   int code = 0;
   OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);

@@ -9,6 +9,7 @@ BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libtiff-dev libfreetype-dev
   libcli11-dev nlohmann-json3-dev
+  lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
 )
 # Packages needed only by the test suite.
 TEST_PACKAGES=(

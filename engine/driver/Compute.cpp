@@ -28,6 +28,7 @@
 #include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
+#include "engine/symbols/CaractereFonte.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "toolbox/Alert.h"
 #include "toolbox/Folders.h"

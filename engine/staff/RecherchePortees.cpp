@@ -8,6 +8,7 @@
 
 #include "engine/storage/Memory.h"
 #include "engine/storage/Messages.h"
+#include "engine/frame/PoliceMusique.h"
 #include "engine/frame/Status.h"
 #include "engine/frame/Twain.h"
 #include "engine/staff/ElimineLignes.h"
@@ -805,4 +806,8 @@ double CalculeInterlignePortee(int16_t portee, int16_t x) {
 double CalculePremiereLignePortee(int16_t portee, int16_t x) {
   if (portee < 0 || portee >= pageScan.nbPortees) return 0.0;
   return CalculePremiereLignePortee(PorteeScanIndex(portee), x);
+}
+
+int CalculeLargeurCar(const PorteeScan& portee, int16_t car) {
+  return LargeurCaractereMusique(car, portee.hauteurFonte);
 }

@@ -8,7 +8,7 @@
 //   core:        RecherchePortees (image view, page record, parameters; no global)
 //   areas:       CalculeAiresPortees, DoCalculeAiresPortees, CalculeAireOffscreenPortee,
 //                DoCalculeAireOffscreenPortee
-//   geometry:    CalculeInterlignePortee, CalculePremiereLignePortee
+//   geometry:    CalculeInterlignePortee, CalculePremiereLignePortee, CalculeLargeurCar
 //   page scores: EvalueProprete, EvalueHorizontalitePortees
 //   stages (used by the search, open for tests): AnalyseColonnePortee, RechercheBandesPortees,
 //                AffecteSeriesAuxPortees, CalculeNbLignesPortees, CalculePointsLignesPortees,
@@ -66,6 +66,9 @@ double CalculePremiereLignePortee(const PorteeScan& portee, int16_t x);
 /// The same for staff `portee` of pageScan (1 and 0 for a staff it does not have).
 double CalculeInterlignePortee(int16_t portee, int16_t x);
 double CalculePremiereLignePortee(int16_t portee, int16_t x);
+/// Width in pixels of character `car` in the music font at the staff's hauteurFonte (0 while the
+/// staff has no font size, for a character the font does not draw, or without the font).
+int CalculeLargeurCar(const PorteeScan& portee, int16_t car);
 
 /// Cleanliness score of a bitmap, 0..1000 (1000: no isolated pixel).
 int16_t EvalueProprete(OffscreenPtr offscreen);

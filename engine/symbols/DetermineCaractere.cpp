@@ -286,6 +286,3 @@ void ValideUtiliseParNoteFamille() {
     if (candidats[i].utiliseParNote == 1) candidats[i].actif = 0;
   }
 }
-
-// No music font is measured yet: no size fits.
-int16_t DetermineHauteurFonte(float /*interligne*/) { return 0; }

@@ -10,7 +10,6 @@
 //   activity:   SetActiviteProbCar, SetActiviteProbCarFamille, SetUtiliseParNoteFamille,
 //               ValideUtiliseParNoteFamille
 //   geometry:   GrapheRencontreZone
-//   font:       DetermineHauteurFonte
 //
 // The table lives in pageScan.tabProbCar (pageScan.nbProbCar records, in the order of addition)
 // from the build until the staff's analysis ends. The build does not run the post-filters that
@@ -82,6 +81,3 @@ void ValideUtiliseParNoteFamille();
 /// True when the graph's bound (its bottom being its last row) shares a pixel with `zone`
 /// (bottom and right exclusive).
 bool GrapheRencontreZone(const GraphElt* graphe, const Rect& zone);
-
-/// Music-font size whose G clef matches 7 staff spaces of `interligne`; 0 when no size fits.
-int16_t DetermineHauteurFonte(float interligne);

@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <string>
@@ -116,6 +118,30 @@ TEST(SymbolsCommand, ExitCodesOfBadInputAndFailedWork) {
 
 // The candidate records as the command prints them, from a table made by hand: positions move
 // from the strip to the page, the table order and the active flags are kept.
+// Without the music font nothing can be recognised: one line naming the fault, exit 1, and no
+// output, for the symbols command as for a recognition run.
+TEST(SymbolsCommand, MissingMusicFontStopsWithOneMessage) {
+  const std::string page = PageAvecSymboles("symbols-no-font", 1);
+  const std::string dossier = page.substr(0, page.rfind('/'));
+  const std::string sansPolice = "ORVELLA_FONT='" + dossier + "/absent.otf' ";
+  for (const std::string& commande :
+       {"symbols --json '" + page + "'", "recognize '" + page + "' -o '" + dossier + "/out.musicxml'"}) {
+    SCOPED_TRACE(commande);
+    const std::string ligne = sansPolice + "'" + ORVELLA_PROGRAM + "' " + commande + " 2>&1 >/dev/null";
+    FILE* tube = popen(ligne.c_str(), "r");
+    ASSERT_NE(tube, nullptr);
+    std::string erreurs;
+    char tampon[1024];
+    size_t lu = 0;
+    while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) erreurs.append(tampon, lu);
+    const int statut = pclose(tube);
+    EXPECT_EQ(WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, 1);
+    EXPECT_NE(erreurs.find("Music font not found"), std::string::npos) << erreurs;
+    EXPECT_EQ(std::count(erreurs.begin(), erreurs.end(), '\n'), 1) << erreurs;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dossier + "/out.musicxml"));
+}
+
 TEST(SortieSymboles, CandidatesInPagePixelsAndTheirTextLines) {
   ProbCar table[2];
   table[0].car = SONATA_DIESE;
