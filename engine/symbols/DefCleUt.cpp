@@ -10,10 +10,15 @@ namespace {
 constexpr uint32_t kTagCleUt = (static_cast<uint32_t>('D') << 24) | (static_cast<uint32_t>('e') << 16) |
                                (static_cast<uint32_t>('f') << 8) | static_cast<uint32_t>('U');
 
-/// Silhouette score under which a shape is no C clef. The score maps linearly onto the clef scale:
-/// a score of this floor gives SeuilReconnaissanceClef's default 500 (which the clef search needs
-/// to exceed), a perfect silhouette (1000) gives 1000, as for the C time sign.
-constexpr int32_t kScoreSilhouetteMin = 300;
+/// The silhouette score (both profiles, 1000 for a perfect match) maps linearly onto the clef
+/// scale from this floor, which gives SeuilReconnaissanceClef's default 500 (the clef search needs
+/// more), up to 1000 for a perfect silhouette; a G clef scores up to 900. The floor is high because
+/// the left profile of a C clef is the straight edge of its thick bar: any tall shape with a
+/// straight left side matches it fully. The font's C clef scores about 990, a schematic one drawn
+/// from bars and rings about 830, a rectangular frame of the same size under 780, a chord on a
+/// stem about 500.
+constexpr int32_t kScoreSilhouetteMin = 800;
+constexpr int32_t kScoreSilhouetteMax = 1000;
 
 /// Best score of the merged clef's silhouette against the C-clef models; 0 without a usable model.
 int32_t ScoreSilhouetteCleUt(const GraphElt* fusion, float interligne) {
@@ -69,7 +74,7 @@ int16_t DetermineProbPresenceCleUt(GraphElt* graphe, float interligne, Point* po
       fusion->nbLignes <= 5.5 * interligne) {
     const int32_t score = ScoreSilhouetteCleUt(fusion, interligne);
     if (score > kScoreSilhouetteMin) {
-      prob = static_cast<int16_t>(500 + (score - kScoreSilhouetteMin) * 500 / 700);
+      prob = static_cast<int16_t>(500 + (score - kScoreSilhouetteMin) * 500 / (kScoreSilhouetteMax - kScoreSilhouetteMin));
       pos->v = static_cast<int16_t>(fusion->bound.top + fusion->nbLignes / 2);
       pos->h = fusion->bound.left;
     }

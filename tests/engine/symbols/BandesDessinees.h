@@ -1,7 +1,8 @@
 // Cleaned staff strips drawn in code for the recogniser tests: a strip of known interline whose
 // staff's first line lies at a known row (the lines themselves are already removed), shapes drawn
-// in black (filled ellipses, rings, bars), cut into shape graphs, and the per-kind search loop
-// that calls one recogniser on one graph until it has nothing more to report.
+// in black (filled ellipses, rings, bars, characters of the music font), cut into shape graphs,
+// and the per-kind search loop that calls one recogniser on one graph until it has nothing more
+// to report.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -9,11 +10,14 @@
 #include <cstdint>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
+#include "engine/frame/PoliceMusique.h"
 #include "engine/records/GraphElt.h"
 #include "engine/records/PorteeScan.h"
 #include "engine/storage/Offscreen.h"
+#include "engine/symbols/CaractereFonte.h"
 #include "engine/symbols/ExtraitFormes.h"
 #include "toolbox/Memory.h"
 #include "toolbox/Surface.h"
@@ -102,6 +106,29 @@ class BandeDessinee {
   void Ellipse(double cx, double cy, double a, double b, double angle) { Trace(cx, cy, a, b, angle, true); }
   /// Clears the same ellipse.
   void EffaceEllipse(double cx, double cy, double a, double b, double angle) { Trace(cx, cy, a, b, angle, false); }
+
+  /// Copies the black pixels of `image` onto the strip, its pixel (0, 0) at strip (x, y).
+  void Colle(OffscreenPtr image, int x, int y) {
+    for (int yy = 0; yy < image->height; ++yy) {
+      const uint8_t* ligne = image->pixels + static_cast<size_t>(yy) * image->rowBytes;
+      for (int xx = 0; xx < image->width; ++xx) {
+        if (ligne[xx] == idxCouleurNoir) Pixel(x + xx, y + yy);
+      }
+    }
+  }
+
+  /// Draws character `car` of the music font at font size `taille` (a staff space is a quarter of
+  /// it) with its origin at strip (x, y). False when the music font is missing.
+  bool Glyphe(int16_t car, int16_t taille, int x, int y) {
+    std::string message;
+    if (!PoliceMusiqueDisponible(&message)) return false;
+    Rect boite;
+    OffscreenPtr glyphe = GetOffscreenCar(car, taille, &boite);
+    if (glyphe == nullptr) return false;
+    Colle(glyphe, x - kOrigineOffscreenCar, y - kOrigineOffscreenCar);
+    DisposeOffscreen(&glyphe);
+    return true;
+  }
 
   /// Cuts the strip into graphs.
   bool Coupe() { return ConstruitTableauGraphes(VueOffscreen(offscreen_), portee_, table_); }

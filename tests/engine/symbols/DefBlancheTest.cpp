@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "engine/records/Sonata.h"
 #include "engine/symbols/DefBlanche.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
@@ -253,6 +254,45 @@ TEST(DefBlanche, WholeNoteHasNoStemAndIsNoHalfNote) {
   const auto rondes = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne);
   ASSERT_EQ(rondes.size(), 1u);
   EXPECT_NEAR(rondes[0].pos.v, 80, 1);
+}
+
+TEST(DefBlanche, HeadsOfTheMusicFont) {
+  // Drawn at the font size whose staff space is the strip's interline, on the middle line; the
+  // half note gets a stem of 3 interlines on the right edge of its head.
+  struct Cas {
+    const char* nom;
+    int16_t car;
+    bool tige;
+    Recogniseur recogniseur;
+    int16_t prob;  // 0: any probability above 500
+  };
+  const Cas cas[] = {
+      {"half note", SONATA_CORPS_BLANCHE, true, DetermineProbPresenceCorpsBlanche, 0},
+      {"whole note", SONATA_RONDE, false, DetermineProbPresenceCorpsRonde, 501},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 240, kInterligne, 60.0);
+    if (!bande.Glyphe(c.car, static_cast<int16_t>(4 * kInterligne), 60, 100)) GTEST_SKIP() << "no music font";
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const Rect tete = bande.Table().tabGraphe[0]->bound;
+    if (c.tige) {
+      bande.Rectangle(tete.right - 2, 100 - 60, tete.right, 100);
+      ASSERT_TRUE(bande.Coupe());
+      ASSERT_EQ(bande.Table().nbGraphes, 1);
+    }
+    const auto occurrences = RechercheSurGraphe(c.recogniseur, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), 1u);
+    if (c.prob != 0) {
+      EXPECT_EQ(occurrences[0].prob, c.prob);
+    } else {
+      EXPECT_GT(occurrences[0].prob, 500);
+    }
+    EXPECT_NEAR(occurrences[0].pos.v, 100, 1);
+    EXPECT_GT(occurrences[0].pos.h, tete.left);
+    EXPECT_LT(occurrences[0].pos.h, (tete.left + tete.right) / 2);
+  }
 }
 
 }  // namespace

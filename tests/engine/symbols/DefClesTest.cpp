@@ -2,12 +2,12 @@
 // bars and rings whose run counts and sizes are known.
 #include <gtest/gtest.h>
 
+#include "engine/records/Sonata.h"
 #include "engine/symbols/DefCleFa.h"
 #include "engine/symbols/DefCleSol.h"
 #include "engine/symbols/DefCleUt.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
-#include "engine/symbols/ModelesSilhouettes.h"
 #include "tests/engine/symbols/BandesDessinees.h"
 
 namespace {
@@ -255,14 +255,7 @@ void DessineCleUt(BandeDessinee& b, int x, int y, int lignes) {
   }
 }
 
-bool ModelesCleUtVides() {
-  for (const EntreeModeleSilhouette& m : kModelesCleUt) {
-    if (m.gauche.nbEchantillons > 0 && m.droite.nbEchantillons > 0) return false;
-  }
-  return true;
-}
-
-TEST(DefCleUt, MergesThePiecesAroundTheGraphConsumingThem) {
+TEST(DefCleUt, PiecesAroundTheGraphAreMergedConsumedAndScoredAsOneClef) {
   BandeDessinee bande(300, 240, kInterligne, kPremiereLigne);
   DessineCleUt(bande, 40, kPremiereLigne - 5, 90);
   bande.Ellipse(200, 100, 9.0, 7.0, 30.0);  // a note head well right of the clef
@@ -281,14 +274,11 @@ TEST(DefCleUt, MergesThePiecesAroundTheGraphConsumingThem) {
   EXPECT_EQ(barre->actif, 0);
   EXPECT_EQ(corps->actif, 0);
   EXPECT_EQ(tete->actif, 1);
-  if (ModelesCleUtVides()) {
-    // Without models to compare with, nothing is recognised.
-    EXPECT_EQ(prob, 0);
-  } else if (prob != 0) {
-    // The clef's middle row and its left edge.
-    EXPECT_EQ(pos.v, kPremiereLigne - 5 + 45);
-    EXPECT_EQ(pos.h, 40);
-  }
+  // The pieces together have the silhouette of a C clef.
+  EXPECT_GT(prob, 500);
+  // The row of the clef's middle and its left edge: the clef spans rows 55 to 145.
+  EXPECT_EQ(pos.v, 100);
+  EXPECT_EQ(pos.h, 40);
 }
 
 TEST(DefCleUt, ShapesOutsideTheSizeWindowAreNoCClef) {
@@ -308,6 +298,71 @@ TEST(DefCleUt, ShapesOutsideTheSizeWindowAreNoCClef) {
     EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCleUt, barre, kInterligne).empty());
     EXPECT_EQ(barre->actif, 0);
   }
+}
+
+TEST(DefCleUt, ShapeOfAClefsSizeWithAnotherSilhouetteIsNoCClef) {
+  BandeDessinee bande(300, 240, kInterligne, kPremiereLigne);
+  DessineCadre(bande, 40, kPremiereLigne - 5, 50, 90);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCleUt, bande.Table().tabGraphe[0], kInterligne).empty());
+}
+
+// ---- The clefs of the music font, at the size whose staff space is the strip's interline, with
+// their origin on the staff's middle line as the font places them ----
+
+constexpr int kLigneMilieu = kPremiereLigne + 40;
+constexpr int kColonneOrigine = 100;
+
+TEST(DefClesGlyphes, GAndFClefsOfTheFontAreRecognisedByTheirOwnRecogniserOnly) {
+  struct Cas {
+    const char* nom;
+    int16_t car;
+    Recogniseur propre;
+  };
+  const Cas cas[] = {
+      {"G clef", SONATA_CLE_SOL, DetermineProbPresenceCleSol},
+      {"F clef", SONATA_CLE_FA, DetermineProbPresenceCleFa},
+  };
+  const Recogniseur tous[] = {DetermineProbPresenceCleSol, DetermineProbPresenceCleFa};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    for (const Recogniseur r : tous) {
+      BandeDessinee bande(300, 300, kInterligne, kPremiereLigne);
+      if (!bande.Glyphe(c.car, static_cast<int16_t>(4 * kInterligne), kColonneOrigine, kLigneMilieu)) {
+        GTEST_SKIP() << "no music font";
+      }
+      ASSERT_TRUE(bande.Coupe());
+      GraphElt* graphe = bande.Graphe(kColonneOrigine + 2, kLigneMilieu);
+      ASSERT_NE(graphe, nullptr);
+      const auto occurrences = RechercheSurGraphe(r, graphe, kInterligne);
+      if (r != c.propre) {
+        EXPECT_TRUE(occurrences.empty());
+        continue;
+      }
+      ASSERT_EQ(occurrences.size(), 1u);
+      EXPECT_GT(occurrences[0].prob, 500);  // above the clef threshold's default
+    }
+  }
+}
+
+TEST(DefClesGlyphes, CClefOfTheFontMatchesItsModels) {
+  // Drawn a little larger than the staff (4.2 staff spaces high): the height window starts at 4
+  // staff spaces, measured as the graph's rows (one less than the rows it covers).
+  BandeDessinee bande(300, 300, kInterligne, kPremiereLigne);
+  if (!bande.Glyphe(SONATA_CLE_UT, static_cast<int16_t>(4.2 * kInterligne), kColonneOrigine, kLigneMilieu)) {
+    GTEST_SKIP() << "no music font";
+  }
+  ASSERT_TRUE(bande.Coupe());
+  GraphElt* graphe = bande.Graphe(kColonneOrigine + 2, kLigneMilieu);
+  ASSERT_NE(graphe, nullptr);
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCleUt, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_GT(occurrences[0].prob, 500);
+  EXPECT_LE(occurrences[0].prob, 1000);
+  // The clef's middle row marks the line it stands for, here the middle line.
+  EXPECT_NEAR(occurrences[0].pos.v, kLigneMilieu, 1);
+  EXPECT_NEAR(occurrences[0].pos.h, kColonneOrigine, 2);
 }
 
 }  // namespace

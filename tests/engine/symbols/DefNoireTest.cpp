@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/records/Sonata.h"
 #include "engine/symbols/DefNoire.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
@@ -156,6 +157,19 @@ TEST(DefAppogiature, GraphNoTallerThanAnInterlineIsNoGraceNote) {
   ASSERT_EQ(bande.Table().nbGraphes, 1);
   ASSERT_LE(bande.Table().tabGraphe[0]->nbLignes, kInterligne);
   EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne).empty());
+}
+
+TEST(DefNoire, BlackHeadOfTheMusicFont) {
+  // Drawn at the font size whose staff space is the strip's interline, on the second line.
+  BandeDessinee bande(160, 240, kInterligne, 60.0);
+  if (!bande.Glyphe(SONATA_CORPS_NOIRE, static_cast<int16_t>(4 * kInterligne), 50, 80)) GTEST_SKIP() << "no music font";
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsNoire, bande.Table().tabGraphe[0], kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_GT(occurrences[0].prob, 500);
+  EXPECT_EQ(occurrences[0].pos.v, 80);
+  EXPECT_NEAR(occurrences[0].pos.h, 50, 5);
 }
 
 }  // namespace
