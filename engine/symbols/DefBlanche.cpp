@@ -1,10 +1,326 @@
 #include "engine/symbols/DefBlanche.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/symbols/DefToolKit.h"
+#include "engine/symbols/ExtraitFormes.h"
+
 int32_t nbTestsRonde = 0;
 
-// Not recognised yet: no interior, no occurrence.
-int16_t RechercheCorpsVides(GraphElt* /*graphe*/, float /*interligne*/, bool /*ronde*/, CorpsVide* /*corps*/) {
-  return 0;
+namespace {
+
+// Cell classes of the interior search; the number of runs of the row is added to each, so a class
+// is a range: black from 100, inside from 50 to 99, outside below 50.
+constexpr int16_t kCelluleNoire = 100;
+constexpr int16_t kCelluleInterieure = 50;
+
+bool EstNoire(int16_t cellule) { return cellule >= kCelluleNoire; }
+bool EstInterieure(int16_t cellule) { return cellule >= kCelluleInterieure && cellule < kCelluleNoire; }
+
+/// Four-character tag, high byte first.
+constexpr uint32_t Tag(char a, char b, char c, char d) {
+  return (static_cast<uint32_t>(static_cast<uint8_t>(a)) << 24) | (static_cast<uint32_t>(static_cast<uint8_t>(b)) << 16) |
+         (static_cast<uint32_t>(static_cast<uint8_t>(c)) << 8) | static_cast<uint32_t>(static_cast<uint8_t>(d));
 }
-int16_t DetermineProbPresenceCorpsBlanche(GraphElt* /*graphe*/, float /*interligne*/, Point* /*pos*/) { return 0; }
-int16_t DetermineProbPresenceCorpsRonde(GraphElt* /*graphe*/, float /*interligne*/, Point* /*pos*/) { return 0; }
+constexpr uint32_t kTagBlanche = Tag('D', 'e', 'f', 'B');
+constexpr uint32_t kTagRonde = Tag('D', 'e', 'f', 'R');
+
+/// Classifies every cell of the graph: grille[r * largeur + c] for column left + c of row r.
+std::vector<int16_t> ClassifieCellules(const GraphElt& graphe, int16_t largeur) {
+  std::vector<int16_t> grille(static_cast<size_t>(largeur) * static_cast<size_t>(std::max<int16_t>(graphe.nbLignes, 0)), 0);
+  for (int16_t r = 0; r < graphe.nbLignes; ++r) {
+    const LigneElt& ligne = graphe.ligne[r];
+    int16_t* cellules = grille.data() + static_cast<size_t>(r) * largeur;
+    int dernierNoir = -1;  // index of the last run seen covering a column
+    int16_t k = 0;         // first run whose covered columns do not end left of the column
+    for (int16_t c = 0; c < largeur; ++c) {
+      const int X = graphe.bound.left + c;
+      // Runs are in increasing x and the columns they cover do not overlap.
+      while (k < ligne.nbPoints && ligne.pt[k].x + ligne.pt[k].epaisseur / 2 < X) ++k;
+      int couvrant = -1;
+      if (k < ligne.nbPoints && ligne.pt[k].x - ligne.pt[k].epaisseur / 2 <= X) couvrant = k;
+      int16_t classe = 0;
+      if (couvrant >= 0) {
+        classe = kCelluleNoire;
+        dernierNoir = couvrant;
+      } else if (dernierNoir >= 0 && dernierNoir + 1 < ligne.nbPoints) {
+        classe = kCelluleInterieure;
+      }
+      cellules[c] = static_cast<int16_t>(classe + ligne.nbPoints);
+    }
+  }
+  return grille;
+}
+
+/// A vertical stretch of inside cells in one column: rows y1..y2 (inclusive) and how often it was
+/// found closed by black above and below.
+struct Troncon {
+  int16_t x = 0;
+  int16_t y1 = 0;
+  int16_t y2 = 0;
+  int16_t fermeHaut = 0;
+  int16_t fermeBas = 0;
+};
+
+/// An interior being grown, in graph columns (offsets from the graph's left) and graph rows.
+struct Interieur {
+  int16_t premiereColonne = 0;
+  int16_t derniereColonne = 0;
+  int16_t y1Dernier = 0;  // rows of the last stretch added
+  int16_t y2Dernier = 0;
+  int16_t haut = 0;
+  int16_t bas = 0;
+  int16_t fermeHaut = 0;
+  int16_t fermeBas = 0;
+};
+
+/// The interiors grown so far. New interiors go to the back; every walk goes from the back, the
+/// newest first.
+class CroissanceInterieurs {
+ public:
+  explicit CroissanceInterieurs(float interligne) : f_(interligne) {}
+
+  void Ajoute(const Troncon& t) {
+    if (t.y2 < t.y1) return;
+    Interieur* meilleur = nullptr;
+    int meilleurScore = 0;
+    for (auto it = interieurs_.rbegin(); it != interieurs_.rend(); ++it) {
+      int score = 0;
+      if (!Score(*it, t, &score)) continue;
+      if (meilleur == nullptr || score > meilleurScore) {
+        meilleur = &*it;
+        meilleurScore = score;
+      }
+    }
+    const int hauteur = t.y2 - t.y1 + 1;
+    if (meilleur != nullptr && t.x - meilleur->premiereColonne <= 1.6 * f_) {
+      if (hauteur >= f_ + 2.0) {
+        // Too tall for one head: two heads of a column touching; each half is placed again.
+        const int16_t coupe = static_cast<int16_t>(t.y1 + f_);
+        Ajoute(Troncon{t.x, t.y1, coupe, t.fermeHaut, 0});
+        Ajoute(Troncon{t.x, static_cast<int16_t>(t.y1 + f_ + 2.0), t.y2, 0, t.fermeBas});
+        return;
+      }
+      meilleur->derniereColonne = t.x;
+      meilleur->y1Dernier = t.y1;
+      meilleur->y2Dernier = t.y2;
+      meilleur->haut = std::min(meilleur->haut, t.y1);
+      meilleur->bas = std::max(meilleur->bas, t.y2);
+      meilleur->fermeHaut = static_cast<int16_t>(meilleur->fermeHaut + t.fermeHaut);
+      meilleur->fermeBas = static_cast<int16_t>(meilleur->fermeBas + t.fermeBas);
+      return;
+    }
+    if (hauteur > 1) interieurs_.push_back(Interieur{t.x, t.x, t.y1, t.y2, t.y1, t.y2, t.fermeHaut, t.fermeBas});
+  }
+
+  const std::vector<Interieur>& Interieurs() const { return interieurs_; }
+
+ private:
+  /// How well stretch t continues interior i; false when it does not continue it at all.
+  bool Score(const Interieur& i, const Troncon& t, int* score) const {
+    const int ecartColonnes = t.x - i.derniereColonne;
+    const int recouvrement = std::min(t.y2, i.y2Dernier) - std::max(t.y1, i.y1Dernier) + 1;
+    if (ecartColonnes < 3 && recouvrement > 0) {
+      *score = 200 + recouvrement;
+      return true;
+    }
+    // A rising interior: the stretch lies above the interior's last stretch, a little to the right.
+    const int ecartLignes = i.y1Dernier - t.y2;
+    if (i.derniereColonne - i.premiereColonne <= 0.75 * f_ && ecartColonnes <= f_ / 3.0 && ecartLignes >= 0 &&
+        ecartLignes <= f_ / 3.0) {
+      *score = 100 - (ecartColonnes + ecartLignes);
+      return true;
+    }
+    return false;
+  }
+
+  float f_;
+  std::vector<Interieur> interieurs_;
+};
+
+/// Cuts every column into stretches of inside cells, joins the close ones of a column and grows
+/// the interiors from them.
+void DecoupeColonnes(const std::vector<int16_t>& grille, int16_t largeur, int16_t hauteur, float interligne,
+                     CroissanceInterieurs& croissance) {
+  auto cellule = [&](int c, int r) { return grille[static_cast<size_t>(r) * largeur + c]; };
+  for (int16_t c = 0; c < largeur; ++c) {
+    bool enAttente = false;
+    Troncon attente;
+    int16_t r = 0;
+    while (r < hauteur) {
+      if (!EstInterieure(cellule(c, r))) {
+        ++r;
+        continue;
+      }
+      Troncon t;
+      t.x = c;
+      t.y1 = r;
+      while (r < hauteur && EstInterieure(cellule(c, r))) ++r;
+      t.y2 = static_cast<int16_t>(r - 1);
+      t.fermeHaut = (t.y1 > 0 && EstNoire(cellule(c, t.y1 - 1))) ? 1 : 0;
+      t.fermeBas = (r < hauteur && EstNoire(cellule(c, r))) ? 1 : 0;
+      if (enAttente && t.y1 - attente.y2 < 4 && t.y2 - attente.y1 + 1 < interligne) {
+        attente.y2 = t.y2;
+        attente.fermeHaut = static_cast<int16_t>(attente.fermeHaut + t.fermeHaut);
+        attente.fermeBas = static_cast<int16_t>(attente.fermeBas + t.fermeBas);
+        continue;
+      }
+      if (enAttente) croissance.Ajoute(attente);
+      attente = t;
+      enAttente = true;
+    }
+    if (enAttente) croissance.Ajoute(attente);
+  }
+}
+
+/// The merged working graph of `zone`, owned by the caller; a graph outside a table is worked on
+/// as a copy of itself.
+GraphElt* GrapheDeTravail(GraphElt* graphe, Rect zone, uint32_t tag) {
+  if (graphe->table == nullptr) {
+    GraphElt* copie = MergeGraphes(graphe, nullptr);
+    if (copie != nullptr) copie->tag = tag;
+    return copie;
+  }
+  return AjouteTousGraphesDansZone(*graphe->table, zone, false, tag);
+}
+
+int16_t Longueur(const LigneVertElt& ligne) { return static_cast<int16_t>(ligne.y2 - ligne.y1); }
+
+/// The stem of the working graph: its longest active stroke, 2 to 5 interlines long (5 excluded),
+/// unless another stroke runs beside it over so many rows that less than 2 interlines of the stem
+/// stand alone (two voices). Null when there is no such stem. Every stroke looked at is spent.
+LigneVertElt* TigeSeule(GraphElt* travail, float interligne) {
+  GetNbLigneVertGraphe(travail);
+  LigneVertElt* tige = PlusGrandeLigneVertDansForme(travail);
+  if (tige == nullptr) return nullptr;
+  const int16_t longueur = Longueur(*tige);
+  if (longueur < 2.0 * interligne || longueur >= 5.0 * interligne) return nullptr;
+  tige->actif = 0;
+  for (LigneVertElt* autre = PlusGrandeLigneVertDansForme(travail); autre != nullptr;
+       autre = PlusGrandeLigneVertDansForme(travail)) {
+    autre->actif = 0;
+    const int communes = std::max(0, std::min(tige->y2, autre->y2) - std::max(tige->y1, autre->y1));
+    if (longueur - communes < 2.0 * interligne) return nullptr;
+    if (Longueur(*autre) <= interligne) break;
+  }
+  return tige;
+}
+
+}  // namespace
+
+int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps) {
+  if (graphe == nullptr || corps == nullptr || graphe->ligne == nullptr || interligne <= 0.0f) return 0;
+  const int16_t largeur = static_cast<int16_t>(graphe->bound.right - graphe->bound.left);
+  if (largeur <= 0 || graphe->nbLignes <= 0) return 0;
+
+  const std::vector<int16_t> grille = ClassifieCellules(*graphe, largeur);
+  CroissanceInterieurs croissance(interligne);
+  DecoupeColonnes(grille, largeur, graphe->nbLignes, interligne, croissance);
+
+  const int tailleMin = ronde ? static_cast<int>(0.5 * interligne) : static_cast<int>(interligne / 3.0);
+  const int derniereColonneMin = static_cast<int>(0.7 * interligne);
+  int16_t nb = 0;
+  const std::vector<Interieur>& interieurs = croissance.Interieurs();
+  for (auto it = interieurs.rbegin(); it != interieurs.rend() && nb < kMaxCorpsVides; ++it) {
+    const Interieur& i = *it;
+    const int largeurInterieur = i.derniereColonne - i.premiereColonne;
+    const int hauteurInterieur = i.bas - i.haut;
+    if (i.derniereColonne < derniereColonneMin) continue;
+    if (largeurInterieur < tailleMin || hauteurInterieur < tailleMin) continue;
+    if (largeurInterieur >= 1.5 * interligne || hauteurInterieur > 1.3 * interligne) continue;
+    if (i.fermeHaut < 1 || i.fermeBas < 1) continue;
+    corps[nb].premiereColonne = static_cast<int16_t>(graphe->bound.left + i.premiereColonne);
+    corps[nb].derniereColonne = static_cast<int16_t>(graphe->bound.left + i.derniereColonne);
+    corps[nb].haut = i.haut;
+    corps[nb].bas = i.bas;
+    ++nb;
+  }
+  return nb;
+}
+
+int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Point* pos) {
+  if (graphe == nullptr || pos == nullptr || interligne <= 0.0f) return 0;
+  // Every call starts from a fresh graph; compteurTmp counts the heads already reported.
+  const int16_t dejaTrouves = graphe->compteurTmp;
+  SetActiviteGraphe(graphe, 1);
+  graphe->compteurTmp = dejaTrouves;
+
+  GetNbLigneVertGraphe(graphe);
+  const LigneVertElt* tigeGraphe = PlusGrandeLigneVertDansForme(graphe);
+  if (tigeGraphe == nullptr) return 0;
+  if (Longueur(*tigeGraphe) < 2.0 * interligne || Longueur(*tigeGraphe) >= 5.0 * interligne) return 0;
+
+  // A narrow graph is a stem alone: its head may be a shape of its own on either side.
+  Rect zone = graphe->bound;
+  if (zone.right - zone.left < interligne) {
+    zone.left = static_cast<int16_t>(zone.left - interligne / 3.0);
+    zone.right = static_cast<int16_t>(zone.left + 4.0 * interligne / 3.0);
+  }
+  GraphElt* travail = GrapheDeTravail(graphe, zone, kTagBlanche);
+  if (travail == nullptr) return 0;
+
+  int16_t prob = 0;
+  const LigneVertElt* tige = TigeSeule(travail, interligne);
+  const int F = static_cast<int>(interligne);
+  const int largeur = travail->bound.right - travail->bound.left;
+  if (tige != nullptr && largeur >= F && travail->nbLignes >= F * 0.9 && largeur <= F * 3.5) {
+    CorpsVide corps[kMaxCorpsVides];
+    const int16_t nb = RechercheCorpsVides(travail, interligne, false, corps);
+    // The head lies beside the stem, on the side where the graph has more room.
+    const int milieu = (travail->bound.left + travail->bound.right) / 2;
+    const double attendu = tige->x1 < milieu ? std::min(tige->x1, tige->x2) + 0.75 * interligne
+                                             : std::max(tige->x1, tige->x2) - 0.75 * interligne;
+    const int centreTige = (tige->x1 + tige->x2) / 2;
+    const double attenduGauche = centreTige - 0.75 * interligne;
+    int16_t rang = 0;
+    for (int16_t k = 0; k < nb; ++k) {
+      const CorpsVide& c = corps[k];
+      const bool contient = c.premiereColonne <= attendu && attendu <= c.derniereColonne;
+      const bool contientGauche = c.premiereColonne <= attenduGauche && attenduGauche <= c.derniereColonne;
+      if (!contient && !contientGauche) continue;
+      if (rang++ < graphe->compteurTmp) continue;
+      pos->v = static_cast<int16_t>(travail->bound.top + (c.haut + c.bas) / 2);
+      pos->h = c.premiereColonne;
+      const int d = std::abs((c.premiereColonne + c.derniereColonne) / 2 - centreTige);
+      const int decalage = std::abs(static_cast<int>(d - 0.75 * interligne));
+      prob = static_cast<int16_t>(900.0 - decalage * 400.0 / interligne);
+      ++graphe->compteurTmp;
+      break;
+    }
+  }
+  LibereGraphe(travail);
+  return prob;
+}
+
+int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Point* pos) {
+  ++nbTestsRonde;
+  if (graphe == nullptr || pos == nullptr || interligne <= 0.0f) return 0;
+
+  // A flat graph may be the lower half of a head cut by a removed staff line: look below it too.
+  Rect zone = graphe->bound;
+  if (graphe->nbLignes < 1.5 * interligne) zone.bottom = static_cast<int16_t>(zone.top + 1.5 * interligne);
+  GraphElt* travail = GrapheDeTravail(graphe, zone, kTagRonde);
+  if (travail == nullptr) return 0;
+
+  int16_t prob = 0;
+  const int F = static_cast<int>(interligne);
+  const int largeur = travail->bound.right - travail->bound.left;
+  if (largeur >= 1.3 * F && largeur <= 3.2 * F && travail->nbLignes >= 0.8 * F) {
+    CorpsVide corps[kMaxCorpsVides];
+    const int16_t nb = RechercheCorpsVides(travail, interligne, true, corps);
+    // The graph must be a column of nb heads, one interline each.
+    if (std::fabs(travail->nbLignes - nb * static_cast<double>(interligne)) <= 0.5 * interligne &&
+        graphe->compteurTmp < nb) {
+      const CorpsVide& c = corps[graphe->compteurTmp];
+      pos->v = static_cast<int16_t>(travail->bound.top + (c.haut + c.bas) / 2);
+      pos->h = c.premiereColonne;
+      ++graphe->compteurTmp;
+      prob = 501;
+    }
+  }
+  LibereGraphe(travail);
+  return prob;
+}

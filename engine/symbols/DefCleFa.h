@@ -9,4 +9,5 @@
 #include "engine/records/GraphElt.h"
 #include "toolbox/Types.h"
 
+/// pos = (the staff's bottom line at the clef, the clef's left column).
 int16_t DetermineProbPresenceCleFa(GraphElt* graphe, float interligne, Point* pos);

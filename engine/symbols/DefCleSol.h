@@ -9,4 +9,5 @@
 #include "engine/records/GraphElt.h"
 #include "toolbox/Types.h"
 
+/// pos = (one interline above the clef's lowest row, its left column).
 int16_t DetermineProbPresenceCleSol(GraphElt* graphe, float interligne, Point* pos);

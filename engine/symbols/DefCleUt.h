@@ -9,4 +9,6 @@
 #include "engine/records/GraphElt.h"
 #include "toolbox/Types.h"
 
+/// pos = (the row of the clef's vertical middle, which marks the line of middle C, and its left
+/// column).
 int16_t DetermineProbPresenceCleUt(GraphElt* graphe, float interligne, Point* pos);

@@ -1,5 +1,66 @@
 #include "engine/symbols/DefNoire.h"
 
-// Not recognised yet: no occurrence.
-int16_t DetermineProbPresenceCorpsNoire(GraphElt* /*graphe*/, float /*interligne*/, Point* /*pos*/) { return 0; }
-int16_t DetermineProbPresenceCorpsAppogiature(GraphElt* /*graphe*/, float /*interligne*/, Point* /*pos*/) { return 0; }
+#include <cmath>
+
+#include "engine/symbols/DefToolKit.h"
+#include "engine/symbols/ExtraitFormes.h"
+
+// Both recognisers report one head per call and deactivate what they used, so that the search
+// calling them again on the same graph walks through every head of a chord or a beamed group.
+
+int16_t DetermineProbPresenceCorpsNoire(GraphElt* graphe, float interligne, Point* pos) {
+  if (graphe == nullptr || pos == nullptr || interligne <= 0.0f) return 0;
+  if (GetNbBouleGraphe(graphe) <= 0) return 0;
+  BouleElt* boule = PlusGrandeBouleDansForme(graphe);
+  if (boule == nullptr) return 0;
+  // Balls are taken largest first: once one is too small for a head, so are all the others, and
+  // it stays active for whoever looks at the graph next.
+  if (boule->taille <= static_cast<int>(0.6 * interligne)) return 0;
+
+  pos->v = static_cast<int16_t>(graphe->bound.top + boule->y);
+  pos->h = static_cast<int16_t>(boule->x - boule->taille / 2);
+  const double ecart = std::fabs(boule->taille - 0.85 * interligne);
+  const int16_t prob = static_cast<int16_t>(550.0 - ecart * 560.0 / interligne);
+  boule->actif = 0;
+  return prob;
+}
+
+namespace {
+
+/// True when some vertical stroke of the graph (active or not), at least a third of an interline
+/// long, ends beside the ball: a stem rising from the right side of the head.
+bool TigeADroiteDeBoule(const GraphElt* graphe, const BouleElt& boule, float interligne) {
+  const double portee = boule.taille / 2 + interligne / 3.0;
+  for (const LigneVertElt* ligne = graphe->premiereLigneVert; ligne != nullptr; ligne = ligne->suivante) {
+    if (ligne->y2 - ligne->y1 < interligne / 3.0) continue;
+    if (boule.x > ligne->x2) continue;
+    if (std::abs(ligne->x2 - boule.x) < portee && std::abs(ligne->y2 - boule.y) < portee) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t DetermineProbPresenceCorpsAppogiature(GraphElt* graphe, float interligne, Point* pos) {
+  if (graphe == nullptr || pos == nullptr || interligne <= 0.0f) return 0;
+  if (GetNbBouleGraphe(graphe) <= 0 || graphe->nbLignes <= interligne) return 0;
+  const bool avecLignesVert = GetNbLigneVertGraphe(graphe) > 0;
+
+  // Lowest ball first; every ball looked at is spent, qualifying or not.
+  for (BouleElt* boule = PlusBasseBouleDansForme(graphe); boule != nullptr; boule = PlusBasseBouleDansForme(graphe)) {
+    boule->actif = 0;
+    if (boule->taille < 0.4 * interligne || boule->taille > 0.59 * interligne) continue;
+    if (!avecLignesVert || !TigeADroiteDeBoule(graphe, *boule, interligne)) continue;
+
+    pos->v = static_cast<int16_t>(graphe->bound.top + boule->y);
+    pos->h = static_cast<int16_t>(boule->x - boule->taille / 2);
+    const double ecart = std::fabs(boule->taille - 0.5 * interligne);
+    const int16_t prob = static_cast<int16_t>(550.0 - ecart * 560.0 / interligne);
+    // The other balls of the same column belong to the same grace note.
+    for (BouleElt* autre = graphe->premiereBoule; autre != nullptr; autre = autre->suivante) {
+      if (autre->actif && std::abs(autre->x - boule->x) < 0.6 * interligne) autre->actif = 0;
+    }
+    return prob;
+  }
+  return 0;
+}

@@ -1,0 +1,298 @@
+// Hollow heads drawn as rings (an ellipse with a smaller one cleared inside) on a strip of
+// interline 20 whose first staff line is row 60, with stems drawn as bars.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include "engine/records/Sonata.h"
+#include "engine/symbols/DefBlanche.h"
+#include "engine/symbols/DefToolKit.h"
+#include "engine/symbols/ExtraitFormes.h"
+#include "tests/engine/symbols/BandesDessinees.h"
+
+namespace {
+
+constexpr float kInterligne = 20.0f;
+
+/// A half-note head centred on (cx, cy): a tilted ring with a slit-like interior, its sides
+/// thick enough not to be taken for strokes.
+void DessineTeteBlanche(BandeDessinee& bande, double cx, double cy) {
+  bande.Ellipse(cx, cy, 13.0, 10.0, 30.0);
+  bande.EffaceEllipse(cx, cy, 6.0, 3.5, 30.0);
+}
+
+/// A whole note centred on (cx, cy): a wide flat ring whose interior leans the other way.
+void DessineRonde(BandeDessinee& bande, double cx, double cy) {
+  bande.Ellipse(cx, cy, 18.0, 10.5, 0.0);
+  bande.EffaceEllipse(cx, cy, 10.0, 6.0, -30.0);
+}
+
+/// The longest vertical stroke of a graph, its length.
+int LongueurTige(GraphElt* graphe) {
+  GetNbLigneVertGraphe(graphe);
+  const LigneVertElt* tige = PlusGrandeLigneVertDansForme(graphe);
+  return tige == nullptr ? 0 : tige->y2 - tige->y1;
+}
+
+// Head centred on (60, 140); the stem (2 pixels wide) rises from the head's right edge, where it
+// meets the head 6 rows above the head's centre.
+constexpr int kCentreX = 60;
+constexpr int kCentreY = 140;
+constexpr int kTigeX = 72;
+
+TEST(RechercheCorpsVides, RingGivesItsInteriorAndAFilledHeadNone) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineTeteBlanche(bande, 50, 140);
+  bande.Ellipse(130, 140, 12.0, 9.0, 30.0);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 2);
+
+  CorpsVide corps[kMaxCorpsVides];
+  GraphElt* anneau = bande.Graphe(50, 140);
+  ASSERT_NE(anneau, nullptr);
+  ASSERT_EQ(RechercheCorpsVides(anneau, kInterligne, false, corps), 1);
+  // Columns in strip coordinates around the ring's centre, rows in the graph's rows.
+  EXPECT_LT(corps[0].premiereColonne, 50);
+  EXPECT_GT(corps[0].derniereColonne, 50);
+  const int centre = anneau->bound.top + (corps[0].haut + corps[0].bas) / 2;
+  EXPECT_NEAR(centre, 140, 1);
+
+  GraphElt* plein = bande.Graphe(130, 140);
+  ASSERT_NE(plein, nullptr);
+  EXPECT_EQ(RechercheCorpsVides(plein, kInterligne, false, corps), 0);
+}
+
+struct CasTige {
+  int lignesDessinees;  // rows of the stem drawn above the head's centre
+  int longueur;         // length of its vertical stroke
+  bool accepte;
+};
+
+class DefBlancheTige : public ::testing::TestWithParam<CasTige> {};
+
+TEST_P(DefBlancheTige, StemFromTwoUpToFiveInterlinesExclusive) {
+  const CasTige cas = GetParam();
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  bande.Rectangle(kTigeX, kCentreY - cas.lignesDessinees, kTigeX + 2, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+  ASSERT_EQ(LongueurTige(graphe), cas.longueur);
+
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, graphe, kInterligne);
+  if (!cas.accepte) {
+    EXPECT_TRUE(occurrences.empty());
+    return;
+  }
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
+  EXPECT_LT(occurrences[0].pos.h, kCentreX);
+  EXPECT_GT(occurrences[0].prob, 700);
+  EXPECT_LE(occurrences[0].prob, 900);
+}
+
+INSTANTIATE_TEST_SUITE_P(Longueurs, DefBlancheTige,
+                         ::testing::Values(CasTige{46, 40, true}, CasTige{45, 39, false}, CasTige{105, 99, true},
+                                           CasTige{106, 100, false}));
+
+TEST(DefBlanche, StemUpOnTheRightOrDownOnTheLeft) {
+  struct Cas {
+    const char* nom;
+    int x0, y0, x1, y1;  // the stem's rectangle
+  };
+  const Cas cas[] = {
+      {"up on the right", kTigeX, kCentreY - 66, kTigeX + 2, kCentreY},
+      {"down on the left", kCentreX - 14, kCentreY, kCentreX - 12, kCentreY + 66},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentreY);
+    bande.Rectangle(c.x0, c.y0, c.x1, c.y1);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), 1u);
+    EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
+    EXPECT_GT(occurrences[0].pos.h, kCentreX - 13);
+    EXPECT_LT(occurrences[0].pos.h, kCentreX);
+  }
+}
+
+TEST(DefBlanche, ChordOfTwoHalfNotesOnOneStemGivesBothHeads) {
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  DessineTeteBlanche(bande, kCentreX, kCentreY - 40);
+  bande.Rectangle(kTigeX, kCentreY - 100, kTigeX + 2, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 2u);
+  int rangees[2] = {occurrences[0].pos.v, occurrences[1].pos.v};
+  if (rangees[0] > rangees[1]) std::swap(rangees[0], rangees[1]);
+  EXPECT_NEAR(rangees[0], kCentreY - 40, 3);
+  EXPECT_NEAR(rangees[1], kCentreY, 3);
+  // The heads found are counted on the graph, which stays active for the next kinds.
+  EXPECT_EQ(graphe->compteurTmp, 2);
+  EXPECT_EQ(graphe->actif, 1);
+}
+
+TEST(DefBlanche, TwoParallelStemsOfTheSameLengthAreTwoVoicesNotAHalfNote) {
+  for (const bool deuxTiges : {false, true}) {
+    SCOPED_TRACE(deuxTiges ? "stems on both sides" : "stem on the right only");
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentreY);
+    bande.Rectangle(kTigeX, kCentreY - 66, kTigeX + 2, kCentreY);
+    if (deuxTiges) bande.Rectangle(kCentreX - 13, kCentreY - 66, kCentreX - 11, kCentreY);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne);
+    EXPECT_EQ(occurrences.size(), deuxTiges ? 0u : 1u);
+  }
+}
+
+TEST(DefBlanche, StemApartFromItsHeadStillFindsTheHead) {
+  BandeDessinee bande(200, 260, kInterligne, 60.0);
+  DessineTeteBlanche(bande, kCentreX, kCentreY);
+  bande.Rectangle(kTigeX + 4, kCentreY - 60, kTigeX + 6, kCentreY);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 2);
+  GraphElt* tige = bande.Graphe(kTigeX + 4, kCentreY - 30);
+  GraphElt* tete = bande.Graphe(kCentreX, kCentreY);
+  ASSERT_NE(tige, tete);
+
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tete, kInterligne).empty());
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, tige, kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_NEAR(occurrences[0].pos.v, kCentreY, 3);
+  // The head graph was only looked at, not consumed.
+  EXPECT_EQ(tete->actif, 1);
+}
+
+TEST(RechercheCorpsVides, KeepsAtMostTenInteriorsAndNoneTooNearTheGraphsLeft) {
+  // A row of 13 boxes (walls 3 pixels, interiors 10 x 10): the first box's interior ends before
+  // 0.7 interline from the graph's left and is dropped; of the 12 others the first 10 are kept.
+  BandeDessinee bande(300, 240, kInterligne, 60.0);
+  for (int k = 0; k < 13; ++k) {
+    const int x = 20 + 13 * k;
+    bande.Rectangle(x, 150, x + 16, 166);
+    for (int y = 153; y < 163; ++y) {
+      for (int xx = x + 3; xx < x + 13; ++xx) bande.Efface(xx, y);
+    }
+  }
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  CorpsVide corps[kMaxCorpsVides + 1];
+  ASSERT_EQ(RechercheCorpsVides(bande.Table().tabGraphe[0], kInterligne, false, corps), kMaxCorpsVides);
+  // Newest interiors first: the rightmost boxes.
+  EXPECT_EQ(corps[0].premiereColonne, 20 + 13 * 12 + 3);
+  EXPECT_EQ(corps[0].derniereColonne, 20 + 13 * 12 + 12);
+  EXPECT_EQ(corps[kMaxCorpsVides - 1].premiereColonne, 20 + 13 * 3 + 3);
+  for (int k = 0; k < kMaxCorpsVides; ++k) {
+    EXPECT_EQ(corps[k].haut, 3);
+    EXPECT_EQ(corps[k].bas, 12);
+  }
+}
+
+TEST(DefRonde, ColumnOfTwoWholeNotesGivesTwoCandidates) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRonde(bande, 60, 80);
+  DessineRonde(bande, 60, 100);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  GraphElt* graphe = bande.Table().tabGraphe[0];
+  ASSERT_NEAR(graphe->nbLignes, 2 * kInterligne, 0.5 * kInterligne);
+
+  const int32_t testsAvant = nbTestsRonde;
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, graphe, kInterligne);
+  ASSERT_EQ(occurrences.size(), 2u);
+  EXPECT_EQ(nbTestsRonde - testsAvant, 3);  // two heads, then the call that finds nothing more
+  int rangees[2] = {occurrences[0].pos.v, occurrences[1].pos.v};
+  if (rangees[0] > rangees[1]) std::swap(rangees[0], rangees[1]);
+  EXPECT_NEAR(rangees[0], 80, 1);
+  EXPECT_NEAR(rangees[1], 100, 1);
+  for (const Occurrence& o : occurrences) {
+    EXPECT_EQ(o.prob, 501);
+    EXPECT_LT(o.pos.h, 60);
+  }
+}
+
+TEST(DefRonde, ShapesThatAreNoWholeNotes) {
+  struct Cas {
+    const char* nom;
+    void (*dessine)(BandeDessinee&);
+  };
+  const Cas cas[] = {
+      {"filled head", [](BandeDessinee& b) { b.Ellipse(60, 80, 18.0, 10.5, 0.0); }},
+      {"half-note head, its interior too small", [](BandeDessinee& b) { DessineTeteBlanche(b, 60, 80); }},
+      {"whole note with a tail three interlines long",
+       [](BandeDessinee& b) {
+         DessineRonde(b, 60, 80);
+         b.Rectangle(76, 20, 78, 80);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 240, kInterligne, 60.0);
+    c.dessine(bande);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne).empty());
+  }
+}
+
+TEST(DefBlanche, WholeNoteHasNoStemAndIsNoHalfNote) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRonde(bande, 60, 80);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne).empty());
+  const auto rondes = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne);
+  ASSERT_EQ(rondes.size(), 1u);
+  EXPECT_NEAR(rondes[0].pos.v, 80, 1);
+}
+
+TEST(DefBlanche, HeadsOfTheMusicFont) {
+  // Drawn at the font size whose staff space is the strip's interline, on the middle line; the
+  // half note gets a stem of 3 interlines on the right edge of its head.
+  struct Cas {
+    const char* nom;
+    int16_t car;
+    bool tige;
+    Recogniseur recogniseur;
+    int16_t prob;  // 0: any probability above 500
+  };
+  const Cas cas[] = {
+      {"half note", SONATA_CORPS_BLANCHE, true, DetermineProbPresenceCorpsBlanche, 0},
+      {"whole note", SONATA_RONDE, false, DetermineProbPresenceCorpsRonde, 501},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 240, kInterligne, 60.0);
+    if (!bande.Glyphe(c.car, static_cast<int16_t>(4 * kInterligne), 60, 100)) GTEST_SKIP() << "no music font";
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const Rect tete = bande.Table().tabGraphe[0]->bound;
+    if (c.tige) {
+      bande.Rectangle(tete.right - 2, 100 - 60, tete.right, 100);
+      ASSERT_TRUE(bande.Coupe());
+      ASSERT_EQ(bande.Table().nbGraphes, 1);
+    }
+    const auto occurrences = RechercheSurGraphe(c.recogniseur, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), 1u);
+    if (c.prob != 0) {
+      EXPECT_EQ(occurrences[0].prob, c.prob);
+    } else {
+      EXPECT_GT(occurrences[0].prob, 500);
+    }
+    EXPECT_NEAR(occurrences[0].pos.v, 100, 1);
+    EXPECT_GT(occurrences[0].pos.h, tete.left);
+    EXPECT_LT(occurrences[0].pos.h, (tete.left + tete.right) / 2);
+  }
+}
+
+}  // namespace
