@@ -5,8 +5,10 @@ with the music font (one symbol kind per page, several staff spaces).
 usage: symbols-checkset.py PROGRAM PAGES_DIR
 
 For every true symbol of a page (its JSON beside the BMP), the candidates of `symbols --json`
-whose point lies inside the symbol's ink box widened by half a staff space are its candidates; the
-one with the highest probability is the kind found at its place ("none" without a candidate).
+whose point lies inside the symbol's ink box widened by half a staff space are its candidates; among
+those of the symbol's family (the kinds a consumer asks for together: note heads, clefs,
+accidentals, rests, digits, ...) the one with the highest probability is the kind found at its
+place ("none" without a candidate of the family).
 Prints, per true kind, how often each kind was found, and per kind and staff space the share of
 symbols whose own kind is the best candidate."""
 import collections
@@ -27,11 +29,38 @@ def candidates(program, image):
     return found
 
 
+# The kinds a consumer asks for together (a note-head search does not weigh heads against digits):
+# a symbol counts as recognised when its kind is the best of its family at its place.
+FAMILIES = [
+    {207, 250, 119, 59},
+    {38, 160, 86, 63, 114, 116, 66},
+    {35, 98, 110},
+    {73, 105, 3100},
+    {206, 228, 197, 168, 229, 238, 1017},
+    {251, 156, 1000, 1002},
+    set(range(48, 58)),
+    {188, 193, 170, 163, 162, 176, 164, 166, 165, 187},
+    {99, 67},
+    {46},
+    {253, 254, 255, 212},
+]
+
+
+def family_of(code):
+    for family in FAMILIES:
+        if code in family:
+            return family
+    return {code}
+
+
 def best_at(symbol, found, interline):
     box = symbol["box"]
     margin = interline / 2
+    family = family_of(symbol["kind"])
     best = None
     for cand in found:
+        if cand["code"] not in family:
+            continue
         if (box["left"] - margin <= cand["x"] < box["right"] + margin
                 and box["top"] - margin <= cand["y"] < box["bottom"] + margin):
             if best is None or cand["probability"] > best["probability"]:
