@@ -13,6 +13,10 @@ Families and what they are counted against (counts only: the truth has no positi
                                                  vs note accidentals + key-signature signs printed
                                                    at each staff start and at key changes
   rest    rests (206 228 197 168 229 238 1017)   vs rests (whole-measure rests included)
+Only candidates above the minimum the music assembly passes for their family count (the
+recognition parameters' defaults: note heads and rests 400, clefs 500, accidentals 400), and
+candidates of one family at the same point count once (a G clef is reported as plain, octava and
+octava bassa at one point).
 A ratio of 1.00 means as many candidates as printed symbols; candidates in excess (two kinds on one
 head, a head inside a clef) and misses both move it, so the ratio is a first look, not a score."""
 import csv
@@ -22,6 +26,7 @@ import subprocess
 import sys
 import xml.etree.ElementTree as ET
 
+MINIMUM = {"black": 400, "half": 400, "whole": 400, "clef": 500, "acc": 400, "rest": 400}
 FAMILIES = {
     "black": {207, 59},
     "half": {250},
@@ -68,12 +73,32 @@ def run_page(program, folder, row):
         page = json.loads(run.stdout)
     except ValueError:
         return None, f"exit {run.returncode}: {run.stderr.strip()[:80]}"
+    # Staff strips overlap: a symbol between two staves is in both strips. A candidate counts only
+    # for the staff whose lines are nearest to it.
+    bands = {}
+    staves = subprocess.run([program, "staves", "--json", image], capture_output=True, text=True)
+    try:
+        bands = {s["index"]: (s["top"], s["bottom"]) for s in json.loads(staves.stdout)["staves"]}
+    except (ValueError, KeyError):
+        pass
+
+    def distance(index, y):
+        top, bottom = bands[index]
+        return max(top - y, 0, y - bottom)
+
+    seen = set()
     for staff in page["staves"]:
         for cand in staff["candidates"]:
             if not cand["active"]:
                 continue
+            if bands and staff["index"] in bands:
+                own = distance(staff["index"], cand["y"])
+                if any(distance(i, cand["y"]) < own for i in bands):
+                    continue
             for family, codes in FAMILIES.items():
-                if cand["code"] in codes:
+                key = (family, staff["index"], cand["x"], cand["y"])
+                if cand["code"] in codes and cand["probability"] > MINIMUM[family] and key not in seen:
+                    seen.add(key)
                     found[family] += 1
     return found, ""
 

@@ -23,13 +23,15 @@ bool EstNoir(const VueImage& image, int x, int y) {
 }
 
 /// Width of the black run through (x, y): counted right from x and left from x - 1, each side
-/// stopping at the first pixel that is not ink or at the edge of the view.
-int LargeurRangee(const VueImage& image, int x, int y) {
+/// stopping at the first pixel that is not ink or at the edge of the view. The count stops past
+/// `plafond`: a wider run only needs to be known as too wide (every pixel of a beam or a head
+/// starts a trace, and counting its whole width each time made the search quadratic in it).
+int LargeurRangee(const VueImage& image, int x, int y, int plafond) {
   if (!image.Contient(x, y)) return 0;
   const uint8_t* ligne = image.Ligne(y);
   int largeur = 0;
-  for (int xx = x; xx < image.largeur && ligne[xx] == idxCouleurNoir; ++xx) ++largeur;
-  for (int xx = x - 1; xx >= 0 && ligne[xx] == idxCouleurNoir; --xx) ++largeur;
+  for (int xx = x; xx < image.largeur && ligne[xx] == idxCouleurNoir && largeur <= plafond; ++xx) ++largeur;
+  for (int xx = x - 1; xx >= 0 && ligne[xx] == idxCouleurNoir && largeur <= plafond; --xx) ++largeur;
   return largeur;
 }
 
@@ -40,7 +42,7 @@ Trace TraceDansUnSens(const VueImage& image, int x, int y, int sens, int epaisse
   Trace trace;
   trace.xMin = x;
   for (;;) {
-    const int largeur = LargeurRangee(image, x, y);
+    const int largeur = LargeurRangee(image, x, y, epaisseurMax);
     if (largeur == 0 || largeur > epaisseurMax) break;
     trace.sommeLargeurs += largeur;
     bool suite = false;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "engine/records/PageScan.h"
 #include "engine/staff/RecherchePortees.h"
@@ -235,19 +236,48 @@ const PtElt* Run(const GraphElt* graphe, int ligne, int index) { return &graphe-
 
 bool Couvre(const PtElt& p, int x) { return x >= p.x - p.epaisseur / 2 && x <= p.x + p.epaisseur / 2; }
 
-/// True when a free run of row `ligne` covers column x; a row outside the row table has none.
-bool CouvertLibre(const GraphElt* graphe, int x, int ligne) {
-  return RecherchePointEnglobant(graphe, static_cast<int16_t>(x), static_cast<int16_t>(ligne)) >= 0;
-}
-
 // ---- Balls ----
 
+/// Which columns of each row a run covers, as one byte per pixel: the ball search asks this for
+/// every column of every examined row and many rows around it, far too often to walk the runs each
+/// time. Columns run from left - 1 (a run of even length reaches one column left of its first
+/// pixel) to right - 1; everything outside the rows and columns is uncovered.
+class CouvertureGraphe {
+ public:
+  explicit CouvertureGraphe(const GraphElt* graphe)
+      : gauche_(graphe->bound.left - 1), largeur_(graphe->bound.right - graphe->bound.left + 1),
+        nbLignes_(graphe->nbLignes), couvert_(static_cast<size_t>(largeur_) * std::max(nbLignes_, 0), 0) {
+    for (int ligne = 0; ligne < nbLignes_; ++ligne) {
+      const LigneElt& l = graphe->ligne[ligne];
+      uint8_t* rangee = couvert_.data() + static_cast<size_t>(ligne) * largeur_;
+      for (int16_t j = 0; j < l.nbPoints; ++j) {
+        if (l.pt[j].used) continue;
+        const int debut = std::max(l.pt[j].x - l.pt[j].epaisseur / 2 - gauche_, 0);
+        const int fin = std::min(l.pt[j].x + l.pt[j].epaisseur / 2 - gauche_, largeur_ - 1);
+        for (int c = debut; c <= fin; ++c) rangee[c] = 1;
+      }
+    }
+  }
+  /// Same answer as a free run of row `ligne` covering column x.
+  bool Couvert(int x, int ligne) const {
+    const int c = x - gauche_;
+    if (ligne < 0 || ligne >= nbLignes_ || c < 0 || c >= largeur_) return false;
+    return couvert_[static_cast<size_t>(ligne) * largeur_ + c] != 0;
+  }
+
+ private:
+  int gauche_;
+  int largeur_;
+  int nbLignes_;
+  std::vector<uint8_t> couvert_;
+};
+
 /// Diagonal extent at column x of row `ligne` (see GetNbBouleGraphe).
-int16_t EtendueDiagonale(const GraphElt* graphe, int x, int ligne, double demiInterligne) {
-  if (!CouvertLibre(graphe, x, ligne)) return 0;
+int16_t EtendueDiagonale(const CouvertureGraphe& couverture, int x, int ligne, double demiInterligne) {
+  if (!couverture.Couvert(x, ligne)) return 0;
   int16_t etendue = 1;
-  for (int u = 1; u <= demiInterligne && CouvertLibre(graphe, x + u - 1, ligne - u); ++u) ++etendue;
-  for (int v = 1; v <= demiInterligne && CouvertLibre(graphe, x - v + 1, ligne + v); ++v) ++etendue;
+  for (int u = 1; u <= demiInterligne && couverture.Couvert(x + u - 1, ligne - u); ++u) ++etendue;
+  for (int v = 1; v <= demiInterligne && couverture.Couvert(x - v + 1, ligne + v); ++v) ++etendue;
   return etendue;
 }
 
@@ -314,6 +344,7 @@ void CalculeBoules(GraphElt* graphe) {
 
   auto* etendues = new (std::nothrow) int16_t[largeur];
   if (etendues == nullptr) return;
+  const CouvertureGraphe couverture(graphe);
   bool plusDeMemoire = false;
   // The row top + nbLignes is the shape's last row, outside the row table: it has no runs.
   for (int y = b.top; y <= b.top + graphe->nbLignes && !plusDeMemoire; ++y) {
@@ -323,12 +354,21 @@ void CalculeBoules(GraphElt* graphe) {
       if (d != static_cast<int>(k * h)) continue;
     }
     const int ligne = y - b.top;
-    for (int c = 0; c < largeur; ++c) etendues[c] = EtendueDiagonale(graphe, b.left + c, ligne, h);
-    for (int s = tailleMax; s >= 3 && !plusDeMemoire; --s) {
+    int16_t etendueMax = 0;
+    for (int c = 0; c < largeur; ++c) {
+      etendues[c] = EtendueDiagonale(couverture, b.left + c, ligne, h);
+      etendueMax = std::max(etendueMax, etendues[c]);
+    }
+    // No stretch reaches a size above the largest extent of the row: those sizes find nothing.
+    for (int s = std::min<int>(tailleMax, etendueMax); s >= 3 && !plusDeMemoire; --s) {
       for (int c = 0; c < largeur; ++c) {
         int n = 0;
         while (c + n < largeur && etendues[c + n] >= s) ++n;
-        if (n < s) continue;
+        if (n < s) {
+          // Every column of this stretch starts a shorter one: go on after it.
+          c += n;
+          continue;
+        }
         c += (n - s) / 2;
         std::fill(etendues + c, etendues + c + s, int16_t{0});
         auto* boule = new (std::nothrow) BouleElt;
