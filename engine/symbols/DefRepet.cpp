@@ -79,11 +79,7 @@ int16_t DetermineProbPresenceDebutRepet(GraphElt* graphe, float interligne, Poin
 int16_t DetermineProbPresenceRepeteDerniereMesure(GraphElt* graphe, float interligne, Point* pos) {
   if (graphe == nullptr || graphe->table == nullptr || graphe->portee == nullptr) return 0;
   const float f = interligne;
-  const Rect& b = graphe->bound;
-  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
-  const Rect zone{static_cast<int16_t>(y0 + f), b.left, static_cast<int16_t>(y0 + 3.0f * f),
-                  static_cast<int16_t>(b.left + 2.0f * f)};
-  GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, zone, true, 0);
+  GraphElt* fusion = FusionneZoneMilieuPortee(graphe, f);
   if (fusion == nullptr) return 0;
 
   int16_t prob = 0;

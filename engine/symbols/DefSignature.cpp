@@ -67,11 +67,7 @@ int32_t ScoreSilhouette(const GraphElt* graphe, const EntreeModeleSilhouette& mo
 int16_t ProbPresenceSignatureC(GraphElt* graphe, float f, Point* pos, float hauteurMin, float hauteurMax,
                                const EntreeModeleSilhouette& modele) {
   if (graphe == nullptr || graphe->table == nullptr || graphe->portee == nullptr) return 0;
-  const Rect& b = graphe->bound;
-  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
-  const Rect zone{static_cast<int16_t>(y0 + f), b.left, static_cast<int16_t>(y0 + 3.0f * f),
-                  static_cast<int16_t>(b.left + 2.0f * f)};
-  GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, zone, true, 0);
+  GraphElt* fusion = FusionneZoneMilieuPortee(graphe, f);
   if (fusion == nullptr) return 0;
 
   int32_t prob = 0;

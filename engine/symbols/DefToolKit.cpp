@@ -215,3 +215,12 @@ GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomm
   resultat->tag = tag;
   return resultat;
 }
+
+GraphElt* FusionneZoneMilieuPortee(GraphElt* graphe, float interligne) {
+  if (graphe == nullptr || graphe->table == nullptr || graphe->portee == nullptr) return nullptr;
+  const Rect& b = graphe->bound;
+  const int16_t y0 = static_cast<int16_t>(CalculePremiereLigneGraphe(graphe, b.left));
+  const Rect zone{static_cast<int16_t>(y0 + interligne), b.left, static_cast<int16_t>(y0 + 3.0f * interligne),
+                  static_cast<int16_t>(b.left + 2.0f * interligne)};
+  return AjouteTousGraphesDansZone(*graphe->table, zone, true, 0);
+}

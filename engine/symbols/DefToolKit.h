@@ -50,3 +50,7 @@ GraphElt* MergeGraphes(const GraphElt* a, const GraphElt* b);
 /// A new graph (owned by the caller) merging every graph of `table` whose bound meets `zone`; with
 /// `consomme` each contributing graph becomes inactive. Null when no graph meets the zone.
 GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomme, uint32_t tag);
+/// Merges, consuming, the graphs meeting the zone two staff spaces wide from the graph's left edge
+/// between the second and the fourth staff line (where time signs and measure repeats stand).
+/// Null when nothing meets it or the graph has no table or staff.
+GraphElt* FusionneZoneMilieuPortee(GraphElt* graphe, float interligne);

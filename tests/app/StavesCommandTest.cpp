@@ -1,6 +1,5 @@
 // The staves and quality commands on page images drawn in code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cmath>
 #include <cstdio>
@@ -10,30 +9,12 @@
 
 #include "engine/frame/LoadBmp.h"
 #include "engine/storage/Offscreen.h"
+#include "LanceProgramme.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Surface.h"
 
 namespace {
-
-struct Sortie {
-  int code = -1;
-  std::string texte;
-};
-
-/// Runs the program with `arguments` (already quoted for the shell); stdout only.
-Sortie Lance(const std::string& arguments) {
-  Sortie sortie;
-  const std::string commande = std::string("'") + ORVELLA_PROGRAM + "' " + arguments + " 2>/dev/null";
-  FILE* tube = popen(commande.c_str(), "r");
-  if (tube == nullptr) return sortie;
-  char tampon[4096];
-  size_t lu = 0;
-  while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) sortie.texte.append(tampon, lu);
-  const int statut = pclose(tube);
-  sortie.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  return sortie;
-}
 
 /// Writes a page with `nbPortees` five-line staves (space 16, lines 2 rows thick) as a BMP.
 std::string PageAvecPortees(const std::string& nom, int nbPortees) {
@@ -119,19 +100,9 @@ TEST(StavesCommand, FailuresAndBadUsage) {
 TEST(StavesCommand, AStripIsNeverWrittenOverAFolderAndTheMessageSaysWhy) {
   const std::string page = PageAvecPortees("staves-folder", 1);
   const std::string dossier = MakeTestFolder("staves-folder-target");
-  // stderr only: stdout goes to /dev/null after stderr has taken the pipe.
-  const std::string commande =
-      std::string("'") + ORVELLA_PROGRAM + "' staves '" + page + "' --strip 0 '" + dossier + "' 2>&1 >/dev/null";
-  FILE* tube = popen(commande.c_str(), "r");
-  ASSERT_NE(tube, nullptr);
-  std::string erreurs;
-  char tampon[4096];
-  size_t lu = 0;
-  while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) erreurs.append(tampon, lu);
-  const int statut = pclose(tube);
-  ASSERT_TRUE(WIFEXITED(statut));
-  EXPECT_EQ(WEXITSTATUS(statut), 1);
-  EXPECT_EQ(erreurs, "orvella-scan: staves: cannot write '" + dossier + "': Is a directory\n");
+  const Sortie sortie = Lance("staves '" + page + "' --strip 0 '" + dossier + "'", "", true);
+  EXPECT_EQ(sortie.code, 1);
+  EXPECT_EQ(sortie.texte, "orvella-scan: staves: cannot write '" + dossier + "': Is a directory\n");
   EXPECT_TRUE(std::filesystem::is_directory(dossier));
 }
 

@@ -1,6 +1,5 @@
 // The symbols command on page images drawn in code, and its output records.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,30 +10,12 @@
 
 #include "app/SortieSymboles.h"
 #include "engine/storage/Offscreen.h"
+#include "LanceProgramme.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Surface.h"
 
 namespace {
-
-struct Sortie {
-  int code = -1;
-  std::string texte;
-};
-
-/// Runs the program with `arguments` (already quoted for the shell); stdout only.
-Sortie Lance(const std::string& arguments) {
-  Sortie sortie;
-  const std::string commande = std::string("'") + ORVELLA_PROGRAM + "' " + arguments + " 2>/dev/null";
-  FILE* tube = popen(commande.c_str(), "r");
-  if (tube == nullptr) return sortie;
-  char tampon[4096];
-  size_t lu = 0;
-  while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) sortie.texte.append(tampon, lu);
-  const int statut = pclose(tube);
-  sortie.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  return sortie;
-}
 
 void Noircit(OffscreenPtr page, int x0, int y0, int x1, int y1) {
   for (int y = y0; y < y1; ++y) {
@@ -127,17 +108,10 @@ TEST(SymbolsCommand, MissingMusicFontStopsWithOneMessage) {
   for (const std::string& commande :
        {"symbols --json '" + page + "'", "recognize '" + page + "' -o '" + dossier + "/out.musicxml'"}) {
     SCOPED_TRACE(commande);
-    const std::string ligne = sansPolice + "'" + ORVELLA_PROGRAM + "' " + commande + " 2>&1 >/dev/null";
-    FILE* tube = popen(ligne.c_str(), "r");
-    ASSERT_NE(tube, nullptr);
-    std::string erreurs;
-    char tampon[1024];
-    size_t lu = 0;
-    while ((lu = std::fread(tampon, 1, sizeof tampon, tube)) > 0) erreurs.append(tampon, lu);
-    const int statut = pclose(tube);
-    EXPECT_EQ(WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, 1);
-    EXPECT_NE(erreurs.find("Music font not found"), std::string::npos) << erreurs;
-    EXPECT_EQ(std::count(erreurs.begin(), erreurs.end(), '\n'), 1) << erreurs;
+    const Sortie sortie = Lance(commande, sansPolice, true);
+    EXPECT_EQ(sortie.code, 1);
+    EXPECT_NE(sortie.texte.find("Music font not found"), std::string::npos) << sortie.texte;
+    EXPECT_EQ(std::count(sortie.texte.begin(), sortie.texte.end(), '\n'), 1) << sortie.texte;
   }
   EXPECT_FALSE(std::filesystem::exists(dossier + "/out.musicxml"));
 }
