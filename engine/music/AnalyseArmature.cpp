@@ -1,4 +1,4 @@
-#include "engine/staff/AnalyseArmature.h"
+#include "engine/music/AnalyseArmature.h"
 
 // Key signatures are not read yet: the document's key is taken as given and staves keep an
 // unknown clef.

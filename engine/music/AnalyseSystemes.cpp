@@ -1,4 +1,4 @@
-#include "engine/staff/AnalyseSystemes.h"
+#include "engine/music/AnalyseSystemes.h"
 
 // Systems are not analysed yet: every staff stays in no system.
 bool DoAnalyseSystemes() { return true; }

@@ -1,4 +1,4 @@
-#include "engine/staff/GereMesures.h"
+#include "engine/music/GereMesures.h"
 
 #include "engine/records/PageScan.h"
 
