@@ -5,7 +5,8 @@ with the music font (one symbol kind per page, several staff spaces).
 usage: symbols-checkset.py PROGRAM PAGES_DIR
 
 For every true symbol of a page (its JSON beside the BMP), the candidates of `symbols --json`
-whose point lies inside the symbol's ink box widened by half a staff space are its candidates; among
+whose point lies inside the symbol's ink box widened by half a staff space (a staff space and a
+half up and down for clefs, whose point is on a staff line) are its candidates; among
 those of the symbol's family (the kinds a consumer asks for together: note heads, clefs,
 accidentals, rests, digits, ...) the one with the highest probability is the kind found at its
 place ("none" without a candidate of the family).
@@ -57,12 +58,14 @@ def best_at(symbol, found, interline):
     box = symbol["box"]
     margin = interline / 2
     family = family_of(symbol["kind"])
+    # A clef's point is on a staff line it marks (an F clef's on the bottom line, below its ink).
+    vertical = 1.5 * interline if symbol["kind"] in FAMILIES[1] else margin
     best = None
     for cand in found:
         if cand["code"] not in family:
             continue
         if (box["left"] - margin <= cand["x"] < box["right"] + margin
-                and box["top"] - margin <= cand["y"] < box["bottom"] + margin):
+                and box["top"] - vertical <= cand["y"] < box["bottom"] + vertical):
             if best is None or cand["probability"] > best["probability"]:
                 best = cand
     return best
