@@ -41,6 +41,8 @@ def truth_counts(path, staves):
     root = ET.parse(path).getroot()
     counts = dict.fromkeys(FAMILIES, 0)
     for note in root.iter("note"):
+        if note.get("print-object") == "no":
+            continue  # not printed: nothing on the page to find
         if note.find("rest") is not None:
             counts["rest"] += 1
             continue
