@@ -1,5 +1,6 @@
 #include "engine/symbols/DefToolKit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -198,17 +199,48 @@ GraphElt* MergeGraphes(const GraphElt* a, const GraphElt* b) {
 }
 
 GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomme, uint32_t tag) {
-  GraphElt* resultat = nullptr;
+  // The same graph as merging the graphs one after the other in table order (MergeGraphes of the
+  // result so far and the next one), built in one pass: copying the growing result at every step
+  // made a zone of k graphs cost k times its size.
+  std::vector<GraphElt*> membres;
   for (int16_t i = 0; i < table.nbGraphes; ++i) {
-    GraphElt* g = table.tabGraphe[i];
-    if (!Rencontre(g->bound, zone)) continue;
-    GraphElt* uni = MergeGraphes(resultat, g);
-    if (uni == nullptr) continue;
-    LibereGraphe(resultat);
-    resultat = uni;
-    if (consomme) g->actif = 0;
+    if (Rencontre(table.tabGraphe[i]->bound, zone)) membres.push_back(table.tabGraphe[i]);
   }
+  if (membres.empty()) return nullptr;
+  Rect bound = membres.front()->bound;
+  for (const GraphElt* g : membres) {
+    bound.top = std::min(bound.top, g->bound.top);
+    bound.left = std::min(bound.left, g->bound.left);
+    bound.bottom = std::max(bound.bottom, g->bound.bottom);
+    bound.right = std::max(bound.right, g->bound.right);
+  }
+  const int16_t nbLignes = static_cast<int16_t>(bound.bottom - bound.top);
+  GraphElt* resultat = AlloueGraphe(bound, nbLignes, [&](int16_t i) {
+    int32_t n = 0;
+    for (const GraphElt* g : membres) n += NbRuns(LigneImage(g, bound.top + i));
+    return n;
+  });
   if (resultat == nullptr) return nullptr;
+  for (int16_t i = 0; i < nbLignes; ++i) {
+    // Runs in increasing centre; of equal centres, the run of the later graph first (a pairwise
+    // merge puts the run of its second graph first).
+    PtElt* cible = resultat->ligne[i].pt;
+    int n = 0;
+    for (auto g = membres.rbegin(); g != membres.rend(); ++g) {
+      const LigneElt* l = LigneImage(*g, bound.top + i);
+      for (int j = 0; j < NbRuns(l); ++j) {
+        // Insertion after every run of a centre not larger: a row has a handful of runs.
+        int k = n++;
+        for (; k > 0 && cible[k - 1].x > l->pt[j].x; --k) cible[k] = cible[k - 1];
+        cible[k] = l->pt[j];
+      }
+    }
+    resultat->ligne[i].nbPoints = static_cast<int16_t>(n);
+  }
+  if (consomme) {
+    for (GraphElt* g : membres) g->actif = 0;
+  }
+  resultat->portee = membres.front()->portee;
   resultat->table = &table;
   if (resultat->portee == nullptr) resultat->portee = table.portee;
   SetActiviteGraphe(resultat, 1);
