@@ -259,4 +259,327 @@ TEST_F(ArmatureTest, AStaffWithOnlyAClefKeepsIt) {
             static_cast<int>(cle.posCle.h + CalculeLargeurCar(Portee(), SONATA_CLE_SOL) - kF));
 }
 
+// ---- Candidate tables filled by hand (strip rows: top line 120, staff space 20) ----
+
+constexpr int16_t kY1 = kYPremiere;
+constexpr int16_t kColonneCle = 50;
+
+class ArmatureTableTest : public ArmatureTest {
+ protected:
+  void SetUp() override {
+    ArmatureTest::SetUp();
+    Portees(2);
+    pageScan.indexPortee = 0;
+  }
+  /// Adds a candidate on a graph of its own.
+  int16_t Ajoute(int16_t car, int16_t prob, int v, int h) {
+    return Ajoute(car, prob, v, h, prochainGraphe_++);
+  }
+  int16_t Ajoute(int16_t car, int16_t prob, int v, int h, int16_t graphe) {
+    return AjouteEltProbCaractere(graphe, car, prob, Point{static_cast<int16_t>(v), static_cast<int16_t>(h)});
+  }
+  /// A G clef at column 50; \return the column where its key may start.
+  int Cle(int16_t car = SONATA_CLE_SOL) {
+    Ajoute(car, 800, kY1 + 60, kColonneCle);
+    return static_cast<int>(kColonneCle + CalculeLargeurCar(Portee(), car) - kF);
+  }
+  /// A key of accidentals `cars` at staff positions `positions` from column h, `pas` apart.
+  void Armature(const std::vector<int16_t>& cars, const std::vector<int>& positions, int h, int pas = 20) {
+    for (size_t k = 0; k < cars.size(); ++k) {
+      Ajoute(cars[k], 600, kY1 + positions[k] * 10, h + static_cast<int>(k) * pas);
+    }
+  }
+  int Demi(int16_t car) { return CalculeLargeurCar(Portee(), car) / 2; }
+
+  int16_t prochainGraphe_ = 0;
+};
+
+TEST_F(ArmatureTableTest, FourFlatsInTheirOrderWithMusicAQuarterSpaceAfterTheLast) {
+  const int L = Cle();
+  Armature({SONATA_BEMOL, SONATA_BEMOL, SONATA_BEMOL, SONATA_BEMOL}, {4, 1, 5, 2}, L + 10);
+  TraiteArmatureDebutPortee(0, nullptr);
+  const CleScan& cle = Portee().clef;
+  EXPECT_EQ(cle.nbBemols, 4);
+  EXPECT_EQ(Alterations(cle), std::vector<int>(4, ALTERATION_BEMOL));
+  EXPECT_EQ(Positions(cle), std::vector<int>({4, 1, 5, 2}));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(cle.tabAltCle[k].probPresence, 600);
+  EXPECT_EQ(cle.limiteDroite, static_cast<int>(L + 10 + 60 + Demi(SONATA_BEMOL) + 0.25 * kF));
+  for (const ProbCar& c : Candidats()) EXPECT_EQ(c.actif, 0);
+}
+
+TEST_F(ArmatureTableTest, AKeyIsOneKindWithNaturalsAndNaturalsFirstLeaveTheKindOpen) {
+  struct Cas {
+    const char* nom;
+    std::vector<int16_t> cars;
+    int16_t dieses, bemols, becarres;
+  };
+  const Cas cas[] = {
+      {"a sharp after a flat is not taken", {SONATA_BEMOL, SONATA_DIESE, SONATA_BEMOL}, 0, 2, 0},
+      {"a flat after a sharp is not taken", {SONATA_DIESE, SONATA_BEMOL}, 1, 0, 0},
+      {"naturals then sharps", {SONATA_BECARRE, SONATA_BECARRE, SONATA_DIESE, SONATA_DIESE}, 2, 0, 2},
+      {"naturals then flats, then no sharp", {SONATA_BECARRE, SONATA_BEMOL, SONATA_DIESE}, 0, 1, 1},
+      {"naturals among sharps", {SONATA_DIESE, SONATA_BECARRE, SONATA_DIESE}, 2, 0, 1},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    Armature(c.cars, std::vector<int>(c.cars.size(), 4), L + 10);
+    TraiteArmatureDebutPortee(0, nullptr);
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.nbDieses, c.dieses);
+    EXPECT_EQ(cle.nbBemols, c.bemols);
+    EXPECT_EQ(cle.nbBecarres, c.becarres);
+  }
+}
+
+TEST_F(ArmatureTableTest, BeyondEightAccidentalsTheCountsGrowAndEachExtraOneIsReported) {
+  AlertRecorder alertes;
+  const int L = Cle();
+  Armature(std::vector<int16_t>(10, SONATA_DIESE), std::vector<int>(10, 3), L + 10, 15);
+  TraiteArmatureDebutPortee(0, nullptr);
+  const CleScan& cle = Portee().clef;
+  EXPECT_EQ(cle.nbDieses, 10);
+  EXPECT_EQ(Alterations(cle), std::vector<int>(8, ALTERATION_DIESE));
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>(2, "Trop d'alterations a la clef portee 0"));
+}
+
+TEST_F(ArmatureTableTest, TimeSignaturesInSimpleAndComplexModes) {
+  struct Chiffre {
+    int16_t car;
+    int dx;  // column right of the clef's limit
+  };
+  struct Cas {
+    const char* nom;
+    uint8_t mode;
+    std::vector<Chiffre> haut, bas;
+    int16_t numerateur, diviseur;
+  };
+  const Cas cas[] = {
+      {"3/4 simple", MODE_ARMATURE_SIMPLE, {{SONATA_3, 20}}, {{SONATA_4, 20}}, 3, 4},
+      {"5/4 simple is not read", MODE_ARMATURE_SIMPLE, {{SONATA_5, 20}}, {{SONATA_4, 20}}, 0, 0},
+      {"5/4 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_5, 20}}, {{SONATA_4, 20}}, 5, 4},
+      {"12/8 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_1, 14}, {SONATA_2, 30}}, {{SONATA_8, 22}}, 12, 8},
+      {"3/16 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_3, 22}}, {{SONATA_1, 14}, {SONATA_6, 30}}, 3, 16},
+      {"a lone 1 is 1", MODE_ARMATURE_COMPLEXE, {{SONATA_1, 22}}, {{SONATA_4, 22}}, 1, 4},
+      {"12/8 simple reads no upper number", MODE_ARMATURE_SIMPLE, {{SONATA_1, 14}, {SONATA_2, 30}},
+       {{SONATA_8, 22}}, 2, 8},
+      {"an upper number alone stays in the record", MODE_ARMATURE_SIMPLE, {{SONATA_3, 20}}, {}, 3, 3},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    listeFichiers.configCalcul.modeArmature = c.mode;
+    const int L = Cle();
+    int droite = L;
+    for (const Chiffre& d : c.haut) {
+      // The digit pass gives a 7 as a second, better reading of every 1.
+      const int16_t graphe = prochainGraphe_++;
+      Ajoute(d.car, 700, kY1 + 20, L + d.dx, graphe);
+      if (d.car == SONATA_1) Ajoute(SONATA_7, 750, kY1 + 20, L + d.dx, graphe);
+    }
+    for (const Chiffre& d : c.bas) {
+      const int16_t graphe = prochainGraphe_++;
+      Ajoute(d.car, 700, kY1 + 60, L + d.dx, graphe);
+      if (d.car == SONATA_1) Ajoute(SONATA_7, 750, kY1 + 60, L + d.dx, graphe);
+    }
+    TraiteArmatureDebutPortee(0, nullptr);
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.typeCle, TYPE_CLE_SOL);
+    EXPECT_EQ(cle.numerateur, c.numerateur);
+    EXPECT_EQ(cle.diviseur, c.diviseur);
+    EXPECT_EQ(cle.notationAbregee, 0);
+    if (c.numerateur == 3 && c.diviseur == 4) {
+      droite = L + 20 + std::max(Demi(SONATA_3), Demi(SONATA_4));
+      EXPECT_EQ(cle.limiteDroite, droite);
+    }
+  }
+}
+
+TEST_F(ArmatureTableTest, CSignsAboveTheirThresholdOnly) {
+  struct Cas {
+    int16_t car, prob;
+    uint8_t abregee;
+    int16_t numerateur;
+  };
+  for (const Cas& c : {Cas{SONATA_C_BARRE, 600, 1, 2}, Cas{SONATA_C, 501, 1, 4}, Cas{SONATA_C, 500, 0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "sign " << c.car << " prob " << c.prob);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    Ajoute(c.car, c.prob, kY1 + 40, L + 20);
+    TraiteArmatureDebutPortee(0, nullptr);
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.notationAbregee, c.abregee);
+    EXPECT_EQ(cle.numerateur, c.numerateur);
+    EXPECT_EQ(cle.diviseur, c.numerateur);
+    EXPECT_EQ(cle.limiteDroite, c.abregee ? L + 20 + Demi(c.car) : L);
+  }
+}
+
+TEST_F(ArmatureTableTest, EveryClefGivesItsTypeAndNeedsAWindowOfTheWalk) {
+  struct Cas {
+    int16_t car, type;
+    int h;
+  };
+  const Cas cas[] = {
+      {SONATA_CLE_SOL, TYPE_CLE_SOL, 50},
+      {SONATA_CLE_SOL_OCTAVA, TYPE_CLE_SOL_OCTAVA, 50},
+      {SONATA_CLE_SOL_OCTAVA_BASSA, TYPE_CLE_SOL_OCTAVA_BASSA, 50},
+      {SONATA_CLE_FA, TYPE_CLE_FA, 0},
+      {SONATA_CLE_FA_OCTAVA, TYPE_CLE_FA_OCTAVA, 50},
+      {SONATA_CLE_FA_OCTAVA_BASSA, TYPE_CLE_FA_OCTAVA_BASSA, 50},
+      {SONATA_CLE_UT, TYPE_CLE_UT, 275},
+      // The walk covers the columns from 4 staff spaces left of the lines to 12 right of them.
+      {SONATA_CLE_SOL, TYPE_CLE_INCONNU, 280},
+      {SONATA_CLE_SOL, TYPE_CLE_INCONNU, -41},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << "clef " << c.car << " at " << c.h);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    Ajoute(c.car, 800, kY1 + 60, c.h);
+    TraiteArmatureDebutPortee(0, nullptr);
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.typeCle, c.type);
+    if (c.type == TYPE_CLE_INCONNU) {
+      EXPECT_EQ(cle.car, 0);
+      continue;
+    }
+    EXPECT_EQ(cle.car, c.car);
+    EXPECT_EQ(cle.probPresence, 800);
+    EXPECT_EQ(cle.posCle.h, c.h);
+    EXPECT_EQ(cle.posCle.v, kY1 + 60);
+    EXPECT_EQ(cle.limiteDroite, std::max<int>(c.h + CalculeLargeurCar(Portee(), c.car) - kF, (c.h + 40) / 80 * 80 - 40));
+  }
+}
+
+TEST_F(ArmatureTableTest, AWindowWithoutAClefReadsAKeyOnlyWhenNoClefIsRequired) {
+  const int x = 200;
+  Armature({SONATA_DIESE, SONATA_DIESE}, {0, 3}, x + 5);
+  struct Cas {
+    bool cleObligatoire, resultat;
+    int16_t dieses;
+  };
+  for (const Cas& c : {Cas{true, false, 0}, Cas{false, true, 2}}) {
+    SCOPED_TRACE(c.cleObligatoire);
+    CleScan cle;
+    cle.nbBemols = 5;
+    EXPECT_EQ(TraiteArmaturePortee(0, x, 120, nullptr, c.cleObligatoire, &cle), c.resultat);
+    EXPECT_EQ(cle.nbBemols, 0) << "the record is cleared first";
+    EXPECT_EQ(cle.nbDieses, c.dieses);
+    EXPECT_EQ(cle.typeCle, TYPE_CLE_INCONNU);
+    EXPECT_EQ(cle.posCle.v, kY1 + 80);
+    EXPECT_EQ(cle.posCle.h, x);
+  }
+  CleScan vide;
+  EXPECT_FALSE(TraiteArmaturePortee(0, 400, 120, nullptr, false, &vide)) << "nothing at all";
+}
+
+TEST_F(ArmatureTableTest, ThePageModeReadsOnlyTheFirstStaff) {
+  struct Cas {
+    uint8_t mode;
+    int16_t typeSecondePortee;
+  };
+  for (const Cas& c : {Cas{MODE_RECHERCHE_CLE_PAGE, TYPE_CLE_INCONNU}, Cas{MODE_RECHERCHE_CLE_PORTEE, TYPE_CLE_FA},
+                       Cas{MODE_RECHERCHE_CLE_MESURE, TYPE_CLE_FA}}) {
+    SCOPED_TRACE(int(c.mode));
+    listeFichiers.configCalcul.rechercheChangementClef = c.mode;
+    for (int16_t s = 0; s < 2; ++s) {
+      LibereTableauPossibiliteCaracteres();
+      Portee(s).clef = CleScan{};
+      pageScan.indexPortee = s;
+      Cle(s == 0 ? SONATA_CLE_SOL : SONATA_CLE_FA);
+      TraiteArmatureDebutPortee(s, nullptr);
+    }
+    EXPECT_EQ(Portee(0).clef.typeCle, TYPE_CLE_SOL);
+    EXPECT_EQ(Portee(1).clef.typeCle, c.typeSecondePortee);
+  }
+}
+
+TEST_F(ArmatureTableTest, TheManualModeImposesTheDocumentsKeyAndMetre) {
+  listeFichiers.configCalcul.modeArmature = MODE_ARMATURE_MANUELLE;
+  listeFichiers.NbNoteRefParMesure = 6;
+  listeFichiers.NbNoteRefParRonde = 8;
+  struct Cas {
+    int16_t tonalite;
+    bool clef;
+    int16_t dieses, bemols;
+  };
+  for (const Cas& c : {Cas{10, true, 0, 3}, Cas{3, true, 3, 0}, Cas{0, false, 0, 0}, Cas{14, false, 0, 7},
+                       Cas{7, true, 7, 0}, Cas{8, true, 0, 1}}) {
+    SCOPED_TRACE(testing::Message() << "key " << c.tonalite << (c.clef ? " with" : " without") << " a clef");
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    listeFichiers.tonalite = c.tonalite;
+    if (c.clef) {
+      const int L = Cle(SONATA_CLE_FA);
+      Armature({SONATA_DIESE, SONATA_DIESE}, {2, 5}, L + 10);
+    }
+    TraiteArmatureDebutPortee(0, nullptr);
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.nbDieses, c.dieses);
+    EXPECT_EQ(cle.nbBemols, c.bemols);
+    EXPECT_EQ(cle.numerateur, 6);
+    EXPECT_EQ(cle.diviseur, 8);
+    if (c.clef) {
+      EXPECT_EQ(cle.typeCle, TYPE_CLE_FA);
+    } else {
+      // A G clef is assumed, on the bottom line at the column where the walk ended.
+      EXPECT_EQ(cle.typeCle, TYPE_CLE_SOL);
+      EXPECT_EQ(cle.car, SONATA_CLE_SOL);
+      EXPECT_EQ(cle.posCle.v, Portee().yDerniereLigne);
+      EXPECT_EQ(cle.posCle.h, kGaucheLignes - 80 + 4 * 80);
+    }
+  }
+}
+
+TEST_F(ArmatureTableTest, TheGeneralPassAsksTheDialogOnlyInTheManualMode) {
+  struct Cas {
+    uint8_t mode;
+    bool dialogue, reponse, resultat;
+    int appels;
+    int16_t tonalite;
+  };
+  const Cas cas[] = {
+      {MODE_ARMATURE_SIMPLE, true, true, true, 0, 2},     {MODE_ARMATURE_COMPLEXE, true, false, true, 0, 2},
+      {MODE_ARMATURE_MANUELLE, true, true, true, 1, 11},  {MODE_ARMATURE_MANUELLE, true, false, false, 1, 2},
+      {MODE_ARMATURE_MANUELLE, false, false, true, 0, 2},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " dialog " << c.dialogue << " answer " << c.reponse);
+    listeFichiers.configCalcul.modeArmature = c.mode;
+    listeFichiers.tonalite = 2;
+    listeFichiers.NbNoteRefParMesure = 4;
+    listeFichiers.NbNoteRefParRonde = 4;
+    listeFichiers.modifie = 0;
+    int appels = 0;
+    TonaliteSaisie vue;
+    FixeSaisieTonalite(c.dialogue ? DialogueSaisieTonalite([&](TonaliteSaisie& s) {
+      ++appels;
+      vue = s;
+      s = TonaliteSaisie{11, 3, 2};
+      return c.reponse;
+    })
+                                  : DialogueSaisieTonalite{});
+    EXPECT_EQ(TraiteArmatureGenerale(), c.resultat);
+    EXPECT_EQ(appels, c.appels);
+    EXPECT_EQ(listeFichiers.tonalite, c.tonalite);
+    if (appels > 0) {
+      EXPECT_EQ(vue.tonalite, 2) << "the dialog starts from the document's values";
+      EXPECT_EQ(vue.numerateur, 4);
+    }
+    if (c.tonalite == 11) {
+      EXPECT_EQ(listeFichiers.NbNoteRefParMesure, 3);
+      EXPECT_EQ(listeFichiers.NbNoteRefParRonde, 2);
+      EXPECT_EQ(listeFichiers.modifie, 1);
+    } else {
+      EXPECT_EQ(listeFichiers.NbNoteRefParMesure, 4);
+      EXPECT_EQ(listeFichiers.modifie, 0);
+    }
+  }
+}
+
 }  // namespace
