@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
@@ -109,25 +110,27 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
   // A key is all sharps or all flats, with the naturals that cancel the previous key: once the
   // first sharp or flat is known only that kind and naturals are searched; while only naturals
   // have been found, a following key of either kind is still read.
+  // The widened zone may hold several accidentals at once and the best one comes first, so the
+  // accidentals are kept with their columns and stored in the order printed.
+  struct AltLue {
+    int16_t colonne;
+    AltCle alt;
+  };
+  std::vector<AltLue> lues;
   int16_t genre = 0;
   while (t.car != 0) {
     Depense(t);
     cle->limiteDroite =
         static_cast<int16_t>(std::max<int>(cle->limiteDroite, static_cast<int>(BordDroit(staff, t) + 0.25 * i)));
-    const int16_t alteration = AlterationDe(t.car);
-    const int16_t deja = static_cast<int16_t>(cle->nbDieses + cle->nbBemols + cle->nbBecarres);
-    if (alteration == ALTERATION_DIESE) ++cle->nbDieses;
-    if (alteration == ALTERATION_BEMOL) ++cle->nbBemols;
-    if (alteration == ALTERATION_BECARRE) ++cle->nbBecarres;
-    if (deja >= kNbAltCleMax) {
+    AltLue lue{t.pos.h, AltCle{AlterationDe(t.car), t.prob, 0}};
+    if (lue.alt.alteration == ALTERATION_DIESE) ++cle->nbDieses;
+    if (lue.alt.alteration == ALTERATION_BEMOL) ++cle->nbBemols;
+    if (lue.alt.alteration == ALTERATION_BECARRE) ++cle->nbBecarres;
+    if (static_cast<int>(lues.size()) >= kNbAltCleMax) {
       Alerte("Trop d'alterations a la clef portee %d", portee);
     } else {
-      AltCle& alt = cle->tabAltCle[deja];
-      alt.alteration = alteration;
-      alt.probPresence = t.prob;
-      int16_t position = 0;
-      CalculePosInterligne(portee, t.pos.h, t.pos.v, &position, false);
-      alt.interligne = position;
+      CalculePosInterligne(portee, t.pos.h, t.pos.v, &lue.alt.interligne, false);
+      lues.push_back(lue);
     }
     if (genre == 0 && t.car != SONATA_BECARRE) genre = t.car;
 
@@ -135,6 +138,8 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     const int16_t liste[] = {SONATA_BECARRE, genre, 0};
     t = Cherche(true, zone, seuil, genre == 0 ? kListeAlterations : liste);
   }
+  std::stable_sort(lues.begin(), lues.end(), [](const AltLue& a, const AltLue& b) { return a.colonne < b.colonne; });
+  for (size_t k = 0; k < lues.size(); ++k) cle->tabAltCle[k] = lues[k].alt;
   return true;
 }
 

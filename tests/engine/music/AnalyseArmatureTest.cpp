@@ -295,14 +295,18 @@ class ArmatureTableTest : public ArmatureTest {
 };
 
 TEST_F(ArmatureTableTest, FourFlatsInTheirOrderWithMusicAQuarterSpaceAfterTheLast) {
+  // Unequal probabilities: the widened zone holds the second and third flats together and the
+  // better third one is found first, yet the key keeps the order printed.
   const int L = Cle();
-  Armature({SONATA_BEMOL, SONATA_BEMOL, SONATA_BEMOL, SONATA_BEMOL}, {4, 1, 5, 2}, L + 10);
+  const int positions[] = {4, 1, 5, 2};
+  const int16_t probs[] = {600, 450, 900, 700};
+  for (int k = 0; k < 4; ++k) Ajoute(SONATA_BEMOL, probs[k], kY1 + positions[k] * 10, L + 10 + 20 * k);
   TraiteArmatureDebutPortee(0, nullptr);
   const CleScan& cle = Portee().clef;
   EXPECT_EQ(cle.nbBemols, 4);
   EXPECT_EQ(Alterations(cle), std::vector<int>(4, ALTERATION_BEMOL));
   EXPECT_EQ(Positions(cle), std::vector<int>({4, 1, 5, 2}));
-  for (int k = 0; k < 4; ++k) EXPECT_EQ(cle.tabAltCle[k].probPresence, 600);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(cle.tabAltCle[k].probPresence, probs[k]);
   EXPECT_EQ(cle.limiteDroite, static_cast<int>(L + 10 + 60 + Demi(SONATA_BEMOL) + 0.25 * kF));
   for (const ProbCar& c : Candidats()) EXPECT_EQ(c.actif, 0);
 }
