@@ -143,24 +143,26 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
   return true;
 }
 
-/// Reads one number of a time signature in `zone` with the kinds `liste`; in the complex mode a
-/// leading 1 is looked for first and then a second digit to its right. The candidates used are
-/// added to `utilises`. \return the number, 0 when none.
+/// Reads one number of a time signature in `zone` with the kinds `liste`. In the complex mode a
+/// leading 1 is looked for first, and a digit to its right makes a number from 10 to 19;
+/// otherwise the best digit of the zone is the number (the lone 1 itself, or a digit that the
+/// 1 was only a second reading of). The candidates used go to `utilises` and their right edge to
+/// *droite. \return the number, 0 when none.
 int16_t RechercheNombre(const PorteeScan& staff, const Rect& zone, const int16_t* liste, bool complexe,
                         Trouve utilises[2], int* droite) {
   const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceChiffre);
   if (complexe) {
     const Trouve un = Cherche(false, zone, seuil, kListeUn);
     if (un.car != 0) {
-      utilises[0] = un;
-      *droite = BordDroit(staff, un);
       Rect suite = zone;
       suite.left = static_cast<int16_t>(un.pos.h + 1);
       const Trouve second = suite.left < suite.right ? Cherche(false, suite, seuil, kListeChiffres) : Trouve{};
-      if (second.car == 0) return 1;
-      utilises[1] = second;
-      *droite = std::max(*droite, BordDroit(staff, second));
-      return static_cast<int16_t>(10 + second.car - SONATA_0);
+      if (second.car != 0) {
+        utilises[0] = un;
+        utilises[1] = second;
+        *droite = std::max(BordDroit(staff, un), BordDroit(staff, second));
+        return static_cast<int16_t>(10 + second.car - SONATA_0);
+      }
     }
     liste = kListeChiffres;
   }
@@ -176,7 +178,7 @@ int16_t RechercheNombre(const PorteeScan& staff, const Rect& zone, const int16_t
 bool RechercheChiffresMesure(const PorteeScan& staff, double i, CleScan* cle) {
   const bool complexe = listeFichiers.configCalcul.modeArmature == MODE_ARMATURE_COMPLEXE;
   const int L = cle->limiteDroite;
-  const double y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
+  const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
   const int droiteZone = static_cast<int>(L + 4.0 * i);
   Trouve utilises[4];
   int droite = L;

@@ -350,9 +350,12 @@ TEST_F(ArmatureTableTest, BeyondEightAccidentalsTheCountsGrowAndEachExtraOneIsRe
 }
 
 TEST_F(ArmatureTableTest, TimeSignaturesInSimpleAndComplexModes) {
+  // A digit of the time signature, with the second reading the digit pass may give its shape.
   struct Chiffre {
     int16_t car;
     int dx;  // column right of the clef's limit
+    int16_t autre = 0;
+    int16_t probAutre = 0;
   };
   struct Cas {
     const char* nom;
@@ -360,15 +363,17 @@ TEST_F(ArmatureTableTest, TimeSignaturesInSimpleAndComplexModes) {
     std::vector<Chiffre> haut, bas;
     int16_t numerateur, diviseur;
   };
+  const Chiffre un{SONATA_1, 14, SONATA_7, 650};
   const Cas cas[] = {
       {"3/4 simple", MODE_ARMATURE_SIMPLE, {{SONATA_3, 20}}, {{SONATA_4, 20}}, 3, 4},
       {"5/4 simple is not read", MODE_ARMATURE_SIMPLE, {{SONATA_5, 20}}, {{SONATA_4, 20}}, 0, 0},
       {"5/4 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_5, 20}}, {{SONATA_4, 20}}, 5, 4},
-      {"12/8 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_1, 14}, {SONATA_2, 30}}, {{SONATA_8, 22}}, 12, 8},
-      {"3/16 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_3, 22}}, {{SONATA_1, 14}, {SONATA_6, 30}}, 3, 16},
-      {"a lone 1 is 1", MODE_ARMATURE_COMPLEXE, {{SONATA_1, 22}}, {{SONATA_4, 22}}, 1, 4},
-      {"12/8 simple reads no upper number", MODE_ARMATURE_SIMPLE, {{SONATA_1, 14}, {SONATA_2, 30}},
-       {{SONATA_8, 22}}, 2, 8},
+      {"12/8 complex", MODE_ARMATURE_COMPLEXE, {un, {SONATA_2, 30}}, {{SONATA_8, 22}}, 12, 8},
+      {"3/16 complex", MODE_ARMATURE_COMPLEXE, {{SONATA_3, 22}}, {un, {SONATA_6, 30}}, 3, 16},
+      {"a lone 1 is 1", MODE_ARMATURE_COMPLEXE, {{SONATA_1, 22, SONATA_7, 650}}, {{SONATA_4, 22}}, 1, 4},
+      {"a 7 that also reads as a 1 is 7", MODE_ARMATURE_COMPLEXE, {{SONATA_7, 22, SONATA_1, 600}},
+       {{SONATA_4, 22}}, 7, 4},
+      {"12/8 simple reads the 2 alone", MODE_ARMATURE_SIMPLE, {un, {SONATA_2, 30}}, {{SONATA_8, 22}}, 2, 8},
       {"an upper number alone stays in the record", MODE_ARMATURE_SIMPLE, {{SONATA_3, 20}}, {}, 3, 3},
   };
   for (const Cas& c : cas) {
@@ -377,17 +382,12 @@ TEST_F(ArmatureTableTest, TimeSignaturesInSimpleAndComplexModes) {
     Portee().clef = CleScan{};
     listeFichiers.configCalcul.modeArmature = c.mode;
     const int L = Cle();
-    int droite = L;
-    for (const Chiffre& d : c.haut) {
-      // The digit pass gives a 7 as a second, better reading of every 1.
-      const int16_t graphe = prochainGraphe_++;
-      Ajoute(d.car, 700, kY1 + 20, L + d.dx, graphe);
-      if (d.car == SONATA_1) Ajoute(SONATA_7, 750, kY1 + 20, L + d.dx, graphe);
-    }
-    for (const Chiffre& d : c.bas) {
-      const int16_t graphe = prochainGraphe_++;
-      Ajoute(d.car, 700, kY1 + 60, L + d.dx, graphe);
-      if (d.car == SONATA_1) Ajoute(SONATA_7, 750, kY1 + 60, L + d.dx, graphe);
+    for (const auto& [chiffres, v] : {std::pair{&c.haut, kY1 + 20}, std::pair{&c.bas, kY1 + 60}}) {
+      for (const Chiffre& d : *chiffres) {
+        const int16_t graphe = prochainGraphe_++;
+        Ajoute(d.car, 700, v, L + d.dx, graphe);
+        if (d.autre != 0) Ajoute(d.autre, d.probAutre, v, L + d.dx, graphe);
+      }
     }
     TraiteArmatureDebutPortee(0, nullptr);
     const CleScan& cle = Portee().clef;
@@ -395,11 +395,24 @@ TEST_F(ArmatureTableTest, TimeSignaturesInSimpleAndComplexModes) {
     EXPECT_EQ(cle.numerateur, c.numerateur);
     EXPECT_EQ(cle.diviseur, c.diviseur);
     EXPECT_EQ(cle.notationAbregee, 0);
-    if (c.numerateur == 3 && c.diviseur == 4) {
-      droite = L + 20 + std::max(Demi(SONATA_3), Demi(SONATA_4));
-      EXPECT_EQ(cle.limiteDroite, droite);
-    }
   }
+}
+
+TEST_F(ArmatureTableTest, ATimeSignatureEndsAtItsWidestDigitAndSpendsItsDigits) {
+  listeFichiers.configCalcul.modeArmature = MODE_ARMATURE_COMPLEXE;
+  const int L = Cle();
+  Ajoute(SONATA_1, 700, kY1 + 20, L + 14);
+  Ajoute(SONATA_2, 700, kY1 + 20, L + 30);
+  const int16_t huit = Ajoute(SONATA_8, 700, kY1 + 60, L + 22);
+  // Another reading of the 8's shape goes with it.
+  const int16_t autre = Ajoute(SONATA_CORPS_NOIRE, 300, kY1 + 60, L + 22, Candidats()[huit].idGraphe);
+  TraiteArmatureDebutPortee(0, nullptr);
+  const CleScan& cle = Portee().clef;
+  EXPECT_EQ(cle.numerateur, 12);
+  EXPECT_EQ(cle.diviseur, 8);
+  EXPECT_EQ(cle.limiteDroite, std::max(L + 30 + Demi(SONATA_2), L + 22 + Demi(SONATA_8)));
+  for (const ProbCar& c : Candidats()) EXPECT_EQ(c.actif, 0) << "kind " << c.car;
+  EXPECT_EQ(Candidats()[autre].car, SONATA_CORPS_NOIRE);
 }
 
 TEST_F(ArmatureTableTest, CSignsAboveTheirThresholdOnly) {
