@@ -1,7 +1,323 @@
 #include "engine/music/AnalyseArmature.h"
 
-// Key signatures are not read yet: the document's key is taken as given and staves keep an
-// unknown clef.
-bool TraiteArmatureGenerale() { return true; }
+#include <algorithm>
+#include <utility>
+#include <vector>
 
-void TraiteArmatureDebutPortee(int16_t /*portee*/, OffscreenPtr /*bande*/) {}
+#include "engine/records/ListeFichiers.h"
+#include "engine/records/PageScan.h"
+#include "engine/records/Parametres.h"
+#include "engine/records/Sonata.h"
+#include "engine/staff/CalcPosInterligne.h"
+#include "engine/staff/RecherchePortees.h"
+#include "engine/symbols/DetermineCaractere.h"
+#include "toolbox/Alert.h"
+
+namespace {
+
+DialogueSaisieTonalite dialogueTonalite;
+
+/// Number of accidentals a clef record keeps.
+constexpr int16_t kNbAltCleMax = 8;
+
+/// Key codes from this value on are flat keys: code - 7 flats.
+constexpr int16_t kPremiereTonaliteBemols = 8;
+
+/// The kinds searched for a clef, with the clef type each one gives.
+struct CleConnue {
+  int16_t car;
+  int16_t typeCle;
+};
+constexpr CleConnue kCles[] = {
+    {SONATA_CLE_SOL, TYPE_CLE_SOL},       {SONATA_CLE_SOL_OCTAVA, TYPE_CLE_SOL_OCTAVA},
+    {SONATA_CLE_SOL_OCTAVA_BASSA, TYPE_CLE_SOL_OCTAVA_BASSA}, {SONATA_CLE_FA, TYPE_CLE_FA},
+    {SONATA_CLE_FA_OCTAVA, TYPE_CLE_FA_OCTAVA}, {SONATA_CLE_FA_OCTAVA_BASSA, TYPE_CLE_FA_OCTAVA_BASSA},
+    {SONATA_CLE_UT, TYPE_CLE_UT},
+};
+
+constexpr int16_t kListeCles[] = {SONATA_CLE_SOL, SONATA_CLE_SOL_OCTAVA, SONATA_CLE_SOL_OCTAVA_BASSA,
+                                  SONATA_CLE_FA,  SONATA_CLE_FA_OCTAVA,  SONATA_CLE_FA_OCTAVA_BASSA,
+                                  SONATA_CLE_UT,  0};
+constexpr int16_t kListeAlterations[] = {SONATA_BEMOL, SONATA_DIESE, SONATA_BECARRE, 0};
+constexpr int16_t kListeChiffres[] = {SONATA_0, SONATA_1, SONATA_2, SONATA_3, SONATA_4, SONATA_5,
+                                      SONATA_6, SONATA_7, SONATA_8, SONATA_9, 0};
+constexpr int16_t kListeUn[] = {SONATA_1, 0};
+constexpr int16_t kListeNumerateurSimple[] = {SONATA_2, SONATA_3, SONATA_4, SONATA_6, SONATA_9, 0};
+constexpr int16_t kListeDiviseurSimple[] = {SONATA_1, SONATA_2, SONATA_4, SONATA_8, 0};
+constexpr int16_t kListeNotationAbregee[] = {SONATA_C_BARRE, SONATA_C, 0};
+
+int16_t TypeDeCle(int16_t car) {
+  for (const CleConnue& c : kCles) {
+    if (c.car == car) return c.typeCle;
+  }
+  return TYPE_CLE_INCONNU;
+}
+
+int16_t AlterationDe(int16_t car) {
+  switch (car) {
+    case SONATA_DIESE: return ALTERATION_DIESE;
+    case SONATA_BEMOL: return ALTERATION_BEMOL;
+    default: return ALTERATION_BECARRE;
+  }
+}
+
+Rect Zone(int haut, int gauche, int bas, int droite) {
+  return Rect{static_cast<int16_t>(haut), static_cast<int16_t>(gauche), static_cast<int16_t>(bas),
+              static_cast<int16_t>(droite)};
+}
+
+/// One candidate taken from the table.
+struct Trouve {
+  int16_t car = 0;
+  Point pos;
+  int16_t prob = 0;
+  int16_t index = -1;
+};
+
+Trouve Cherche(bool consomme, const Rect& zone, int16_t seuil, const int16_t* liste) {
+  Trouve t;
+  t.car = RechercheCaractereDansZoneSelonFormes(consomme, zone, &t.pos, &t.prob, &t.index, seuil, liste);
+  return t;
+}
+
+/// Spends a candidate and every other reading of its graph.
+void Depense(const Trouve& t) { SetActiviteProbCarFamille(t.index, 0); }
+
+/// Threshold of a parameter on the probability scale.
+int16_t Seuil(float valeur) { return static_cast<int16_t>(valeur); }
+
+/// The right edge of an accidental, digit or C sign found. Their recognisers place the candidate
+/// on the middle column of the shape, so the edge lies half the character's width in the staff's
+/// font to its right.
+int BordDroit(const PorteeScan& staff, const Trouve& t) { return t.pos.h + CalculeLargeurCar(staff, t.car) / 2; }
+
+/// Reads the key signature to the right of cle->limiteDroite. \return true when one was found.
+bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle) {
+  const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceAlterationClef);
+  const int L = cle->limiteDroite;
+  const int w = static_cast<int>(0.5 * i);
+  const int E = static_cast<int>(L + 2.5 * i);
+  Rect zone;
+  Trouve t;
+  // A staff space below 2 pixels gives empty windows: one window is enough to know.
+  for (int x = L; x < E + w - 1 && t.car == 0; x += std::max(w, 1)) {
+    const double y1 = CalculePremiereLignePortee(staff, static_cast<int16_t>(x));
+    zone = Zone(static_cast<int>(y1 - i), x, static_cast<int>(y1 + 4.0 * i), x + w + 1);
+    t = Cherche(true, zone, seuil, kListeAlterations);
+  }
+  if (t.car == 0) return false;
+
+  // A key is all sharps or all flats, with the naturals that cancel the previous key: once the
+  // first sharp or flat is known only that kind and naturals are searched; while only naturals
+  // have been found, a following key of either kind is still read.
+  // The widened zone may hold several accidentals at once and the best one comes first, so the
+  // accidentals are kept with their columns and stored in the order printed.
+  struct AltLue {
+    int16_t colonne;
+    AltCle alt;
+  };
+  std::vector<AltLue> lues;
+  int16_t genre = 0;
+  while (t.car != 0) {
+    Depense(t);
+    cle->limiteDroite =
+        static_cast<int16_t>(std::max<int>(cle->limiteDroite, static_cast<int>(BordDroit(staff, t) + 0.25 * i)));
+    AltLue lue{t.pos.h, AltCle{AlterationDe(t.car), t.prob, 0}};
+    if (lue.alt.alteration == ALTERATION_DIESE) ++cle->nbDieses;
+    if (lue.alt.alteration == ALTERATION_BEMOL) ++cle->nbBemols;
+    if (lue.alt.alteration == ALTERATION_BECARRE) ++cle->nbBecarres;
+    if (static_cast<int>(lues.size()) >= kNbAltCleMax) {
+      Alerte("Trop d'alterations a la clef portee %d", portee);
+    } else {
+      CalculePosInterligne(portee, t.pos.h, t.pos.v, &lue.alt.interligne, false);
+      lues.push_back(lue);
+    }
+    if (genre == 0 && t.car != SONATA_BECARRE) genre = t.car;
+
+    zone.right = static_cast<int16_t>(zone.right + 2.0 * i);
+    const int16_t liste[] = {SONATA_BECARRE, genre, 0};
+    t = Cherche(true, zone, seuil, genre == 0 ? kListeAlterations : liste);
+  }
+  std::stable_sort(lues.begin(), lues.end(), [](const AltLue& a, const AltLue& b) { return a.colonne < b.colonne; });
+  for (size_t k = 0; k < lues.size(); ++k) cle->tabAltCle[k] = lues[k].alt;
+  return true;
+}
+
+/// Reads one number of a time signature in `zone` with the kinds `liste`. In the complex mode a
+/// leading 1 is looked for first, and a digit to its right makes a number from 10 to 19;
+/// otherwise the best digit of the zone is the number (the lone 1 itself, or a digit that the
+/// 1 was only a second reading of). The candidates used go to `utilises` and their right edge to
+/// *droite. \return the number, 0 when none.
+int16_t RechercheNombre(const PorteeScan& staff, const Rect& zone, const int16_t* liste, bool complexe,
+                        Trouve utilises[2], int* droite) {
+  const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceChiffre);
+  if (complexe) {
+    const Trouve un = Cherche(false, zone, seuil, kListeUn);
+    if (un.car != 0) {
+      Rect suite = zone;
+      suite.left = static_cast<int16_t>(un.pos.h + 1);
+      const Trouve second = suite.left < suite.right ? Cherche(false, suite, seuil, kListeChiffres) : Trouve{};
+      if (second.car != 0) {
+        utilises[0] = un;
+        utilises[1] = second;
+        *droite = std::max(BordDroit(staff, un), BordDroit(staff, second));
+        return static_cast<int16_t>(10 + second.car - SONATA_0);
+      }
+    }
+    liste = kListeChiffres;
+  }
+  const Trouve chiffre = Cherche(false, zone, seuil, liste);
+  if (chiffre.car == 0) return 0;
+  utilises[0] = chiffre;
+  *droite = BordDroit(staff, chiffre);
+  return static_cast<int16_t>(chiffre.car - SONATA_0);
+}
+
+/// Reads a time signature in digits to the right of cle->limiteDroite. \return true when both
+/// numbers were found.
+bool RechercheChiffresMesure(const PorteeScan& staff, double i, CleScan* cle) {
+  const bool complexe = listeFichiers.configCalcul.modeArmature == MODE_ARMATURE_COMPLEXE;
+  const int L = cle->limiteDroite;
+  const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
+  const int droiteZone = static_cast<int>(L + 4.0 * i);
+  Trouve utilises[4];
+  int droite = L;
+
+  const Rect zoneHaut = Zone(static_cast<int>(y1 - i), L, static_cast<int>(y1 + 1.5 * i), droiteZone);
+  const int16_t numerateur = RechercheNombre(staff, zoneHaut, kListeNumerateurSimple, complexe, &utilises[0], &droite);
+  if (numerateur == 0) return false;
+  cle->numerateur = numerateur;
+  cle->diviseur = numerateur;
+  cle->limiteDroite = static_cast<int16_t>(std::max<int>(cle->limiteDroite, droite));
+
+  const Rect zoneBas = Zone(static_cast<int>(y1 + 2.0 * i), L, static_cast<int>(y1 + 4.0 * i), droiteZone);
+  const int16_t diviseur = RechercheNombre(staff, zoneBas, kListeDiviseurSimple, complexe, &utilises[2], &droite);
+  if (diviseur == 0) return false;
+  cle->diviseur = diviseur;
+  cle->limiteDroite = static_cast<int16_t>(std::max<int>(cle->limiteDroite, droite));
+  for (const Trouve& t : utilises) {
+    if (t.car != 0) Depense(t);
+  }
+  return true;
+}
+
+/// Reads a C or cut-C sign between the clef's column and 4 staff spaces right of
+/// cle->limiteDroite. \return true when one was found.
+bool RechercheNotationAbregee(const PorteeScan& staff, double i, CleScan* cle) {
+  const int L = cle->limiteDroite;
+  const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
+  const Rect zone = Zone(static_cast<int>(y1 - 0.25 * i), cle->posCle.h, static_cast<int>(y1 + 4.0 * i),
+                         static_cast<int>(L + 4.0 * i));
+  const Trouve t = Cherche(false, zone, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee),
+                           kListeNotationAbregee);
+  if (t.car == 0) return false;
+  Depense(t);
+  cle->notationAbregee = 1;
+  cle->numerateur = t.car == SONATA_C ? 4 : 2;
+  cle->diviseur = cle->numerateur;
+  cle->limiteDroite = static_cast<int16_t>(std::max(L, BordDroit(staff, t)));
+  return true;
+}
+
+}  // namespace
+
+DialogueSaisieTonalite FixeSaisieTonalite(DialogueSaisieTonalite dialogue) {
+  return std::exchange(dialogueTonalite, std::move(dialogue));
+}
+
+bool SaisieTonalite(TonaliteSaisie& saisie) {
+  if (!dialogueTonalite) return false;
+  TonaliteSaisie copie = saisie;
+  if (!dialogueTonalite(copie)) return false;
+  saisie = copie;
+  return true;
+}
+
+bool TraiteArmatureGenerale() {
+  if (listeFichiers.configCalcul.modeArmature != MODE_ARMATURE_MANUELLE) return true;
+  if (!dialogueTonalite) return true;
+  TonaliteSaisie saisie{listeFichiers.tonalite, listeFichiers.NbNoteRefParMesure, listeFichiers.NbNoteRefParRonde};
+  if (!SaisieTonalite(saisie)) return false;
+  if (saisie.tonalite != listeFichiers.tonalite || saisie.numerateur != listeFichiers.NbNoteRefParMesure ||
+      saisie.diviseur != listeFichiers.NbNoteRefParRonde) {
+    listeFichiers.tonalite = saisie.tonalite;
+    listeFichiers.NbNoteRefParMesure = saisie.numerateur;
+    listeFichiers.NbNoteRefParRonde = saisie.diviseur;
+    FixeListeModifie();
+  }
+  return true;
+}
+
+bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr /*bande*/, bool cleObligatoire,
+                          CleScan* cle) {
+  *cle = CleScan{};
+  cle->limiteDroite = x;
+  if (portee < 0 || portee >= pageScan.nbPortees) return false;
+  const PorteeScan& staff = PorteeScanIndex(portee);
+  const double i = staff.interligne;
+
+  // The clef, its candidate somewhere between 6 spaces above the bottom line and 2 below it.
+  const int yB = static_cast<int>(CalculePremiereLignePortee(staff, x) + 4.0 * i);
+  const Rect zoneCle = Zone(static_cast<int>(yB - 6.0 * i), x, static_cast<int>(yB + 2.0 * i), x + largeur);
+  const Trouve clef = Cherche(true, zoneCle, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceClef), kListeCles);
+  bool trouve = clef.car != 0;
+  if (trouve) {
+    Depense(clef);
+    cle->posCle = clef.pos;
+    cle->car = clef.car;
+    cle->probPresence = clef.prob;
+    cle->typeCle = TypeDeCle(clef.car);
+    cle->limiteDroite = static_cast<int16_t>(
+        std::max<int>(cle->limiteDroite, static_cast<int>(clef.pos.h + CalculeLargeurCar(staff, clef.car) - i)));
+  } else {
+    cle->posCle = Point{static_cast<int16_t>(yB), x};
+    if (cleObligatoire) return false;
+  }
+
+  if (RechercheAlterationsCle(portee, staff, i, cle)) trouve = true;
+  if (RechercheChiffresMesure(staff, i, cle) ||
+      (listeFichiers.configCalcul.notationAbregee && RechercheNotationAbregee(staff, i, cle))) {
+    trouve = true;
+  }
+  return trouve;
+}
+
+void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande) {
+  if (portee < 0 || portee >= pageScan.nbPortees) return;
+  const ConfigCalcul& config = listeFichiers.configCalcul;
+  if (config.rechercheChangementClef == MODE_RECHERCHE_CLE_PAGE && portee != 0) return;
+
+  PorteeScan& staff = PorteeScanIndex(portee);
+  const double i = staff.interligne;
+  // Columns of the strip are page columns less the strip's left edge.
+  const int gauche = staff.airePortee.left - staff.airePorteeDansOffscreenGeneral.left;
+  const int pas = static_cast<int>(4.0 * i);
+  const double fin = gauche + 12.0 * i;
+  int x = static_cast<int>(gauche - 4.0 * i);
+  CleScan cle;
+  bool trouve = false;
+  while (!trouve) {
+    trouve = TraiteArmaturePortee(portee, static_cast<int16_t>(x), static_cast<int16_t>(pas), bande, true, &cle);
+    if (trouve) break;
+    x += pas;
+    if (x >= fin || pas <= 0) break;
+  }
+
+  if (config.modeArmature != MODE_ARMATURE_MANUELLE) {
+    if (trouve) staff.clef = cle;
+    return;
+  }
+  if (trouve) {
+    staff.clef = cle;
+  } else {
+    staff.clef.typeCle = TYPE_CLE_SOL;
+    staff.clef.car = SONATA_CLE_SOL;
+    staff.clef.posCle = Point{static_cast<int16_t>(staff.yDerniereLigne - staff.airePorteeDansOffscreenGeneral.top),
+                              static_cast<int16_t>(x)};
+  }
+  staff.clef.numerateur = listeFichiers.NbNoteRefParMesure;
+  staff.clef.diviseur = listeFichiers.NbNoteRefParRonde;
+  const int16_t t = listeFichiers.tonalite;
+  staff.clef.nbDieses = t < kPremiereTonaliteBemols ? t : int16_t{0};
+  staff.clef.nbBemols = t < kPremiereTonaliteBemols ? int16_t{0} : static_cast<int16_t>(t - 7);
+}
