@@ -108,8 +108,8 @@ void LisseNbSegments(TableAccroche& table, double largeurMin) {
 bool PenteAccrocheAcceptable(const TableAccroche& table, double interligne, double penteLimite) {
   long somme = 0;
   int nbPas = 0;
-  for (int i = 1; i < table.nbColonnes; ++i) {
-    const int pas = std::abs(table.colonnes[static_cast<size_t>(i)].debut - table.colonnes[static_cast<size_t>(i - 1)].debut);
+  for (size_t i = 1; i < static_cast<size_t>(std::max<int16_t>(table.nbColonnes, 0)); ++i) {
+    const int pas = std::abs(table.colonnes[i].debut - table.colonnes[i - 1].debut);
     if (pas < interligne) {
       somme += pas;
       ++nbPas;

@@ -240,7 +240,8 @@ TEST_F(Accroches, KeepsTheLargerCountALineAlreadyHas) {
 /// edge lands in the next row, past its last row outside the buffer.
 class Bande {
  public:
-  Bande(int largeur, int hauteur) : largeur_(largeur), hauteur_(hauteur), pixels_(static_cast<size_t>(largeur) * hauteur) {
+  Bande(int largeur, int hauteur)
+      : largeur_(largeur), hauteur_(hauteur), pixels_(static_cast<size_t>(largeur) * hauteur) {
     InitCouleurs();
     std::fill(pixels_.begin(), pixels_.end(), idxCouleurBlanc);
   }
