@@ -45,6 +45,7 @@ void AjouteTraitIncline(std::vector<Trait>& traits, int x0, int y0, int x1, int 
 struct CasAccroche {
   std::string nom;
   int largeur = 200;
+  int hauteur = 200;
   std::vector<Trait> traits;
   std::vector<Ligne> lignes;
   std::vector<int16_t> nbCroche;    // per line after the search
@@ -117,6 +118,21 @@ CasAccroche BarreInclinee() {
   return cas;
 }
 
+CasAccroche BarreJusquAuBord() {
+  // Longer than the strip is high, and cut by its right edge.
+  CasAccroche cas;
+  cas.nom = "LongBeamRunningOffTheRightEdge";
+  cas.largeur = 300;
+  cas.hauteur = 80;
+  cas.traits = {{20, 20, 300, 25}};
+  for (int x = 20; x < 300; x += 40) AjouteTigeMontante(cas.traits, cas.lignes, x, 25);
+  AjouteTigeMontante(cas.traits, cas.lignes, 298, 25);
+  cas.nbCroche.assign(cas.lignes.size(), 1);
+  cas.idAccroche.assign(cas.lignes.size(), 1);
+  cas.sonde = Point{22, 297};
+  return cas;
+}
+
 CasAccroche Drapeau() {
   CasAccroche cas;
   cas.nom = "FlagOnASingleStemIsNoBeam";
@@ -157,7 +173,7 @@ class Accroches : public StaffTest {
  protected:
   /// One staff of staff space kInterligne with `lignes` as its vertical lines and a strip holding
   /// `traits`.
-  void Prepare(int largeur, const std::vector<Trait>& traits, const std::vector<Ligne>& lignes) {
+  void Prepare(int largeur, const std::vector<Trait>& traits, const std::vector<Ligne>& lignes, int hauteur = 200) {
     pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
     pageScan.nbPortees = 1;
     pageScan.indexPortee = 0;
@@ -171,7 +187,7 @@ class Accroches : public StaffTest {
       l.hauteur = lignes[k].hauteur;
       l.epaisseur = 2;
     }
-    pageScan.offscreenPortee = PageBlanche(static_cast<int16_t>(largeur), 200);
+    pageScan.offscreenPortee = PageBlanche(static_cast<int16_t>(largeur), static_cast<int16_t>(hauteur));
     for (const Trait& t : traits) Noircit(pageScan.offscreenPortee, t.x0, t.y0, t.x1, t.y1);
   }
   const LigneVertScan& LigneTable(int k) { return TabLignesVert(PorteeScanIndex(0))[k]; }
@@ -181,7 +197,7 @@ class CasAccroches : public Accroches, public ::testing::WithParamInterface<CasA
 
 TEST_P(CasAccroches, MarksTheLinesTheStrokeReachesAndErasesIt) {
   const CasAccroche& cas = GetParam();
-  Prepare(cas.largeur, cas.traits, cas.lignes);
+  Prepare(cas.largeur, cas.traits, cas.lignes, cas.hauteur);
   const Ligne& premiere = cas.lignes.front();
   const Point milieu{static_cast<int16_t>(premiere.haut + premiere.hauteur / 2 + 4), premiere.x};
   const bool tige = Noir(pageScan.offscreenPortee, milieu.h, milieu.v);
@@ -199,7 +215,7 @@ TEST_P(CasAccroches, MarksTheLinesTheStrokeReachesAndErasesIt) {
 INSTANTIATE_TEST_SUITE_P(Groupes, CasAccroches,
                          ::testing::Values(Croches("FourEighths", 1), Croches("FourSixteenths", 2),
                                            Croches("FourThirtySeconds", 3), BarreSecondaire(), TigesDescendantes(),
-                                           DeuxGroupes(), BarreInclinee(), Drapeau(), BarreCourte(), TraitRaide()),
+                                           DeuxGroupes(), BarreInclinee(), BarreJusquAuBord(), Drapeau(), BarreCourte(), TraitRaide()),
                          [](const ::testing::TestParamInfo<CasAccroche>& info) { return info.param.nom; });
 
 TEST_F(Accroches, FailsOnlyWithoutAStripOrStaff) {
