@@ -7,6 +7,7 @@
 #include "engine/music/RechercheAccroches.h"
 #include "engine/music/TigesNotes.h"
 #include "engine/records/ListeFichiers.h"
+#include "engine/staff/RechercheLignesVert.h"
 #include "engine/staff/PagesDessinees.h"
 #include "support/TestSupport.h"
 #include "toolbox/Memory.h"
@@ -158,21 +159,25 @@ TEST_F(Tiges, ZoneFollowsTheLocalStaffSpace) {
   EXPECT_EQ(hauteurQueue, 50);
 }
 
-/// The heads of a beamed group take their beam count and beam id from the strokes found before.
+/// Draws a group of four up-stems 25 columns apart from column x0 under `nbBarres` beams, heads on
+/// the stems' left; \return the stems' columns and tops.
+std::vector<Ligne> DessineGroupe(OffscreenPtr bande, int x0, int nbBarres) {
+  std::vector<Ligne> tiges;
+  for (int b = 0; b < nbBarres; ++b) Noircit(bande, x0, 20 + 8 * b, x0 + 77, 25 + 8 * b);
+  const int haut = 25 + 8 * (nbBarres - 1);
+  for (int x = x0; x < x0 + 100; x += 25) {
+    Noircit(bande, x, haut, x + 2, 65);
+    Noircit(bande, x - 10, 60, x + 2, 68);
+    tiges.push_back({static_cast<int16_t>(x), static_cast<int16_t>(haut), static_cast<int16_t>(65 - haut)});
+  }
+  return tiges;
+}
+
+/// The heads of beamed groups take their beam count and beam id from the strokes found before.
 TEST_F(Tiges, BeamedGroupsGiveEveryHeadItsCount) {
   pageScan.offscreenPortee = PageBlanche(240, 200);
-  std::vector<Ligne> lignes;
-  auto groupe = [&](int x0, int nbBarres) {
-    for (int b = 0; b < nbBarres; ++b) Noircit(pageScan.offscreenPortee, x0, 20 + 8 * b, x0 + 77, 25 + 8 * b);
-    const int haut = 25 + 8 * (nbBarres - 1);
-    for (int x = x0; x < x0 + 100; x += 25) {
-      Noircit(pageScan.offscreenPortee, x, haut, x + 2, 65);
-      Noircit(pageScan.offscreenPortee, x - 10, 60, x + 2, 68);
-      lignes.push_back({static_cast<int16_t>(x), static_cast<int16_t>(haut), static_cast<int16_t>(65 - haut)});
-    }
-  };
-  groupe(20, 1);
-  groupe(130, 2);
+  std::vector<Ligne> lignes = DessineGroupe(pageScan.offscreenPortee, 20, 1);
+  for (const Ligne& l : DessineGroupe(pageScan.offscreenPortee, 130, 2)) lignes.push_back(l);
   DonneLignes(PorteeScanIndex(0), lignes);
   ASSERT_TRUE(DoRechercheAccroches());
   for (size_t k = 0; k < lignes.size(); ++k) {
@@ -183,6 +188,25 @@ TEST_F(Tiges, BeamedGroupsGiveEveryHeadItsCount) {
     const int16_t tete = static_cast<int16_t>(lignes[k].x - 10);
     EXPECT_EQ(CalculePosTigeNote(0, tete, 64, 0, &hauteurQueue, &nbDivDuree, &idAccroche), QUEUE_HAUT_DROITE);
     EXPECT_EQ(hauteurQueue, 64 - lignes[k].haut);
+    EXPECT_EQ(nbDivDuree, k < 4 ? 1 : 2);
+    EXPECT_EQ(idAccroche, k < 4 ? 1 : 2);
+  }
+}
+
+/// The same with the stems traced from the strip as the staff step does.
+TEST_F(Tiges, BeamedGroupsOverTracedStems) {
+  pageScan.offscreenPortee = PageBlanche(240, 200);
+  std::vector<Ligne> tiges = DessineGroupe(pageScan.offscreenPortee, 20, 1);
+  for (const Ligne& l : DessineGroupe(pageScan.offscreenPortee, 130, 2)) tiges.push_back(l);
+  ASSERT_TRUE(DoRechercheLignesVerticales());
+  ASSERT_TRUE(DoRechercheAccroches());
+  for (size_t k = 0; k < tiges.size(); ++k) {
+    SCOPED_TRACE(k);
+    int16_t hauteurQueue = 0;
+    int16_t nbDivDuree = 0;
+    int16_t idAccroche = 0;
+    const int16_t tete = static_cast<int16_t>(tiges[k].x - 10);
+    EXPECT_EQ(CalculePosTigeNote(0, tete, 64, 0, &hauteurQueue, &nbDivDuree, &idAccroche), QUEUE_HAUT_DROITE);
     EXPECT_EQ(nbDivDuree, k < 4 ? 1 : 2);
     EXPECT_EQ(idAccroche, k < 4 ? 1 : 2);
   }
