@@ -10,10 +10,20 @@
 
 namespace {
 
-/// Block sizes of the working bitmap: a pixel stays where a horizontal run of t1 and a vertical
-/// run of t2 black pixels begin.
-int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(0.4 * interligne + 1.0); }
-int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(0.33 * interligne); }
+/// Block of the working bitmap, in staff spaces: a pixel stays where a horizontal run of
+/// kBlocHorizontal (plus one pixel) and a vertical run of kBlocVertical begin, which stems, thin
+/// lines and staff remnants never give.
+constexpr double kBlocHorizontal = 0.4;
+constexpr double kBlocVertical = 0.33;
+/// Rows erased below a stroke, in staff spaces (one row at least): the anti-aliased edge and
+/// the rows the block filter took away.
+constexpr double kMargeEffacement = 0.4;
+/// A piece of a stroke ends where its reference row jumps by this much (staff spaces); level k
+/// counts only columns at least (k - 1) times this thick.
+constexpr double kSautPiece = 0.5;
+
+int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
+int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
 
 bool Noir(const VueImage& image, int x, int y) { return image.Ligne(y)[x] == idxCouleurNoir; }
 
@@ -145,7 +155,7 @@ void ClasseColonnesAccroche(TableAccroche& table, bool aBas, double interligne, 
   std::vector<ColonneAccroche>& c = table.colonnes;
   const int nb = table.nbColonnes;
   if (nb <= 0) return;
-  const double demi = 0.5 * interligne;
+  const double demi = kSautPiece * interligne;
   const double largeurMin = param.AccrocheLargeurMinimaleMorceauAccroche * interligne;
   auto reference = [&](int i) {
     const ColonneAccroche& col = c[static_cast<size_t>(i)];
@@ -286,7 +296,7 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
   }
 
   const int16_t t1 = TailleBlocHorizontal(interligne);
-  const int16_t marge = static_cast<int16_t>(std::max(1, static_cast<int>(0.4 * interligne)));
+  const int16_t marge = static_cast<int16_t>(std::max(1, static_cast<int>(kMargeEffacement * interligne)));
   EffaceAccroche(travail, table, margeX, margeY, t1, marge);
   EffaceAccroche(bande, table, margeX, margeY, t1, marge);
   return true;

@@ -7,6 +7,13 @@
 #include "engine/staff/RechercheLignesVert.h"
 #include "engine/symbols/ExtraitFormes.h"
 
+namespace {
+
+/// Lines this close to a chosen stem (staff spaces) are parts of it: they take its direction.
+constexpr double kLargeurTige = 0.5;
+
+}  // namespace
+
 int16_t LocaliseLigneVertPourTige(const PorteeScan& portee, Rect zone, bool autoriserCorpsInverse, int16_t* posQueue,
                                   int16_t* longueur) {
   int16_t meilleurNbCroche = -1;
@@ -74,8 +81,8 @@ int16_t CalculePosTigeNote(int16_t portee, int16_t x, int16_t y, int16_t /*code*
       nbCroche = ligne.nbCroche;
       accroche = ligne.idAccroche;
       const int16_t xLigne = ligne.pos.h;
-      SetTypeLigneVertZoneX(portee, static_cast<int16_t>(xLigne - 0.5 * interligne),
-                            static_cast<int16_t>(xLigne + 0.5 * interligne), posQueue);
+      SetTypeLigneVertZoneX(portee, static_cast<int16_t>(xLigne - kLargeurTige * interligne),
+                            static_cast<int16_t>(xLigne + kLargeurTige * interligne), posQueue);
     } else {
       posQueue = PAS_DE_QUEUE;
       longueur = 0;
