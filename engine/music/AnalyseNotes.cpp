@@ -96,7 +96,8 @@ int16_t AjouteSymboleScan(int16_t index, int16_t portee, bool consomme, int16_t 
   if (iNote < 0) return -1;
 
   const ProbCar* candidats = TabProbCar(pageScan);
-  const int32_t page = listeFichiers.numPage < 0 ? 0 : listeFichiers.numPage;
+  // Pages count from 1 in the list (so that no note of a page gets the empty record's id 0).
+  const int32_t page = listeFichiers.numPage < 0 ? 0 : listeFichiers.numPage + 1;
   {
     NoteScan& note = TabNotes(staff)[iNote];
     note.idNote = CalculeIdNote(page, portee, idNote);

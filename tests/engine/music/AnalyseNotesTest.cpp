@@ -29,6 +29,23 @@ TEST(IdNote, PageStaffAndCounterMakeTheIdentifierAndLongDocumentsWrap) {
 
 // ---- The note pass on candidates ----
 
+TEST_F(NotesTest, TheCounterRunsOverTheStavesOfAPageUntilItIsReset) {
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  Candidat(SONATA_CORPS_NOIRE, 800, 300, Y(4));
+  ASSERT_TRUE(TraiteNotesPortee());
+  Candidat(SONATA_CORPS_NOIRE, 800, 400, Y(4));
+  ASSERT_TRUE(TraiteNotesPortee());
+  RazIdNote();
+  Candidat(SONATA_CORPS_NOIRE, 800, 500, Y(4));
+  ASSERT_TRUE(TraiteNotesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].idNote, 10000001);
+  EXPECT_EQ(notes[1].idNote, 10000002);
+  EXPECT_EQ(notes[2].idNote, 10000001);
+}
+
+
 TEST_F(NotesTest, AStaffOfRestsGivesRestsWithoutStemsOnPositionOne) {
   listeFichiers.numPage = 3;
   Candidat(SONATA_PAUSE, 900, 300, Y(3), 1);
@@ -48,10 +65,10 @@ TEST_F(NotesTest, AStaffOfRestsGivesRestsWithoutStemsOnPositionOne) {
     EXPECT_EQ(notes[n].alteration, PAS_D_ALTERATION);
     EXPECT_EQ(notes[n].idGrapheAlteration, -1);
   }
-  // Identifiers follow the order of discovery (best first): page 3, staff 0.
-  EXPECT_EQ(notes[2].idNote, 30000001);
-  EXPECT_EQ(notes[0].idNote, 30000002);
-  EXPECT_EQ(notes[1].idNote, 30000003);
+  // Identifiers follow the order of discovery (best first): the fourth page of the list, staff 0.
+  EXPECT_EQ(notes[2].idNote, 40000001);
+  EXPECT_EQ(notes[0].idNote, 40000002);
+  EXPECT_EQ(notes[1].idNote, 40000003);
   EXPECT_EQ(notes[0].idGraphe, 2);
   EXPECT_EQ(notes[0].probPresence, 800);
   EXPECT_EQ(notes[0].ptPos.h, 100);
