@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/music/AnalyseNotes.h"
+#include "engine/music/AnalyseSymboles.h"
 #include "engine/records/Sonata.h"
 #include "tests/engine/music/PorteeNotes.h"
 
@@ -28,6 +29,17 @@ class NotesDessineesTest : public NotesTest {
     Noircit(pageScan.offscreenPortee, x0, y0 + 14, x0 + 16, y0 + 19);
     Noircit(pageScan.offscreenPortee, x0, y0 + 29, x0 + 16, y0 + 34);
   }
+  /// A hollow head: the ellipse with its inner part left white.
+  static void Blanche(int cx, int cy, int largeur, int hauteur) {
+    Ellipse(cx, cy, largeur, hauteur);
+    for (int y = cy - hauteur / 2 + 3; y <= cy + hauteur / 2 - 3; ++y) {
+      for (int x = cx - largeur / 2 + 3; x <= cx + largeur / 2 - 3; ++x) {
+        const double dx = (x - cx) / (largeur / 2.0 - 3);
+        const double dy = (y - cy) / (hauteur / 2.0 - 3);
+        if (dx * dx + dy * dy <= 1.0) Remplit(pageScan.offscreenPortee, x, y, x + 1, y + 1, idxCouleurBlanc);
+      }
+    }
+  }
 };
 
 TEST_F(NotesDessineesTest, DrawnBlackHeadWithASharpBecomesOneNoteWithItsAccidental) {
@@ -52,6 +64,20 @@ TEST_F(NotesDessineesTest, DrawnBlackHeadWithASharpBecomesOneNoteWithItsAccident
   for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
     EXPECT_EQ(CandidatIndex(c).actif, 0) << CandidatIndex(c).car;
   }
+}
+
+TEST_F(NotesDessineesTest, DrawnDottedHalfNoteKeepsItsDot) {
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  Blanche(300, Y(5), 21, 15);
+  Noircit(pageScan.offscreenPortee, 308, Y(5) - 56, 311, Y(5));  // stem up on the right
+  Ellipse(322, Y(4), 5, 5);                                       // the dot in the space above
+  ASSERT_TRUE(ConstruitTableauPossibiliteCaracteres(kInterligne));
+  ASSERT_TRUE(TraiteSymbolesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 1u);
+  EXPECT_EQ(notes[0].typeCorps, TYPE_CORPS_BLANCHE);
+  EXPECT_EQ(notes[0].posInterligne, 5);
+  EXPECT_EQ(notes[0].typePointe, TYPE_POINTE_SIMPLE);
 }
 
 }  // namespace
