@@ -288,6 +288,7 @@ bool TraiteNotesPortee() {
     ok = PartageTigesAccords(portee, config) && ElimineNoiresDansBlanches(portee) && VerifieAppogiatures(portee);
   }
   if (ok) {
+    // A break inside the flag search ends the pass like any other break.
     ok = TraiteCrochesPortee();
     if (ok) {
       TrieNotesSelonX(PorteeScanIndex(iPortee));
