@@ -1,12 +1,319 @@
 #include "engine/music/AnalyseNotes.h"
 
-#include <cstdint>
+#include <algorithm>
+#include <cstdlib>
+
+#include "engine/frame/Status.h"
+#include "engine/music/AlterationNotes.h"
+#include "engine/music/AnalyseCroches.h"
+#include "engine/music/GereMesures.h"
+#include "engine/music/RechercheLiaisons.h"
+#include "engine/music/TigesNotes.h"
+#include "engine/records/ListeFichiers.h"
+#include "engine/records/PageScan.h"
+#include "engine/records/Sonata.h"
+#include "engine/staff/CalcPosInterligne.h"
+#include "engine/storage/Memory.h"
+#include "engine/symbols/DetermineCaractere.h"
 
 namespace {
+
+// Running counter of the notes of the page being recognised.
 int32_t idNote = 1;
+
+bool EstSilence(int16_t car) {
+  switch (car) {
+    case TYPE_CORPS_SOUPIR:
+    case TYPE_CORPS_DEMI_SOUPIR:
+    case TYPE_CORPS_QUART_SOUPIR:
+    case TYPE_CORPS_HUITIEME_SOUPIR:
+    case TYPE_CORPS_SEIZIEME_SOUPIR:
+    case TYPE_CORPS_PAUSE:
+    case TYPE_CORPS_DEMI_PAUSE:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool EstFlagMontant(int16_t car) {
+  return car == SONATA_HAMPE_MONT_CROCHE || car == SONATA_HAMPE_MONT_DOUBLE_CROCHE ||
+         car == SONATA_HAMPE_MONT_TRIPLE_CROCHE || car == SONATA_HAMPE_MONT_QUADRUPLE_CROCHE;
+}
+
+/// The row where the stem of `note` ends, away from its head.
+int BoutTige(const NoteScan& note) {
+  const bool monte = note.posQueue == QUEUE_HAUT_DROITE || note.posQueue == QUEUE_HAUT_GAUCHE;
+  return monte ? note.ptPos.v - note.hauteurQueue : note.ptPos.v + note.hauteurQueue;
+}
+
+bool EstNoteNormale(const NoteScan& note) {
+  return note.valide == kNoteValide && note.isSilence == 0 && note.typeCorps != TYPE_CORPS_APPOGIATURE;
+}
+
+/// Grows the note table of `portee` by one cleared record. \return its index, or -1.
+int16_t AjouteNoteVide(PorteeScan& portee) {
+  if (portee.nbNotes >= INT16_MAX) return -1;
+  const size_t taille = static_cast<size_t>(portee.nbNotes + 1) * sizeof(NoteScan);
+  if (portee.tabNotes == nullptr) {
+    portee.tabNotes = NewHandleClear(taille);
+    if (portee.tabNotes == nullptr) return -1;
+  } else if (!RetailleHandle(portee.tabNotes, taille)) {
+    return -1;
+  }
+  NoteScan* notes = TabNotes(portee);
+  notes[portee.nbNotes] = NoteScan{};
+  notes[portee.nbNotes].alteration = PAS_D_ALTERATION;
+  notes[portee.nbNotes].idGrapheAlteration = -1;
+  return portee.nbNotes++;
+}
+
 }  // namespace
 
 void RazIdNote() { idNote = 1; }
 
-// Notes are not assembled yet: the staff keeps no note.
-bool TraiteNotesPortee() { return true; }
+int32_t CalculeIdNote(int32_t page, int32_t portee, int32_t compteur) {
+  // Unsigned arithmetic wraps modulo 2^32; the conversion back is modular as well.
+  const uint32_t id = static_cast<uint32_t>(page) * 10000000u + static_cast<uint32_t>(portee) * 10000u +
+                      static_cast<uint32_t>(compteur);
+  return static_cast<int32_t>(id);
+}
+
+int16_t AjouteSymboleScan(int16_t index, int16_t portee, bool consomme, int16_t x, int16_t y, int16_t car,
+                          int16_t prob, bool isSilence, bool avecTige) {
+  const bool appogiature = car == TYPE_CORPS_APPOGIATURE;
+  int16_t position = 0;
+  if (!CalculePosInterligne(portee, x, y, &position, !appogiature)) return -1;
+
+  int16_t posQueue = PAS_DE_QUEUE;
+  int16_t hauteurQueue = 0;
+  int16_t nbDivDuree = 0;
+  int16_t idAccroche = 0;
+  if (avecTige) posQueue = CalculePosTigeNote(portee, x, y, car, &hauteurQueue, &nbDivDuree, &idAccroche);
+
+  PorteeScan& staff = PorteeScanIndex(portee);
+  const int16_t iNote = AjouteNoteVide(staff);
+  if (iNote < 0) return -1;
+
+  const ProbCar* candidats = TabProbCar(pageScan);
+  // Pages count from 1 in the list (so that no note of a page gets the empty record's id 0).
+  const int32_t page = listeFichiers.numPage < 0 ? 0 : listeFichiers.numPage + 1;
+  {
+    NoteScan& note = TabNotes(staff)[iNote];
+    note.idNote = CalculeIdNote(page, portee, idNote);
+    note.valide = kNoteValide;
+    note.idGraphe = candidats != nullptr && index >= 0 && index < pageScan.nbProbCar ? candidats[index].idGraphe : 0;
+    note.probPresence = prob;
+    note.ptPos = Point{y, x};
+    note.isSilence = isSilence ? 1 : 0;
+    note.typeCorps = car;
+  }
+  idNote = static_cast<int32_t>(static_cast<uint32_t>(idNote) + 1u);
+
+  if (isSilence) {
+    TabNotes(staff)[iNote].posInterligne = 1;
+    return iNote;
+  }
+  int16_t probAlteration = 0;
+  int16_t idGrapheAlteration = -1;
+  const int16_t alteration =
+      appogiature ? CalculeAlterationAppogiature(portee, x, y, position, &probAlteration, &idGrapheAlteration)
+                  : CalculeAlteration(portee, x, y, position, &probAlteration, &idGrapheAlteration);
+  NoteScan& note = TabNotes(staff)[iNote];
+  note.posInterligne = position;
+  if (avecTige) {
+    note.posQueue = posQueue;
+    note.hauteurQueue = hauteurQueue;
+    note.nbDivDuree = nbDivDuree;
+    note.idAccroche = idAccroche;
+    note.accroche = nbDivDuree != 0 ? 1 : 0;
+  }
+  note.alteration = alteration;
+  note.probPresenceAlteration = probAlteration;
+  note.idGrapheAlteration = idGrapheAlteration;
+  if (consomme && index >= 0) SetActiviteProbCar(index, 0);
+  return iNote;
+}
+
+void TrieNotesSelonX(PorteeScan& portee) {
+  NoteScan* notes = TabNotes(portee);
+  if (notes == nullptr) return;
+  std::sort(notes, notes + portee.nbNotes,
+            [](const NoteScan& a, const NoteScan& b) { return a.ptPos.h < b.ptPos.h; });
+}
+
+bool PartageTigesAccords(PorteeScan& portee, const ConfigCalcul& config) {
+  NoteScan* notes = TabNotes(portee);
+  const double limite = 1.5 * portee.interligne;
+  for (int16_t i = 0; i < portee.nbNotes; ++i) {
+    NoteScan& note = notes[i];
+    const bool tete = note.typeCorps == TYPE_CORPS_NOIRE || note.typeCorps == TYPE_CORPS_BLANCHE;
+    if (tete && note.valide == kNoteValide && note.posQueue == PAS_DE_QUEUE) {
+      int16_t voisine = -1;
+      int distance = 0;
+      for (int16_t j = 0; j < portee.nbNotes; ++j) {
+        const NoteScan& autre = notes[j];
+        if (j == i || autre.valide != kNoteValide || autre.posQueue == PAS_DE_QUEUE) continue;
+        const int d = std::abs(autre.ptPos.h - note.ptPos.h);
+        if (voisine < 0 || d < distance) {
+          voisine = j;
+          distance = d;
+        }
+      }
+      if (voisine >= 0 && distance < limite) {
+        const NoteScan& autre = notes[voisine];
+        note.posQueue = autre.posQueue;
+        note.accroche = autre.accroche;
+        note.idAccroche = autre.idAccroche;
+        note.ptPos.h = autre.ptPos.h;
+        note.hauteurQueue = static_cast<int16_t>(std::abs(note.ptPos.v - BoutTige(autre)));
+        if (note.typeCorps == TYPE_CORPS_NOIRE) note.nbDivDuree = autre.nbDivDuree;
+      } else if (config.tigesObligatoires) {
+        note.valide = kNoteRejetee;
+      }
+    }
+    if (BreakUtilisateur()) return false;
+  }
+  return true;
+}
+
+bool ElimineNoiresDansBlanches(PorteeScan& portee) {
+  NoteScan* notes = TabNotes(portee);
+  const double i = portee.interligne;
+  for (int16_t n = 0; n < portee.nbNotes; ++n) {
+    NoteScan& noire = notes[n];
+    if (noire.typeCorps == TYPE_CORPS_NOIRE && noire.valide == kNoteValide) {
+      for (int16_t b = 0; b < portee.nbNotes; ++b) {
+        const NoteScan& vide = notes[b];
+        // A rejected open head no longer vouches for anything.
+        if (vide.valide != kNoteValide ||
+            (vide.typeCorps != TYPE_CORPS_BLANCHE && vide.typeCorps != TYPE_CORPS_RONDE))
+          continue;
+        if (std::abs(vide.ptPos.h - noire.ptPos.h) < i && std::abs(vide.ptPos.v - noire.ptPos.v) < 0.75 * i) {
+          noire.valide = kNoteRejetee;
+          break;
+        }
+      }
+    }
+    if (BreakUtilisateur()) return false;
+  }
+  return true;
+}
+
+bool VerifieAppogiatures(PorteeScan& portee) {
+  NoteScan* notes = TabNotes(portee);
+  const double i = portee.interligne;
+  for (int16_t g = 0; g < portee.nbNotes; ++g) {
+    NoteScan& grace = notes[g];
+    if (grace.typeCorps == TYPE_CORPS_APPOGIATURE && grace.valide == kNoteValide) {
+      // A run of grace notes is measured from its last member.
+      int x0 = grace.ptPos.h;
+      for (int16_t h = 0; h < portee.nbNotes; ++h) {
+        const NoteScan& autre = notes[h];
+        if (h == g || autre.typeCorps != TYPE_CORPS_APPOGIATURE || autre.valide != kNoteValide) continue;
+        const int dx = autre.ptPos.h - x0;
+        if (dx > 0.5 * i && dx < 2.0 * i) x0 = autre.ptPos.h;
+      }
+      // Rests neither carry a grace note nor stand in its way.
+      bool conflit = false;
+      int16_t principale = -1;
+      for (int16_t n = 0; n < portee.nbNotes && !conflit && principale < 0; ++n) {
+        const NoteScan& note = notes[n];
+        if (!EstNoteNormale(note)) continue;
+        const int dx = note.ptPos.h - x0;
+        if (std::abs(dx) <= 0.5 * i) {
+          conflit = true;
+        } else if (dx > 0.5 * i && dx < 3.0 * i && std::abs(note.ptPos.v - grace.ptPos.v) < 5.0 * i) {
+          principale = n;
+        }
+      }
+      bool garde = !conflit && principale >= 0;
+      for (int16_t n = 0; garde && n < portee.nbNotes; ++n) {
+        if (EstNoteNormale(notes[n]) && notes[n].idGrapheAlteration == grace.idGraphe) garde = false;
+      }
+      if (garde) {
+        for (int16_t n = 0; n < portee.nbNotes; ++n) {
+          NoteScan& note = notes[n];
+          if (n != principale && note.typeCorps != TYPE_CORPS_APPOGIATURE && note.idGraphe == grace.idGraphe)
+            note.valide = kNoteRejetee;
+        }
+      } else {
+        grace.valide = kNoteRejetee;
+      }
+    }
+    if (BreakUtilisateur()) return false;
+  }
+  return true;
+}
+
+bool TraiteNotesPortee() {
+  const int16_t iPortee = pageScan.indexPortee;
+  if (pageScan.offscreenPortee == nullptr || iPortee < 0 || iPortee >= pageScan.nbPortees) return true;
+  InitEnvironnement(pageScan.offscreenPortee);
+  const ConfigCalcul& config = listeFichiers.configCalcul;
+  const ParamCalcul& param = listeFichiers.paramCalcul;
+
+  const Rect zone{0, PorteeScanIndex(iPortee).clef.limiteDroite, GeneralAireOffscreen.bottom,
+                  PorteeScanIndex(iPortee).airePortee.right};
+  const auto seuilNote = static_cast<int16_t>(param.SeuilReconnaissanceNote);
+  const int appogiature = config.autoriserAppogiatures ? TYPE_CORPS_APPOGIATURE : 0;
+
+  bool ok = true;
+  for (;;) {
+    Point pos;
+    int16_t prob = 0;
+    int16_t index = -1;
+    const int16_t car = RechercheListeCaracteresDansZoneSelonFormes(
+        true, zone, &pos, &prob, &index, seuilNote, TYPE_CORPS_SOUPIR, TYPE_CORPS_DEMI_SOUPIR,
+        TYPE_CORPS_QUART_SOUPIR, TYPE_CORPS_HUITIEME_SOUPIR, TYPE_CORPS_SEIZIEME_SOUPIR, TYPE_CORPS_PAUSE,
+        TYPE_CORPS_DEMI_PAUSE, TYPE_CORPS_NOIRE, TYPE_CORPS_BLANCHE, TYPE_CORPS_RONDE, appogiature, 0);
+    if (car == 0) break;
+    const bool silence = EstSilence(car);
+    AjouteSymboleScan(index, iPortee, true, pos.h, pos.v, car, prob, silence,
+                      !silence && car != TYPE_CORPS_APPOGIATURE);
+    if (silence) {
+      SetActiviteProbCarFamille(index, 0);
+    } else if (car != TYPE_CORPS_APPOGIATURE) {
+      SetUtiliseParNoteFamille(index);
+    }
+    if (BreakUtilisateur()) {
+      ok = false;
+      break;
+    }
+  }
+
+  if (ok) {
+    PorteeScan& portee = PorteeScanIndex(iPortee);
+    TrieNotesSelonX(portee);
+    ok = PartageTigesAccords(portee, config) && ElimineNoiresDansBlanches(portee) && VerifieAppogiatures(portee);
+  }
+  if (ok) {
+    // A break inside the flag search ends the pass like any other break.
+    ok = TraiteCrochesPortee();
+    if (ok) {
+      TrieNotesSelonX(PorteeScanIndex(iPortee));
+      ok = AppliqueLiaisonsPortee();
+      // Bar lines are read even when a slur end could not be tied; their success carries on.
+      if (TransformeLignesVerticalesEnBarreMesures()) ok = true;
+      if (ok) ok = TraiteAlterationsNotes(zone);
+    }
+  }
+  ValideUtiliseParNoteFamille();
+  return ok;
+}
+
+void ElimineNoireSurCroches(float interligne) {
+  ProbCar* candidats = TabProbCar(pageScan);
+  if (candidats == nullptr) return;
+  const int16_t seuil = static_cast<int16_t>(listeFichiers.paramCalcul.SeuilReconnaissanceCroche);
+  for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
+    const ProbCar& croche = candidats[c];
+    if (croche.actif == 0 || !EstFlagMontant(croche.car) || croche.prob <= seuil) continue;
+    for (int16_t n = 0; n < pageScan.nbProbCar; ++n) {
+      ProbCar& noire = candidats[n];
+      if (noire.actif == 0 || noire.car != SONATA_CORPS_NOIRE || noire.prob >= croche.prob) continue;
+      if (std::abs(noire.pos.h - croche.pos.h) <= interligne && std::abs(noire.pos.v - croche.pos.v) <= interligne)
+        noire.actif = 0;
+    }
+  }
+}

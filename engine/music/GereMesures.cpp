@@ -10,3 +10,6 @@ void LibereTabMesurePortee(int16_t portee) {
 
 // Notes are not placed into measures yet.
 bool DistribueNotesSurMesures() { return true; }
+
+// Bar lines are not read yet: the staff keeps no measure.
+bool TransformeLignesVerticalesEnBarreMesures() { return true; }

@@ -16,3 +16,6 @@ void RazIdLiaison() { idLiaison = 1; }
 
 // Slurs are not traced yet: the staff keeps no slur.
 bool DoRechercheLiaisons() { return true; }
+
+// Slur ends are not tied to notes yet.
+bool AppliqueLiaisonsPortee() { return true; }

@@ -11,3 +11,6 @@ void RazIdLiaison();
 /// Traces the slurs and ties of the current staff, records them and erases them from its strip.
 /// \return false when the working copy cannot be made.
 bool DoRechercheLiaisons();
+
+/// Ties each slur end of the current staff to a note. \return false when the user asked for a break.
+bool AppliqueLiaisonsPortee();

@@ -19,6 +19,21 @@ enum AlterationNote : int16_t {
   ALTERATION_DOUBLE_BEMOL = 5,
 };
 
+/// `typeCorps` of a note: the character code of its head or rest.
+enum TypeCorps : int16_t {
+  TYPE_CORPS_APPOGIATURE = 59,
+  TYPE_CORPS_RONDE = 119,
+  TYPE_CORPS_HUITIEME_SOUPIR = 168,
+  TYPE_CORPS_QUART_SOUPIR = 197,
+  TYPE_CORPS_SOUPIR = 206,
+  TYPE_CORPS_NOIRE = 207,
+  TYPE_CORPS_DEMI_SOUPIR = 228,
+  TYPE_CORPS_SEIZIEME_SOUPIR = 229,
+  TYPE_CORPS_PAUSE = 238,
+  TYPE_CORPS_BLANCHE = 250,
+  TYPE_CORPS_DEMI_PAUSE = 1017,
+};
+
 enum TypePointe : int16_t {
   TYPE_POINTE_NON = 0,
   TYPE_POINTE_SIMPLE = 1,

@@ -1,0 +1,191 @@
+// Flags of unbeamed black heads and augmentation dots, alone and in the passes over a staff.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+#include "engine/music/AnalyseCroches.h"
+#include "engine/music/AnalyseSymboles.h"
+#include "engine/music/PointeNotes.h"
+#include "engine/records/Sonata.h"
+#include "tests/engine/music/PorteeNotes.h"
+
+namespace {
+
+bool MemeRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+// ---- Flags ----
+
+TEST(ZoneCroche, TheFlagZoneFollowsTheStem) {
+  struct Cas {
+    int16_t posQueue;
+    Rect zone;
+  };
+  // Head at (x 200, y 100), stem 50 long, interline 10, head width 12.
+  for (const Cas cas : {Cas{QUEUE_HAUT_DROITE, Rect{20, 205, 100, 220}},
+                        Cas{QUEUE_HAUT_GAUCHE, Rect{40, 195, 100, 205}},
+                        Cas{QUEUE_BAS_GAUCHE, Rect{100, 195, 140, 210}},
+                        Cas{QUEUE_BAS_DROITE, Rect{100, 207, 160, 217}},
+                        Cas{PAS_DE_QUEUE, Rect{100, 207, 160, 217}}}) {
+    NoteScan note;
+    note.ptPos = Point{100, 200};
+    note.hauteurQueue = 50;
+    note.posQueue = cas.posQueue;
+    const Rect zone = ZoneCrocheNote(note, 10.0, 12);
+    EXPECT_TRUE(MemeRect(zone, cas.zone))
+        << cas.posQueue << ": " << zone.top << " " << zone.left << " " << zone.bottom << " " << zone.right;
+  }
+  // Fractions are cut toward zero.
+  NoteScan note;
+  note.ptPos = Point{100, 200};
+  note.posQueue = QUEUE_HAUT_DROITE;
+  EXPECT_TRUE(MemeRect(ZoneCrocheNote(note, 15.0, 0), Rect{55, 207, 100, 230}));
+}
+
+TEST_F(NotesTest, AnUnbeamedBlackHeadTakesTheFlagAboveItsStem) {
+  struct Cas {
+    int16_t car;
+    int16_t prob;
+    int16_t nbDivDuree;
+  };
+  for (const Cas cas : {Cas{SONATA_HAMPE_MONT_CROCHE, 800, 1}, Cas{SONATA_HAMPE_MONT_DOUBLE_CROCHE, 701, 2},
+                        Cas{SONATA_HAMPE_MONT_TRIPLE_CROCHE, 900, 3}, Cas{SONATA_HAMPE_MONT_QUADRUPLE_CROCHE, 900, 4},
+                        Cas{SONATA_HAMPE_MONT_CROCHE, 700, 0},  // not above the flag threshold
+                        Cas{SONATA_DIESE, 900, 0}}) {
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    Note(TYPE_CORPS_NOIRE, 200, 120, QUEUE_HAUT_DROITE).hauteurQueue = 56;
+    const int16_t croche = Candidat(cas.car, cas.prob, 215, 70);
+    ASSERT_TRUE(TraiteCrochesPortee());
+    const NoteScan note = NoteIndex(0);
+    EXPECT_EQ(note.nbDivDuree, cas.nbDivDuree) << cas.car << " " << cas.prob;
+    if (cas.nbDivDuree != 0) {
+      EXPECT_EQ(note.tabCroche[0].pos.h, 215);
+      EXPECT_EQ(note.tabCroche[0].pos.v, 70);
+      EXPECT_EQ(note.tabCroche[0].probPresence, cas.prob);
+      EXPECT_EQ(CandidatIndex(croche).actif, 0);
+    } else {
+      EXPECT_EQ(note.tabCroche[0].probPresence, 0);
+    }
+  }
+}
+
+TEST_F(NotesTest, BeamedHeadsOpenHeadsAndFarFlagsTakeNoFlagButRejectedBlackHeadsDo) {
+  Note(TYPE_CORPS_NOIRE, 100, 120, QUEUE_HAUT_DROITE).nbDivDuree = 1;  // beamed
+  Note(TYPE_CORPS_BLANCHE, 200, 120, QUEUE_HAUT_DROITE);
+  Note(TYPE_CORPS_NOIRE, 300, 120, QUEUE_HAUT_DROITE).valide = kNoteRejetee;
+  Note(TYPE_CORPS_NOIRE, 400, 120, QUEUE_HAUT_DROITE);
+  for (int16_t n = 0; n < 4; ++n) NoteIndex(n).hauteurQueue = 56;
+  for (const int16_t x : {110, 210, 310}) Candidat(SONATA_HAMPE_MONT_DOUBLE_CROCHE, 900, x, 80);
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 900, 440, 80);  // 2.5 interlines right of the head
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 0);
+  EXPECT_EQ(NoteIndex(2).nbDivDuree, 2);
+  EXPECT_EQ(NoteIndex(3).nbDivDuree, 0);
+}
+
+// ---- Dots ----
+
+TEST(ZonePointe, DotsAreLookedForRightOfTheHeadOrMidStaffRightOfAQuarterRest) {
+  NoteScan note;
+  note.ptPos = Point{100, 200};
+  note.typeCorps = TYPE_CORPS_BLANCHE;
+  EXPECT_TRUE(MemeRect(ZonePointeNote(note, 10.0, 12, 60.0), Rect{92, 212, 106, 232}));
+  note.typeCorps = TYPE_CORPS_SOUPIR;
+  // Middle row trunc(60 + 15) = 75; the rest's own row does not matter.
+  EXPECT_TRUE(MemeRect(ZonePointeNote(note, 10.0, 12, 60.0), Rect{72, 207, 77, 217}));
+  // Fractions are cut toward zero, left of column 0 too: middle row trunc(60.5 + 22.5) = 83.
+  note.ptPos.h = 0;
+  EXPECT_TRUE(MemeRect(ZonePointeNote(note, 15.0, 0, 60.5), Rect{79, -7, 86, 7}));
+}
+
+TEST_F(NotesTest, DotsAreCountedOneOrTwoWhenTheSecondIsCloseEnough) {
+  struct Cas {
+    int16_t ecart;  // columns between the two dots; 0: a single dot
+    int16_t typePointe;
+    int16_t prob;
+  };
+  for (const Cas cas : {Cas{0, TYPE_POINTE_SIMPLE, 800}, Cas{8, TYPE_POINTE_DOUBLE, 600},
+                        Cas{10, TYPE_POINTE_SIMPLE, 800}}) {  // 0.6 interline: one dot only
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    Note(TYPE_CORPS_BLANCHE, 200, Y(5));
+    const int16_t premier = Candidat(SONATA_POINTE, 800, 210, Y(4));
+    int16_t second = -1;
+    if (cas.ecart != 0) second = Candidat(SONATA_POINTE, 600, static_cast<int16_t>(210 + cas.ecart), Y(4));
+    ASSERT_TRUE(TraitePointeNotes());
+    EXPECT_EQ(NoteIndex(0).typePointe, cas.typePointe) << cas.ecart;
+    EXPECT_EQ(NoteIndex(0).probPresencePointe, cas.prob) << cas.ecart;
+    EXPECT_EQ(CandidatIndex(premier).actif, 0);
+    if (second >= 0) {
+      EXPECT_EQ(CandidatIndex(second).actif, cas.typePointe == TYPE_POINTE_DOUBLE ? 0 : 1);
+    }
+  }
+}
+
+TEST_F(NotesTest, NoMoreThanTwoDotsAndNoneBelowTheThresholdOrOutsideTheZone) {
+  Note(TYPE_CORPS_NOIRE, 200, Y(4));
+  Note(TYPE_CORPS_NOIRE, 400, Y(4));
+  for (const int16_t x : {204, 208, 212}) Candidat(SONATA_POINTE, 900, x, Y(4));
+  Candidat(SONATA_POINTE, 400, 410, Y(4));                        // not above the threshold
+  Candidat(SONATA_POINTE, 900, 440, Y(4));                        // two interlines right: outside
+  Candidat(SONATA_POINTE, 900, 410, static_cast<int16_t>(Y(4) + 10));  // 0.6 interline below: outside
+  ASSERT_TRUE(TraitePointeNotes());
+  EXPECT_EQ(NoteIndex(0).typePointe, TYPE_POINTE_DOUBLE);
+  EXPECT_EQ(NoteIndex(1).typePointe, TYPE_POINTE_NON);
+  EXPECT_EQ(NoteIndex(1).probPresencePointe, 0);
+}
+
+TEST_F(NotesTest, RejectedNotesAndGraceNotesLeaveTheirDotsToTheNoteThatIsWritten) {
+  // A black head rejected inside a half note stands at the same place: the dot is the half note's.
+  Note(TYPE_CORPS_NOIRE, 200, Y(4)).valide = kNoteRejetee;
+  Note(TYPE_CORPS_APPOGIATURE, 201, Y(4));
+  Note(TYPE_CORPS_BLANCHE, 202, Y(4));
+  const int16_t pointe = Candidat(SONATA_POINTE, 900, 215, Y(4));
+  ASSERT_TRUE(TraitePointeNotes());
+  EXPECT_EQ(NoteIndex(0).typePointe, TYPE_POINTE_NON);
+  EXPECT_EQ(NoteIndex(1).typePointe, TYPE_POINTE_NON);
+  EXPECT_EQ(NoteIndex(2).typePointe, TYPE_POINTE_SIMPLE);
+  EXPECT_EQ(CandidatIndex(pointe).actif, 0);
+}
+
+TEST_F(NotesTest, ADottedQuarterRestFindsItsDotMidStaff) {
+  Note(TYPE_CORPS_SOUPIR, 300, Y(3));
+  Candidat(SONATA_POINTE, 900, 303, static_cast<int16_t>(kPremiereLigne + 24));
+  ASSERT_TRUE(TraitePointeNotes());
+  EXPECT_EQ(NoteIndex(0).typePointe, TYPE_POINTE_SIMPLE);
+}
+
+// ---- The passes over a staff ----
+
+TEST_F(NotesTest, TheStaffPassesBuildADottedHalfAndAnEighthWithItsFlag) {
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  Candidat(SONATA_CORPS_BLANCHE, 800, 200, Y(5), 1);
+  Candidat(SONATA_POINTE, 700, 212, Y(4) + 2, 2);
+  Candidat(SONATA_CORPS_NOIRE, 800, 400, Y(7), 3);
+  // A head without a stem looks for its flag below it, as on a down stem.
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 900, 403, Y(7) + 10, 4);
+  ASSERT_TRUE(TraiteSymbolesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].typeCorps, TYPE_CORPS_BLANCHE);
+  EXPECT_EQ(notes[0].posInterligne, 5);
+  EXPECT_EQ(notes[0].typePointe, TYPE_POINTE_SIMPLE);
+  EXPECT_EQ(notes[0].probPresencePointe, 700);
+  EXPECT_EQ(notes[1].typeCorps, TYPE_CORPS_NOIRE);
+  EXPECT_EQ(notes[1].nbDivDuree, 1);
+  EXPECT_EQ(notes[1].typePointe, TYPE_POINTE_NON);
+}
+
+TEST_F(NotesTest, APassOverAStaffStopsAtABreak) {
+  Note(TYPE_CORPS_NOIRE, 200, 120, QUEUE_HAUT_DROITE);
+  Candidat(SONATA_POINTE, 900, 210, 120);
+  SetModeBreak(1);
+  EXPECT_FALSE(TraiteCrochesPortee());
+  EXPECT_FALSE(TraitePointeNotes());
+  EXPECT_EQ(NoteIndex(0).typePointe, TYPE_POINTE_SIMPLE) << "the note in hand is finished first";
+}
+
+}  // namespace
