@@ -5,3 +5,8 @@
 bool TraiteArmatureGenerale() { return true; }
 
 void TraiteArmatureDebutPortee(int16_t /*portee*/, OffscreenPtr /*bande*/) {}
+
+bool TraiteArmaturePortee(int16_t /*portee*/, int16_t /*x*/, int16_t /*largeur*/, OffscreenPtr /*bande*/,
+                          bool /*cleObligatoire*/, CleScan* /*cle*/) {
+  return false;
+}

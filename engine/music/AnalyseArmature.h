@@ -11,3 +11,9 @@ bool TraiteArmatureGenerale();
 
 /// Reads the clef, key and metre at the start of staff `portee` from its strip into its record.
 void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande);
+
+/// Reads a clef (and then key and metre) whose clef lies in the columns x .. x + largeur of staff
+/// `portee` into `cle`. \return true when anything was found; with `cleObligatoire`, false as
+/// soon as no clef is found.
+bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire,
+                          CleScan* cle);
