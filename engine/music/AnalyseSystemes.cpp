@@ -133,9 +133,14 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
         }
       }
     }
+    // The last boundary is the end of the staff's own lines: a cluster member near it or
+    // beyond it (another staff's end) would only make a sliver of a measure.
+    const double finPortee = portee.nbMesures > 0
+                                 ? TabMesures(portee)[portee.nbMesures - 1].x - kToleranceCoherenceMesures * portee.interligne
+                                 : 32767.0;
     for (const Grappe& grappe : grappes) {
       for (const Membre& membre : grappe) {
-        if (membre.index != index) continue;
+        if (membre.index != index || membre.x > finPortee) continue;
         const MesureScan* mesures = TabMesures(portee);
         bool present = false;
         for (int16_t m = 0; m < portee.nbMesures && !present; ++m) present = mesures[m].x == membre.x;

@@ -48,7 +48,8 @@ bool DoAnalyseSystemes();
 double IrregulariteGroupes(const std::vector<int16_t>& xs);
 
 /// Makes the measure boundaries of the staves of every system of `page` agree and sets each
-/// staff's numMesureJouee. \return true.
+/// staff's numMesureJouee. The last boundary of a staff (the end of its lines) is always kept,
+/// and no boundary is added within 2.0 interlines left of it or beyond it. \return true.
 bool TraiteCoherenceGroupes(PageScan& page);
 bool TraiteCoherenceGroupes();
 
