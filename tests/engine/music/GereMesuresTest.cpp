@@ -8,7 +8,9 @@
 #include "engine/music/GereMesures.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/Sonata.h"
+#include "engine/staff/ElimineLignes.h"
 #include "engine/staff/PagesDessinees.h"
+#include "engine/staff/RechercheLignesVert.h"
 #include "engine/storage/Memory.h"
 
 namespace {
@@ -297,6 +299,44 @@ TEST_F(BarresMesures, NotesOfEveryStaffArePlacedAfterTheSystemCheck) {
   EXPECT_EQ(notes[1].posMesure, 1000);
   EXPECT_EQ(notes[2].numMesure, 0);
   EXPECT_EQ(notes[2].posMesure, 0);
+}
+
+class BarresDessinees : public StaffTest {};
+
+TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
+  listeFichiers.configCalcul = ConfigCalcul{};
+  Page page(1000, 400);
+  PorteeDessinee dessin;
+  dessin.Dessine(page);
+  const auto barre = [&](int x, int largeur, int premiere, int derniere) {
+    Noircit(page, x, dessin.Ligne(premiere, x), x + largeur, dessin.Ligne(derniere, x) + dessin.epaisseur);
+  };
+  barre(300, 2, 0, 4);  // bar line
+  barre(600, 3, 0, 4);  // bar line
+  barre(450, 2, 1, 3);  // a stroke between the inner lines only
+  barre(700, 2, 0, 3);  // stops a whole interline short of the bottom line
+  ASSERT_TRUE(Recherche(page));
+  ASSERT_EQ(pageScan.nbPortees, 1);
+  const Rect aire = CalculeAireOffscreenPortee(pageScan, 0);
+  pageScan.indexPortee = 0;
+  pageScan.offscreenPortee = CreeOffscreen(page->width, static_cast<int16_t>(aire.bottom - aire.top), 8);
+  ASSERT_NE(pageScan.offscreenPortee, nullptr);
+  for (int y = aire.top; y < aire.bottom; ++y) {
+    std::copy(page->pixels + static_cast<size_t>(y) * page->rowBytes,
+              page->pixels + static_cast<size_t>(y) * page->rowBytes + page->width,
+              pageScan.offscreenPortee->pixels + static_cast<size_t>(y - aire.top) * pageScan.offscreenPortee->rowBytes);
+  }
+  ASSERT_TRUE(DoElimineLignesPortees(0, pageScan.offscreenPortee, 0));
+  ASSERT_TRUE(DoRechercheLignesVerticales());
+  ASSERT_GE(PorteeScanIndex(0).nbLignesVerticales, 4);
+
+  EXPECT_TRUE(TransformeLignesVerticalesEnBarreMesures());
+  const PorteeScan& portee = PorteeScanIndex(0);
+  EXPECT_EQ(Bornes(portee), (std::vector<int16_t>{300, 600, portee.airePortee.right}));
+  int barres = 0;
+  for (int16_t l = 0; l < portee.nbLignesVerticales; ++l) barres += TabLignesVert(portee)[l].type == LIGNE_MESURE;
+  EXPECT_EQ(barres, 2);
+  LibereTabLigneVertPortee(0);
 }
 
 }  // namespace
