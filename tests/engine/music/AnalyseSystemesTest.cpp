@@ -130,6 +130,16 @@ TEST_F(GroupementSystemes, IndentationOfTheFirstSystemInMeanInterlines) {
   EXPECT_FLOAT_EQ(pageScan.retraitPremierGroupe, 5.0f);
 }
 
+TEST_F(GroupementSystemes, APageWithoutStavesIsOneEmptySystem) {
+  Page page(200, 200);
+  pageScan.nbGroupesPortees = 7;
+  pageScan.nbPorteesReelles = 7;
+  EXPECT_TRUE(AnalyseSystemes(pageScan, VueOffscreen(page)));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+  EXPECT_EQ(pageScan.nbPorteesReelles, 1);
+  EXPECT_TRUE(TraiteCoherenceGroupes());
+}
+
 TEST_F(GroupementSystemes, WithoutAPageBitmapNothingIsGrouped) {
   AlertRecorder alertes;
   OffscreenPtr page = listeFichiers.offscreenGeneral;
