@@ -55,8 +55,9 @@ bool TransformeLignesVerticalesEnBarreMesures();
 /// k with x[k] >= x closes the note's measure k - 1, and the position is the share of that
 /// measure left of the note in thousandths. A note left of the first boundary belongs to the
 /// first measure at position 0, a note right of the last one to the last measure at 1000; a
-/// table of one boundary is one measure open to the right (measure 0, position 0 or 1000); two
-/// boundaries at the same column give position 1000. An empty table gives measure 0, position 0.
+/// table of one boundary is one measure open to the right (measure 0, position 0 or 1000).
+/// Boundaries at the same column are skipped: the measure found always has a positive width.
+/// An empty table gives measure 0, position 0.
 void CalculeMesureNote(const MesureScan* mesures, int16_t nb, int16_t x, int16_t* numMesure, int16_t* posMesure);
 
 /// Sets numMesure and posMesure of every note of a staff from its measure table.
