@@ -1,7 +1,58 @@
-// Systems of a page: grouping of the staves into systems, indentation and measure numbering.
+// Systems of a page: the staves joined at their left ends (a system bar line, a bracket or a
+// brace) are grouped into systems, numbered inside their system, and their measure boundaries
+// are made to agree.
 //
-// Public functions: DoAnalyseSystemes.
+// Public functions:
+//   grouping:    ProfilMargeGauche, CalculeConnexionPortees, AnalyseSystemes, DoAnalyseSystemes
+//   measures:    IrregulariteGroupes, TraiteCoherenceGroupes
+//   geometry:    CalculeHauteurPortee
 #pragma once
+#include <cstdint>
+#include <vector>
 
-/// Groups the staves of the current page into systems. \return false when it could not be done.
+#include "engine/records/PageScan.h"
+#include "engine/storage/Offscreen.h"
+
+/// Share of the rows between two staves that must hold ink in the left margin to join them.
+inline constexpr double kRatioConnexionPortees = 0.7;
+/// Half width of the left-margin band, in mean interlines.
+inline constexpr double kLargeurMargeGauche = 2.0;
+/// Distance in x per step of staff index within which boundaries of a system agree, in interlines.
+inline constexpr double kToleranceCoherenceMesures = 2.0;
+/// Space left above the first staff and below the last one by CalculeHauteurPortee, in interlines.
+inline constexpr double kMargeHauteurPortee = 4.0;
+/// Irregularity of a cluster list with one gap, and with none.
+inline constexpr double kIrregulariteUnEcart = 500.0;
+inline constexpr double kIrregulariteSansEcart = 9999.9;
+
+/// Black pixels per page row in the band of +-2.0 mean interlines around the left end of each
+/// staff's lines, rows from the larger of its analysis area's top and the previous area's bottom
+/// to its area's bottom. Computes every staff's analysis area on the way.
+std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
+
+/// How the margin joins staff s to staff s + 1 over their rows yDerniereLigne(s) ..
+/// yPremiereLigne(s + 1) - 1: 0 not joined, 1 joined by a thin line, 2 joined by a brace or
+/// bracket (on average more ink per row than one mean interline). No rows: not joined.
+int CalculeConnexionPortees(const PageScan& page, const std::vector<int32_t>& profil, int16_t s);
+
+/// Groups the staves of `page` (its bitmap in `image`): numGroupe, indexDansGroupe, accolade,
+/// nbGroupesPortees, nbPorteesReelles and retraitPremierGroupe.
+/// \return false when the margin profile cannot be made (nbGroupesPortees is then 1).
+bool AnalyseSystemes(PageScan& page, const VueImage& image);
+/// The same on pageScan and the current page bitmap; alert "DoAnalyseSystemes:no offscreen" and
+/// false without one.
 bool DoAnalyseSystemes();
+
+/// Irregularity of boundary columns (one per cluster, in order): the mean absolute deviation of
+/// the gaps between consecutive ones; 500.0 with one gap, 9999.9 with none.
+double IrregulariteGroupes(const std::vector<int16_t>& xs);
+
+/// Makes the measure boundaries of the staves of every system of `page` agree and sets each
+/// staff's numMesureJouee. The last boundary of a staff (the end of its lines) is always kept,
+/// and no boundary is added within 2.0 interlines left of it or beyond it. \return true.
+bool TraiteCoherenceGroupes(PageScan& page);
+bool TraiteCoherenceGroupes();
+
+/// Mean staff height and base line, in mean interlines, over the staves of `page` whose
+/// indexDansGroupe is `indexDansGroupe`. \return false when there is none.
+bool CalculeHauteurPortee(const PageScan& page, int16_t indexDansGroupe, float* hauteur, float* ligneBase);

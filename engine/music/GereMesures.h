@@ -1,14 +1,68 @@
-// Measure tables of the staves.
+// Measure tables of the staves: bar lines turned into boundaries, the boundary table itself, and
+// the placement of the notes of a page into their measures.
+//
+// Public functions:
+//   bar lines:   TransformeLignesVerticalesEnBarreMesures
+//   table:       AjouteMesurePortee, AjouteMesureElt, SupprimeMesureElt, TrieLesMesures,
+//                LibereTabMesurePortee
+//   notes:       CalculeMesureNote, PlaceNotesPortee, DistribueNotesSurMesures
+//
+// The table holds boundaries, not spans: measure k runs from boundary k to boundary k + 1.
 #pragma once
 #include <cstdint>
 
+#include "engine/records/Parametres.h"
+#include "engine/records/PorteeScan.h"
+#include "engine/storage/Offscreen.h"
+
+/// Smallest distance between two boundaries added by AjouteMesurePortee, in interlines.
+inline constexpr double kDistanceMinMesures = 2.0;
+/// Width right of a new boundary searched for a clef or key change, in interlines.
+inline constexpr double kLargeurChangementClef = 6.0;
+
+/// Appends a boundary at x unless one lies closer than 2.0 interlines of the staff.
+/// \return the new index, or -1 when nothing was added (or the table could not grow).
+int16_t AjouteMesurePortee(PorteeScan& portee, int16_t x);
+int16_t AjouteMesurePortee(int16_t portee, int16_t x);
+
+/// Appends a cleared boundary record (no distance test). \return its index, -1 without memory.
+int16_t AjouteMesureElt(PorteeScan& portee);
+int16_t AjouteMesureElt(int16_t portee);
+
+/// Removes boundary `index`, closing the gap; an index outside the table changes nothing.
+void SupprimeMesureElt(PorteeScan& portee, int16_t index);
+void SupprimeMesureElt(int16_t portee, int16_t index);
+
+/// Sorts the boundaries by x ascending.
+void TrieLesMesures(PorteeScan& portee);
+void TrieLesMesures(int16_t portee);
+
 /// Releases the measure table of staff `portee` and sets its count to 0.
+void LibereTabMesurePortee(PorteeScan& portee);
 void LibereTabMesurePortee(int16_t portee);
 
-/// Builds the measure table of the current staff from its bar lines.
-/// \return false when the user asked for a break.
+/// Builds the measure table of staff `portee` of pageScan from its unclassified vertical lines
+/// that reach from the top to the bottom staff line (they become LIGNE_MESURE), its break signs
+/// and the ends of its clef area and of its lines; `bande` is its strip, used to look for a clef
+/// or key change right of each new bar line when `config` asks for it.
+/// \return false when the user asked for a break (the table found so far is still completed).
+bool TransformeLignesVerticalesEnBarreMesures(int16_t portee, OffscreenPtr bande, const ParamCalcul& param,
+                                              const ConfigCalcul& config);
+/// The same on the current staff of pageScan, its strip and the document's settings.
 bool TransformeLignesVerticalesEnBarreMesures();
 
-/// Checks the systems of the page and places the notes of every staff into its measures.
-/// \return false when the system check fails.
+/// Measure of a note at column x in a table of nb boundaries sorted by x: the first boundary
+/// k with x[k] >= x closes the note's measure k - 1, and the position is the share of that
+/// measure left of the note in thousandths. A note left of the first boundary belongs to the
+/// first measure at position 0, a note right of the last one to the last measure at 1000; a
+/// table of one boundary is one measure open to the right (measure 0, position 0 or 1000).
+/// Boundaries at the same column are skipped: the measure found always has a positive width.
+/// An empty table gives measure 0, position 0.
+void CalculeMesureNote(const MesureScan* mesures, int16_t nb, int16_t x, int16_t* numMesure, int16_t* posMesure);
+
+/// Sets numMesure and posMesure of every note of a staff from its measure table.
+void PlaceNotesPortee(PorteeScan& portee);
+
+/// Checks the systems of the page (TraiteCoherenceGroupes) and places the notes of every staff
+/// into its measures. \return false when the system check fails.
 bool DistribueNotesSurMesures();

@@ -5,6 +5,24 @@
 
 #include "engine/records/CleScan.h"
 
+/// Break types of a boundary (`typeRupture` slots).
+enum TypeCoda : uint8_t {
+  AUCUN_CODA = 0,  // free slot
+  CODA_DEBUT_MUSIQUE = 1,
+  CODA_FIN_MUSIQUE = 2,
+  CODA_DEBUT_REPETITION = 3,
+  CODA_FIN_REPETITION = 4,
+  CODA_DEBUT_SAUT = 5,
+  CODA_FIN_SAUT = 6,
+  CODA_DEBUT_PARTIE = 7,
+  CODA_FIN_PARTIE = 8,
+  CODA_BARRE_SANS = 9,
+  CODA_DBL_BARRE = 10,
+  CODA_BARRE_EPAISSE = 11,
+  CODA_BARRE_POINTILLE = 12,
+  NB_TYPE_CODA = 13,
+};
+
 /// Break slots at a boundary.
 inline constexpr int kNbRupturesMesure = 3;
 
