@@ -365,14 +365,14 @@ class RechercheSurLaPage : public ::testing::Test {
     listeFichiers.configCalcul = configAvant_;
     EXPECT_EQ(NombreOffscreensEnregistres(), bitmapsAvant_);
   }
-  int NoirsBande() const {
-    const OffscreenPtr o = pageScan.offscreenPortee;
+  static int Noirs(OffscreenPtr o) {
     int n = 0;
     for (int y = 0; y < o->height; ++y) {
       for (int x = 0; x < o->width; ++x) n += o->pixels[y * o->rowBytes + x] == idxCouleurNoir;
     }
     return n;
   }
+  static int NoirsBande() { return Noirs(pageScan.offscreenPortee); }
 
  private:
   ConfigCalcul configAvant_;
@@ -380,27 +380,14 @@ class RechercheSurLaPage : public ::testing::Test {
 };
 
 TEST_F(RechercheSurLaPage, RecordsTheSlurErasesItAndKeepsTheCopyWithLines) {
-  const int noirsLignes = [] {
-    int n = 0;
-    const OffscreenPtr o = pageScan.offscreenLignes;
-    for (int y = 0; y < o->height; ++y) {
-      for (int x = 0; x < o->width; ++x) n += o->pixels[y * o->rowBytes + x] == idxCouleurNoir;
-    }
-    return n;
-  }();
+  const int noirsLignes = Noirs(pageScan.offscreenLignes);
   ASSERT_TRUE(DoRechercheLiaisons());
   ASSERT_EQ(PorteeScanIndex(0).nbLiaisons, 1);
   EXPECT_EQ(TabLiaisons(PorteeScanIndex(0))[0].auDessus, 1);
   EXPECT_EQ(NoirsBande(), 0);
-  // The trace works on its own copy.
-  int n = 0;
-  const OffscreenPtr o = pageScan.offscreenLignes;
-  for (int y = 0; y < o->height; ++y) {
-    for (int x = 0; x < o->width; ++x) n += o->pixels[y * o->rowBytes + x] == idxCouleurNoir;
-  }
-  EXPECT_EQ(n, noirsLignes);
-  // A second search on the same staff replaces the table: the slur is gone from the strip it
-  // reads, but the copy with lines still has it.
+  // The trace works on its own copy: the strip with lines keeps the slur.
+  EXPECT_EQ(Noirs(pageScan.offscreenLignes), noirsLignes);
+  // A second search on the same staff traces the slur again and replaces the table.
   ASSERT_TRUE(DoRechercheLiaisons());
   EXPECT_EQ(PorteeScanIndex(0).nbLiaisons, 1);
 }
