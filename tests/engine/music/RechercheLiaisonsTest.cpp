@@ -155,6 +155,9 @@ INSTANTIATE_TEST_SUITE_P(
         CasTrace{"OnePixelThickSlur", {{100, 200, 80.0, 15.0, 1}}, {{1, 80, 100, 80, 200}}},
         // A slur cut by the strip's right edge ends at the edge.
         CasTrace{"SlurLeavingTheRightEdge", {{220, 340, 70.0, 20.0}}, {{1, 70, 220, 52, 300}}},
+        // The same at the bottom right corner: no column past the edge is searched, even in the
+        // last rows.
+        CasTrace{"SlurLeavingTheBottomRightCorner", {{200, 400, 180.0, -74.5}}, {{0, 180, 200, 254, 300}}},
         // An arc touching the first row: the next column is searched from row 0, never above.
         CasTrace{"ArcTouchingTheFirstRow", {{100, 200, 15.0, 15.0}}, {{1, 15, 100, 15, 200}}}),
     [](const auto& info) { return info.param.nom; });
