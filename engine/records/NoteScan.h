@@ -40,6 +40,53 @@ enum TypePointe : int16_t {
   TYPE_POINTE_DOUBLE = 2,
 };
 
+/// `effet` of a note: an ornament or articulation; the effect search also stores the triangle and
+/// turn codes (TriangleNote, GroupettoNote) in it.
+enum EffetNote : uint8_t {
+  AUCUN_EFFET = 70,
+  MORDANT_SUPERIEUR = 71,
+  MORDANT_INFERIEUR = 72,
+  DOUBLE_MORDANT_SUPERIEUR = 73,
+  DOUBLE_MORDANT_INFERIEUR = 74,
+  PONT = 75,
+  TRILLE = 76,
+  STACCATO = 77,
+  POINT_ORGUE_HAUT = 78,
+  POINT_ORGUE_BAS = 79,
+  AKZENT = 80,
+};
+
+/// `volume` of a note: its dynamic.
+enum VolumeNote : uint8_t {
+  AUCUN_VOLUME = 10,
+  PIANO = 11,
+  PP = 12,
+  PPP = 13,
+  FORTE = 14,
+  FF = 15,
+  FFF = 16,
+  MP = 17,
+  MF = 18,
+  SF = 19,
+  SFZ = 20,
+};
+
+/// `groupetto` of a note: its turn.
+enum GroupettoNote : uint8_t {
+  AUCUN_GROUPETTO = 30,
+  GROUPETTO_MONTANT = 31,
+  GROUPETTO_DESCENDANT = 32,
+};
+
+/// Triangle codes the effect search stores in `effet`.
+enum TriangleNote : uint8_t {
+  AUCUN_TRIANGLE = 40,
+  TRIANGLE_MONTANT = 41,
+  TRIANGLE_DESCENDANT = 42,
+  TRIANGLE_MONTANT_POINT = 43,
+  TRIANGLE_DESCENDANT_POINT = 44,
+};
+
 /// Flags a note can carry.
 inline constexpr int kNbCrochesNote = 6;
 

@@ -1,0 +1,225 @@
+#include <gtest/gtest.h>
+
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/frame/Status.h"
+#include "engine/music/TupletsNotes.h"
+#include "engine/records/ListeFichiers.h"
+#include "engine/records/PageScan.h"
+#include "engine/records/Sonata.h"
+#include "engine/symbols/DetermineCaractere.h"
+#include "toolbox/Memory.h"
+
+namespace {
+
+// The staff's first line lies at row 96 of a 400 x 256 strip, its lines 16 rows apart.
+constexpr float kInterligne = 16.0f;
+constexpr float kPremiereLigne = 96.0f;
+
+/// A note as the note assembly leaves it: head, stem and beam group.
+struct Tete {
+  int16_t h, v;
+  int16_t posQueue = QUEUE_HAUT_DROITE;
+  int16_t hauteurQueue = 56;
+  int16_t idAccroche = 1;
+  int16_t typeCorps = TYPE_CORPS_NOIRE;
+};
+
+/// A candidate of the staff's table.
+struct Candidat {
+  int16_t car, prob, v, h;
+};
+
+/// One staff in pageScan with its notes and candidates, the configuration restored afterwards.
+class PorteeNotes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LiberePorteesScan();
+    pageScan = PageScan{};
+    SetModeBreak(0);
+    configAvant_ = listeFichiers.configCalcul;
+    listeFichiers.configCalcul.autoriserTuplets = 1;
+    listeFichiers.configCalcul.autoriserFinger = 1;
+    pageScan.nbPortees = 1;
+    pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
+    new (TabPortees()) PorteeScan{};
+    PorteeScan& portee = PorteeScanIndex(0);
+    portee.airePorteeAnalyse = Rect{0, 0, 256, 400};
+    portee.nbLignes = 5;
+    portee.interligne = kInterligne;
+    portee.nbPointLigne = 2;
+    portee.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
+    TabPointLigne(portee)[0] = PointLigne{1, 0.0f, kPremiereLigne, kInterligne};
+    TabPointLigne(portee)[1] = PointLigne{1, 400.0f, kPremiereLigne, kInterligne};
+  }
+  void TearDown() override {
+    LibereTableauPossibiliteCaracteres();
+    LiberePorteesScan();
+    pageScan = PageScan{};
+    SetModeBreak(0);
+    listeFichiers.configCalcul = configAvant_;
+  }
+  void Prepare(const std::vector<Tete>& tetes, const std::vector<Candidat>& candidats) {
+    PorteeScan& portee = PorteeScanIndex(0);
+    portee.nbNotes = static_cast<int16_t>(tetes.size());
+    portee.tabNotes = NewHandleClear(tetes.size() * sizeof(NoteScan) + 1);
+    for (size_t k = 0; k < tetes.size(); ++k) {
+      NoteScan& n = TabNotes(portee)[k];
+      n = NoteScan{};
+      n.ptPos = Point{tetes[k].v, tetes[k].h};
+      n.posQueue = tetes[k].posQueue;
+      n.hauteurQueue = tetes[k].hauteurQueue;
+      n.idAccroche = tetes[k].idAccroche;
+      n.typeCorps = tetes[k].typeCorps;
+    }
+    for (size_t k = 0; k < candidats.size(); ++k) {
+      ASSERT_GE(AjouteEltProbCaractere(static_cast<int16_t>(k), candidats[k].car, candidats[k].prob,
+                                       Point{candidats[k].v, candidats[k].h}),
+                0);
+    }
+  }
+  const NoteScan& N(int k) const { return TabNotes(PorteeScanIndex(0))[k]; }
+
+ private:
+  ConfigCalcul configAvant_;
+};
+
+// Three eighths beamed together (group 1), stems up 56 pixels from heads on row 150: the stem
+// ends on row 94, the beam-side rectangle of a head at x spans rows 30..77 and columns x-16..x+31,
+// the head-side one rows 166..181. A fourth eighth belongs to group 2.
+const std::vector<Tete> kTroisCrochesHaut = {{100, 150}, {130, 150}, {160, 150}, {300, 150, QUEUE_HAUT_DROITE, 56, 2}};
+// The same group with stems down from heads on row 120: stem end on row 176, beam side rows
+// 192..223, head side rows 88..103.
+const std::vector<Tete> kTroisCrochesBas = {{100, 120, QUEUE_BAS_DROITE}, {130, 120, QUEUE_BAS_DROITE},
+                                            {160, 120, QUEUE_BAS_DROITE}, {300, 120, QUEUE_BAS_DROITE, 56, 2}};
+
+struct CasTuplet {
+  std::string nom;
+  std::vector<Tete> tetes;
+  std::vector<Candidat> candidats;
+  std::vector<int16_t> tuplets;  // expected per note
+  int16_t prob;                  // expected on the notes with a tuplet
+};
+
+class CasTuplets : public PorteeNotes, public ::testing::WithParamInterface<CasTuplet> {};
+
+TEST_P(CasTuplets, GivesTheDigitToTheWholeBeamGroup) {
+  const CasTuplet& cas = GetParam();
+  Prepare(cas.tetes, cas.candidats);
+  ASSERT_TRUE(TraiteTupletsPortee());
+  for (size_t k = 0; k < cas.tuplets.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(N(static_cast<int>(k)).tuplet, cas.tuplets[k]);
+    EXPECT_EQ(N(static_cast<int>(k)).probPresenceTuplet, cas.tuplets[k] != 0 ? cas.prob : 0);
+    EXPECT_EQ(N(static_cast<int>(k)).finger, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BeamedGroups, CasTuplets,
+    ::testing::Values(
+        CasTuplet{"TripletOverStemsUp", kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}}, {3, 3, 3, 0}, 700},
+        CasTuplet{"QuintupletUnderStemsDown", kTroisCrochesBas, {{SONATA_PETIT_5, 650, 200, 130}}, {5, 5, 5, 0}, 650},
+        CasTuplet{"DigitOnTheHeadSide", kTroisCrochesHaut, {{SONATA_PETIT_6, 900, 170, 160}}, {6, 6, 6, 0}, 900},
+        CasTuplet{"HeadSideStemsDown", kTroisCrochesBas, {{SONATA_PETIT_4, 800, 90, 100}}, {4, 4, 4, 0}, 800},
+        // The beam side is searched first.
+        CasTuplet{"BeamSideBeforeHeadSide",
+                  kTroisCrochesHaut,
+                  {{SONATA_PETIT_6, 900, 170, 100}, {SONATA_PETIT_3, 700, 60, 100}},
+                  {3, 3, 3, 0},
+                  700},
+        CasTuplet{"ProbabilityOfTheThresholdIsNotEnough", kTroisCrochesHaut, {{SONATA_PETIT_3, 600, 60, 130}}, {0, 0, 0, 0}, 0},
+        CasTuplet{"JustAboveTheThreshold", kTroisCrochesHaut, {{SONATA_PETIT_3, 601, 60, 130}}, {3, 3, 3, 0}, 601},
+        CasTuplet{"SevenIsNoTuplet", kTroisCrochesHaut, {{SONATA_PETIT_7, 900, 60, 130}}, {0, 0, 0, 0}, 0},
+        // Row 78 is the first row past the beam-side rectangle, row 29 the last before it.
+        CasTuplet{"DigitBelowTheBeamSide", kTroisCrochesHaut, {{SONATA_PETIT_3, 900, 78, 130}}, {0, 0, 0, 0}, 0},
+        CasTuplet{"DigitAboveTheBeamSide", kTroisCrochesHaut, {{SONATA_PETIT_3, 900, 29, 130}}, {0, 0, 0, 0}, 0},
+        CasTuplet{"NotesWithoutBeam",
+                  {{100, 150, QUEUE_HAUT_DROITE, 56, 0}, {130, 150, QUEUE_HAUT_DROITE, 56, 0}},
+                  {{SONATA_PETIT_3, 900, 60, 130}},
+                  {0, 0},
+                  0},
+        CasTuplet{"HalfNotesCarryNoTuplet",
+                  {{100, 150, QUEUE_HAUT_DROITE, 56, 1, 250}, {130, 150, QUEUE_HAUT_DROITE, 56, 1, 250}},
+                  {{SONATA_PETIT_3, 900, 60, 130}},
+                  {0, 0},
+                  0}),
+    [](const auto& info) { return info.param.nom; });
+
+TEST_F(PorteeNotes, TheTupletDigitIsConsumed) {
+  Prepare(kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}});
+  ASSERT_TRUE(TraiteTupletsPortee());
+  EXPECT_EQ(TabProbCar(pageScan)[0].actif, 0);
+}
+
+TEST_F(PorteeNotes, TupletsSwitchedOffAreNotRead) {
+  listeFichiers.configCalcul.autoriserTuplets = 0;
+  Prepare(kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}});
+  ASSERT_TRUE(TraiteTupletsPortee());
+  EXPECT_EQ(N(1).tuplet, 0);
+  EXPECT_EQ(TabProbCar(pageScan)[0].actif, 1);
+}
+
+TEST_F(PorteeNotes, ABreakStopsBothPasses) {
+  Prepare(kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}});
+  SetModeBreak(1);
+  EXPECT_FALSE(TraiteTupletsPortee());
+  EXPECT_FALSE(TraiteFingerPortee());
+}
+
+struct CasDoigte {
+  std::string nom;
+  std::vector<Tete> tetes;
+  std::vector<Candidat> candidats;
+  std::vector<std::pair<int16_t, int16_t>> doigts;  // expected finger and probability per note
+};
+
+class CasDoigtes : public PorteeNotes, public ::testing::WithParamInterface<CasDoigte> {};
+
+TEST_P(CasDoigtes, ReadsTheDigitOfEachNote) {
+  const CasDoigte& cas = GetParam();
+  Prepare(cas.tetes, cas.candidats);
+  ASSERT_TRUE(TraiteFingerPortee());
+  for (size_t k = 0; k < cas.doigts.size(); ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(N(static_cast<int>(k)).finger, cas.doigts[k].first);
+    EXPECT_EQ(N(static_cast<int>(k)).probPresenceFinger, cas.doigts[k].second);
+    EXPECT_EQ(N(static_cast<int>(k)).tuplet, 0);
+  }
+}
+
+// The head at column 300 is alone in its group; its rectangles span columns 284..331.
+INSTANTIATE_TEST_SUITE_P(
+    Fingering, CasDoigtes,
+    ::testing::Values(
+        CasDoigte{"OneNoteOnly", kTroisCrochesHaut, {{SONATA_PETIT_2, 300, 60, 310}}, {{0, 0}, {0, 0}, {0, 0}, {2, 300}}},
+        // Beam side above the first head, head side under the lone one.
+        CasDoigte{"EachDigitItsNote",
+                  kTroisCrochesHaut,
+                  {{SONATA_PETIT_1, 250, 60, 95}, {SONATA_PETIT_5, 260, 170, 300}},
+                  {{1, 250}, {0, 0}, {0, 0}, {5, 260}}},
+        CasDoigte{"StemsDown", kTroisCrochesBas, {{SONATA_PETIT_4, 201, 200, 310}}, {{0, 0}, {0, 0}, {0, 0}, {4, 201}}},
+        CasDoigte{"ThresholdIsNotEnough", kTroisCrochesHaut, {{SONATA_PETIT_3, 200, 60, 310}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}},
+        CasDoigte{"SixIsNoFinger", kTroisCrochesHaut, {{SONATA_PETIT_6, 900, 60, 310}}, {{0, 0}, {0, 0}, {0, 0}, {0, 0}}}),
+    [](const auto& info) { return info.param.nom; });
+
+TEST_F(PorteeNotes, NotesOfATupletTakeNoFingering) {
+  Prepare(kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}, {SONATA_PETIT_2, 300, 170, 130}});
+  ASSERT_TRUE(TraiteTupletsPortee());
+  ASSERT_TRUE(TraiteFingerPortee());
+  EXPECT_EQ(N(1).tuplet, 3);
+  EXPECT_EQ(N(1).finger, 0);
+  EXPECT_EQ(TabProbCar(pageScan)[1].actif, 1);
+}
+
+TEST_F(PorteeNotes, FingeringSwitchedOffIsNotRead) {
+  listeFichiers.configCalcul.autoriserFinger = 0;
+  Prepare(kTroisCrochesHaut, {{SONATA_PETIT_2, 300, 60, 310}});
+  ASSERT_TRUE(TraiteFingerPortee());
+  EXPECT_EQ(N(3).finger, 0);
+}
+
+}  // namespace
