@@ -130,7 +130,9 @@ bool AnalyseMusiquePage(std::FILE* swap) {
   // across them.
   if (DoAnalyseSystemes()) {
     ok = DistribueNotesSurMesures();
-    if (!ok) std::fprintf(stderr, "orvella-scan: %s: the notes could not be distributed over the measures\n", kCommande);
+    if (!ok) {
+      std::fprintf(stderr, "orvella-scan: %s: the notes could not be distributed over the measures\n", kCommande);
+    }
   } else {
     std::fprintf(stderr, "orvella-scan: %s: the systems could not be found\n", kCommande);
   }

@@ -75,7 +75,10 @@ nlohmann::json ArmatureEnJson(const CleScan& cle) {
     alterations.push_back(
         {{"accidental", alt.alteration}, {"position", alt.interligne}, {"probability", alt.probPresence}});
   }
-  return {{"sharps", cle.nbDieses}, {"flats", cle.nbBemols}, {"naturals", cle.nbBecarres}, {"accidentals", alterations}};
+  return {{"sharps", cle.nbDieses},
+          {"flats", cle.nbBemols},
+          {"naturals", cle.nbBecarres},
+          {"accidentals", alterations}};
 }
 
 nlohmann::json MetriqueEnJson(const CleScan& cle) {

@@ -47,14 +47,15 @@ std::set<std::string> Cles(const nlohmann::json& objet) {
   return cles;
 }
 
+// The keys of a note, a measure and a clef record in the staves output.
 const std::set<std::string> kClesNote = {
-    "code",  "name",     "valid",       "x",          "y",          "probability",      "pitch_position",
-    "rest",  "stem",     "stem_length", "beams",      "beam_group", "accidental",       "dots",
-    "measure", "measure_position", "slur_start", "slur_end", "tuplet", "effect",         "dynamic"};
+    "code", "name", "valid", "x", "y", "probability", "pitch_position", "rest", "stem", "stem_length", "beams",
+    "beam_group", "accidental", "dots", "measure", "measure_position", "slur_start", "slur_end", "tuplet", "effect",
+    "dynamic"};
 const std::set<std::string> kClesMesure = {"index", "number", "x_start", "x_end", "clef",
                                            "key",   "time",   "repeat",  "break"};
-const std::set<std::string> kClesCle = {"x",           "y",       "code", "name", "type", "probability",
-                                        "measure",     "key",     "time", "right_limit"};
+const std::set<std::string> kClesCle = {"x", "y", "code", "name", "type", "probability",
+                                        "measure", "key", "time", "right_limit"};
 
 TEST(StavesCommand, PrintsEveryStaffAsJson) {
   const std::string page = PageAvecPortees("staves-json", 2);
@@ -442,7 +443,8 @@ TEST(SortieStaves, ReadableLinesOfAStaff) {
   EXPECT_EQ(TexteMusiquePortee(json),
             std::string("  clef: 38 ") + NomCaractere(SONATA_CLE_SOL) +
                 " type 1 at 52,370 probability 910, key 1 sharps 0 flats 0 naturals, time -, music from x 190\n" +
-                "  measure 0 (0): x 60..340, clef -, key 0 sharps 0 flats 0 naturals, time 2/2 as symbol, breaks -|2\n" +
+                "  measure 0 (0): x 60..340, clef -, key 0 sharps 0 flats 0 naturals, time 2/2 as symbol, "
+                "breaks -|2\n" +
                 "  note 0: 207 " + nomNoire +
                 " at 160,360 probability 840, pitch 5, stem 0 length 0, beams 0 group 0, accidental 2, dots 0, "
                 "measure 0 at 0, slur 0-1, tuplet 0, effect 0, dynamic 0, rejected\n");
