@@ -1,7 +1,10 @@
 // orvella-scan staves IMAGE [--json] [--strip N OUT.bmp]
-// Prepares one page image as a new page, runs the staff search and prints every staff found (its
-// band rows, line count, staff space, line box and analysis area) and the page's measures and
-// quality. --strip writes staff N's strip after staff-line removal as a BMP.
+// Prepares one page image as a new page and runs the page pipeline up to the distribution of the
+// notes over the measures: the staff search, the staff step on every staff (strip, line removal,
+// slurs, vertical lines, stem attachments, candidates, font size, key signature, symbols), then
+// the systems and the measures. Prints every staff found (its band rows, line count, staff space,
+// line box and analysis area, then its clef record, measures and notes) with the page's systems,
+// measures and quality. --strip writes staff N's strip after staff-line removal as a BMP.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -11,6 +14,11 @@
 
 #include "app/Commands.h"
 #include "app/PreparePage.h"
+#include "app/SortieStaves.h"
+#include "engine/driver/Compute.h"
+#include "engine/frame/PoliceMusique.h"
+#include "engine/music/AnalyseSystemes.h"
+#include "engine/music/GereMesures.h"
 #include "engine/records/PageScan.h"
 #include "engine/staff/ElimineLignes.h"
 #include "engine/staff/Qualite.h"
@@ -29,6 +37,14 @@ struct OptionsStaves {
   std::vector<std::string> bande;  // N and OUT.bmp
 };
 
+/// The clef record, measures and notes of staff `s`.
+nlohmann::json MusiquePortee(int16_t s) {
+  const PorteeScan& p = PorteeScanIndex(s);
+  return {{"clef", CleEnJson(p.clef, p.airePorteeDansOffscreenGeneral)},
+          {"measures", MesuresEnJson(p)},
+          {"notes", NotesEnJson(p)}};
+}
+
 void AfficheTexte(const NotesQualite& notes) {
   for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
     const PorteeScan& p = PorteeScanIndex(s);
@@ -37,7 +53,9 @@ void AfficheTexte(const NotesQualite& notes) {
     std::printf("staff %d: rows %d-%d, %d lines, interline %.2f, lines %d..%d x %d..%d, area %d..%d x %d..%d\n", s,
                 p.yPremiereLigne, p.yDerniereLigne, p.nbLignes, p.interligne, lignes.left, lignes.right, lignes.top,
                 lignes.bottom, aire.left, aire.right, aire.top, aire.bottom);
+    std::printf("%s", TexteMusiquePortee(MusiquePortee(s)).c_str());
   }
+  std::printf("%s", TexteSystemes(SystemesEnJson(pageScan)).c_str());
   std::printf("staves: %d\n", pageScan.nbPortees);
   std::printf("interline: %.2f\n", pageScan.interligneMoyenne);
   std::printf("line thickness: %.2f\n", pageScan.epaisseurMoyenneLigne);
@@ -51,16 +69,19 @@ void AfficheJson(const NotesQualite& notes) {
   for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
     const PorteeScan& p = PorteeScanIndex(s);
     const Rect& aire = p.airePorteeDansOffscreenGeneral;
-    portees.push_back({{"index", s},
-                       {"top", p.yPremiereLigne},
-                       {"bottom", p.yDerniereLigne},
-                       {"lines", p.nbLignes},
-                       {"interline", p.interligne},
-                       {"left", p.airePortee.left},
-                       {"right", p.airePortee.right},
-                       {"area", {aire.top, aire.left, aire.bottom, aire.right}}});
+    nlohmann::json portee = {{"index", s},
+                             {"top", p.yPremiereLigne},
+                             {"bottom", p.yDerniereLigne},
+                             {"lines", p.nbLignes},
+                             {"interline", p.interligne},
+                             {"left", p.airePortee.left},
+                             {"right", p.airePortee.right},
+                             {"area", {aire.top, aire.left, aire.bottom, aire.right}}};
+    portee.update(MusiquePortee(s));
+    portees.push_back(portee);
   }
   const nlohmann::json page = {{"staves", portees},
+                               {"systems", SystemesEnJson(pageScan)},
                                {"interline", pageScan.interligneMoyenne},
                                {"thickness", pageScan.epaisseurMoyenneLigne},
                                {"straightness", pageScan.noteHorizontalitePortees},
@@ -89,6 +110,36 @@ bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
   return ecrit;
 }
 
+/// Runs the staff step on every staff, then finds the systems on the page read back from `swap`
+/// and distributes the notes over the measures, as the page pipeline does.
+/// \return false, after one line on stderr, when a staff or the page could not be analysed.
+bool AnalyseMusiquePage(std::FILE* swap) {
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    if (!DoTraitePortee(s, swap)) {
+      std::fprintf(stderr, "orvella-scan: %s: staff %d could not be analysed\n", kCommande, s);
+      return false;
+    }
+  }
+  listeFichiers.offscreenGeneral = PopOffscreen(swap);
+  if (listeFichiers.offscreenGeneral == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: the page could not be read back for its systems\n", kCommande);
+    return false;
+  }
+  bool ok = true;
+  // As in a recognition run, a page whose systems are not found keeps its staves without measures
+  // across them.
+  if (DoAnalyseSystemes()) {
+    ok = DistribueNotesSurMesures();
+    if (!ok) {
+      std::fprintf(stderr, "orvella-scan: %s: the notes could not be distributed over the measures\n", kCommande);
+    }
+  } else {
+    std::fprintf(stderr, "orvella-scan: %s: the systems could not be found\n", kCommande);
+  }
+  DisposeOffscreen(&listeFichiers.offscreenGeneral);
+  return ok;
+}
+
 int Staves(const OptionsStaves& options) {
   long numeroBande = -1;
   if (!options.bande.empty()) {
@@ -99,25 +150,28 @@ int Staves(const OptionsStaves& options) {
       return 2;
     }
   }
+  // The candidate build measures glyphs of the music font: without it the command stops here.
+  if (std::string message; !PoliceMusiqueDisponible(&message)) {
+    std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, message.c_str());
+    return 1;
+  }
   int code = 0;
   OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
   if (page == nullptr) return code;
 
-  // The strip is cut from the page swapped out before the search, as a recognition run does.
-  std::FILE* swap = nullptr;
-  if (numeroBande >= 0) {
-    swap = PutOffscreenToFile(page);
-    if (swap == nullptr) {
-      DisposeOffscreen(&page);
-      return 1;
-    }
+  // The strips are cut from the page swapped out before the search, as a recognition run does.
+  std::FILE* swap = PutOffscreenToFile(page);
+  if (swap == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", kCommande);
+    DisposeOffscreen(&page);
+    return 1;
   }
   LiberePorteesScan();
   pageScan = PageScan{};
-  bool trouve = false;
+  bool ok = false;
   {
     StatusErreursConsole status(kCommande);
-    trouve = DoRecherchePorteesEtLibereOffscreen(&page);
+    ok = DoRecherchePorteesEtLibereOffscreen(&page) && AnalyseMusiquePage(swap);
   }
   const NotesQualite notes = CalculeNotesQualitePage();
   if (options.json) {
@@ -125,17 +179,15 @@ int Staves(const OptionsStaves& options) {
   } else {
     AfficheTexte(notes);
   }
-  code = trouve ? 0 : 1;
-  if (swap != nullptr) {
-    if (numeroBande >= pageScan.nbPortees) {
-      std::fprintf(stderr, "orvella-scan: %s: no staff %ld on the page (%d found)\n", kCommande, numeroBande,
-                   pageScan.nbPortees);
-      code = 2;
-    } else if (!EcritBande(swap, static_cast<int16_t>(numeroBande), options.bande[1])) {
-      code = 1;
-    }
-    EffaceFichierTemporaire(swap);
+  code = ok ? 0 : 1;
+  if (numeroBande >= pageScan.nbPortees) {
+    std::fprintf(stderr, "orvella-scan: %s: no staff %ld on the page (%d found)\n", kCommande, numeroBande,
+                 pageScan.nbPortees);
+    code = 2;
+  } else if (numeroBande >= 0 && !EcritBande(swap, static_cast<int16_t>(numeroBande), options.bande[1])) {
+    code = 1;
   }
+  EffaceFichierTemporaire(swap);
   LiberePorteesScan();
   return code;
 }
@@ -144,7 +196,7 @@ int Staves(const OptionsStaves& options) {
 
 void AddStavesCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand(
-      "staves", "Find the staves of one page image and print their geometry and the page's quality");
+      "staves", "Find the staves of one page image and print their geometry, music records and the page's quality");
   auto options = std::make_shared<OptionsStaves>();
   command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
   command->add_flag("--json", options->json, "print one JSON object instead of text");
