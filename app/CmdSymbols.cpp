@@ -12,6 +12,7 @@
 #include "app/PreparePage.h"
 #include "app/SortieSymboles.h"
 #include "engine/frame/PoliceMusique.h"
+#include "engine/music/AnalyseSymboles.h"
 #include "engine/music/RechercheAccroches.h"
 #include "engine/music/RechercheLiaisons.h"
 #include "engine/records/PageScan.h"
@@ -47,7 +48,7 @@ const char* AnalyseBande(int16_t s, std::FILE* swap) {
   if (!DoRechercheLiaisons()) return "was not searched for slurs";
   if (!DoRechercheLignesVerticales()) return "was not searched for vertical lines";
   if (!DoRechercheAccroches()) return "was not searched for stem attachments";
-  if (!ConstruitTableauPossibiliteCaracteres(PorteeScanIndex(s).interligne)) return "has no candidate table";
+  if (!ConstruitTableauCaracteresPortee(PorteeScanIndex(s).interligne)) return "has no candidate table";
   return nullptr;
 }
 

@@ -408,9 +408,7 @@ bool DoTraitePortee(int16_t portee, std::FILE* fichierPage) {
 bool DoAnalysePortee() {
   const int16_t portee = pageScan.indexPortee;
   if (!DoRechercheAccroches()) return false;
-  // The table's post-filters (black heads on flags, symbols on breaks and on measure repeats) run
-  // right after the build, once the music and system stages provide them.
-  bool ok = ConstruitTableauPossibiliteCaracteres(PorteeScanIndex(portee).interligne);
+  bool ok = ConstruitTableauCaracteresPortee(PorteeScanIndex(portee).interligne);
   if (ok) {
     PorteeScan& staff = PorteeScanIndex(portee);
     staff.hauteurFonte = DetermineHauteurFonte(staff.interligne);
