@@ -1,24 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <vector>
 
-#include "engine/frame/Status.h"
 #include "engine/music/EffetsNotes.h"
-#include "engine/records/ListeFichiers.h"
-#include "engine/records/PageScan.h"
 #include "engine/records/Sonata.h"
-#include "engine/symbols/DetermineCaractere.h"
+#include "PorteeCandidats.h"
 #include "support/TestSupport.h"
-#include "toolbox/Memory.h"
 
 namespace {
-
-// The staff's first line lies at row 96 of a 400 x 256 strip (six spaces down), its lines 16 rows
-// apart: the bottom line is on row 160.
-constexpr float kInterligne = 16.0f;
-constexpr float kPremiereLigne = 96.0f;
 
 /// A note as the note assembly leaves it.
 struct Tete {
@@ -29,11 +19,6 @@ struct Tete {
   uint8_t isSilence = 0;
 };
 
-/// A candidate of the staff's table.
-struct Candidat {
-  int16_t car, prob, v, h;
-};
-
 // A head on row 120 (third space) with its stem down, at column 200. Effects are searched above
 // it in rows 72..103, turns and dynamics from the first line: turns in rows 64..95, dynamics, the
 // base raised to row 144, in rows 128..223 and columns 160..231.
@@ -42,57 +27,24 @@ const Tete kNoteBas{200, 120};
 // stem end in rows 46..77.
 const Tete kNoteHaut{200, 150, QUEUE_HAUT_DROITE};
 
-class PorteeEffets : public ::testing::Test {
+class PorteeEffets : public PorteeCandidats {
  protected:
   void SetUp() override {
-    LiberePorteesScan();
-    pageScan = PageScan{};
-    SetModeBreak(0);
-    configAvant_ = listeFichiers.configCalcul;
+    PorteeCandidats::SetUp();
     listeFichiers.configCalcul.autoriserVolume = 1;
-    pageScan.nbPortees = 1;
-    pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
-    new (TabPortees()) PorteeScan{};
-    PorteeScan& portee = PorteeScanIndex(0);
-    portee.airePorteeAnalyse = Rect{0, 0, 256, 400};
-    portee.nbLignes = 5;
-    portee.interligne = kInterligne;
-    portee.nbPointLigne = 2;
-    portee.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
-    TabPointLigne(portee)[0] = PointLigne{1, 0.0f, kPremiereLigne, kInterligne};
-    TabPointLigne(portee)[1] = PointLigne{1, 400.0f, kPremiereLigne, kInterligne};
-  }
-  void TearDown() override {
-    LibereTableauPossibiliteCaracteres();
-    LiberePorteesScan();
-    pageScan = PageScan{};
-    SetModeBreak(0);
-    listeFichiers.configCalcul = configAvant_;
   }
   void Prepare(const std::vector<Tete>& tetes, const std::vector<Candidat>& candidats) {
-    PorteeScan& portee = PorteeScanIndex(0);
-    portee.nbNotes = static_cast<int16_t>(tetes.size());
-    portee.tabNotes = NewHandleClear(tetes.size() * sizeof(NoteScan) + 1);
+    NoteScan* n = Notes(tetes.size());
     for (size_t k = 0; k < tetes.size(); ++k) {
-      NoteScan& n = TabNotes(portee)[k];
-      n = NoteScan{};
-      n.ptPos = Point{tetes[k].v, tetes[k].h};
-      n.posQueue = tetes[k].posQueue;
-      n.hauteurQueue = tetes[k].hauteurQueue;
-      n.typeCorps = tetes[k].typeCorps;
-      n.isSilence = tetes[k].isSilence;
+      n[k].ptPos = Point{tetes[k].v, tetes[k].h};
+      n[k].posQueue = tetes[k].posQueue;
+      n[k].hauteurQueue = tetes[k].hauteurQueue;
+      n[k].typeCorps = tetes[k].typeCorps;
+      n[k].isSilence = tetes[k].isSilence;
     }
-    for (size_t k = 0; k < candidats.size(); ++k) {
-      ASSERT_GE(AjouteEltProbCaractere(static_cast<int16_t>(k), candidats[k].car, candidats[k].prob,
-                                       Point{candidats[k].v, candidats[k].h}),
-                0);
-    }
+    AjouteCandidats(candidats);
   }
-  const NoteScan& N(int k) const { return TabNotes(PorteeScanIndex(0))[k]; }
   bool Actif(int k) const { return TabProbCar(pageScan)[k].actif != 0; }
-
- private:
-  ConfigCalcul configAvant_;
 };
 
 struct CasCode {

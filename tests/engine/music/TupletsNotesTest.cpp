@@ -1,23 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <new>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "engine/frame/Status.h"
+#include "PorteeCandidats.h"
 #include "engine/music/TupletsNotes.h"
-#include "engine/records/ListeFichiers.h"
-#include "engine/records/PageScan.h"
 #include "engine/records/Sonata.h"
-#include "engine/symbols/DetermineCaractere.h"
-#include "toolbox/Memory.h"
 
 namespace {
-
-// The staff's first line lies at row 96 of a 400 x 256 strip, its lines 16 rows apart.
-constexpr float kInterligne = 16.0f;
-constexpr float kPremiereLigne = 96.0f;
 
 /// A note as the note assembly leaves it: head, stem and beam group.
 struct Tete {
@@ -28,63 +19,25 @@ struct Tete {
   int16_t typeCorps = TYPE_CORPS_NOIRE;
 };
 
-/// A candidate of the staff's table.
-struct Candidat {
-  int16_t car, prob, v, h;
-};
-
 /// One staff in pageScan with its notes and candidates, the configuration restored afterwards.
-class PorteeNotes : public ::testing::Test {
+class PorteeNotes : public PorteeCandidats {
  protected:
   void SetUp() override {
-    LiberePorteesScan();
-    pageScan = PageScan{};
-    SetModeBreak(0);
-    configAvant_ = listeFichiers.configCalcul;
+    PorteeCandidats::SetUp();
     listeFichiers.configCalcul.autoriserTuplets = 1;
     listeFichiers.configCalcul.autoriserFinger = 1;
-    pageScan.nbPortees = 1;
-    pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
-    new (TabPortees()) PorteeScan{};
-    PorteeScan& portee = PorteeScanIndex(0);
-    portee.airePorteeAnalyse = Rect{0, 0, 256, 400};
-    portee.nbLignes = 5;
-    portee.interligne = kInterligne;
-    portee.nbPointLigne = 2;
-    portee.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
-    TabPointLigne(portee)[0] = PointLigne{1, 0.0f, kPremiereLigne, kInterligne};
-    TabPointLigne(portee)[1] = PointLigne{1, 400.0f, kPremiereLigne, kInterligne};
-  }
-  void TearDown() override {
-    LibereTableauPossibiliteCaracteres();
-    LiberePorteesScan();
-    pageScan = PageScan{};
-    SetModeBreak(0);
-    listeFichiers.configCalcul = configAvant_;
   }
   void Prepare(const std::vector<Tete>& tetes, const std::vector<Candidat>& candidats) {
-    PorteeScan& portee = PorteeScanIndex(0);
-    portee.nbNotes = static_cast<int16_t>(tetes.size());
-    portee.tabNotes = NewHandleClear(tetes.size() * sizeof(NoteScan) + 1);
+    NoteScan* n = Notes(tetes.size());
     for (size_t k = 0; k < tetes.size(); ++k) {
-      NoteScan& n = TabNotes(portee)[k];
-      n = NoteScan{};
-      n.ptPos = Point{tetes[k].v, tetes[k].h};
-      n.posQueue = tetes[k].posQueue;
-      n.hauteurQueue = tetes[k].hauteurQueue;
-      n.idAccroche = tetes[k].idAccroche;
-      n.typeCorps = tetes[k].typeCorps;
+      n[k].ptPos = Point{tetes[k].v, tetes[k].h};
+      n[k].posQueue = tetes[k].posQueue;
+      n[k].hauteurQueue = tetes[k].hauteurQueue;
+      n[k].idAccroche = tetes[k].idAccroche;
+      n[k].typeCorps = tetes[k].typeCorps;
     }
-    for (size_t k = 0; k < candidats.size(); ++k) {
-      ASSERT_GE(AjouteEltProbCaractere(static_cast<int16_t>(k), candidats[k].car, candidats[k].prob,
-                                       Point{candidats[k].v, candidats[k].h}),
-                0);
-    }
+    AjouteCandidats(candidats);
   }
-  const NoteScan& N(int k) const { return TabNotes(PorteeScanIndex(0))[k]; }
-
- private:
-  ConfigCalcul configAvant_;
 };
 
 // Three eighths beamed together (group 1), stems up 56 pixels from heads on row 150: the stem
