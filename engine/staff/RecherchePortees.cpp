@@ -19,10 +19,9 @@
 
 namespace {
 
-// Column scan: a white gap between two lines of a staff is 5 to 21 pixels, a staff line at most
-// 5 pixels thick; a white run of 22 pixels or more lies outside any staff.
+// Column scan: a white gap between two lines of a staff is 5 to 21 pixels (kBlancLong - 1), a
+// staff line at most 5 pixels thick; a white run of 22 pixels or more lies outside any staff.
 constexpr int kBlancMinEntreLignes = 5;
-constexpr int kBlancMaxEntreLignes = 21;
 constexpr int kBlancLong = 22;
 constexpr int kNoirMaxLigne = 5;
 /// Largest distance (pixels) between a thin run and the row the open series predicts for it.

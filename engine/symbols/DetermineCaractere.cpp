@@ -246,14 +246,15 @@ int16_t RechercheCaractereDansZoneSelonFormes(bool consomme, Rect zone, Point* p
 }
 
 int16_t RechercheListeCaracteresDansZoneSelonFormes(bool consomme, Rect zone, Point* pos, int16_t* prob,
-                                                    int16_t* index, int16_t probMin, ...) {
+                                                    int16_t* index, int probMin, ...) {
   std::vector<int16_t> liste;
   va_list args;
   va_start(args, probMin);
   for (int car = va_arg(args, int); car != 0; car = va_arg(args, int)) liste.push_back(static_cast<int16_t>(car));
   va_end(args);
   liste.push_back(0);
-  return RechercheCaractereDansZoneSelonFormes(consomme, zone, pos, prob, index, probMin, liste.data());
+  return RechercheCaractereDansZoneSelonFormes(consomme, zone, pos, prob, index, static_cast<int16_t>(probMin),
+                                               liste.data());
 }
 
 // ---- Activity ----

@@ -64,9 +64,10 @@ int16_t RechercheCaractereForce(GraphElt* graphe, int16_t car, Point* pos);
 /// index stay untouched, and the result is 0.
 int16_t RechercheCaractereDansZoneSelonFormes(bool consomme, Rect zone, Point* pos, int16_t* prob, int16_t* index,
                                               int16_t probMin, const int16_t* listeCar);
-/// The same with the kinds given as further arguments (int values), ended by 0.
+/// The same with the kinds given as further arguments (int values), ended by 0. The minimum is an
+/// int: the last named argument before a variable list must not be one that is promoted.
 int16_t RechercheListeCaracteresDansZoneSelonFormes(bool consomme, Rect zone, Point* pos, int16_t* prob,
-                                                    int16_t* index, int16_t probMin, ...);
+                                                    int16_t* index, int probMin, ...);
 
 /// Candidate `index` becomes inactive (a candidate never becomes active again: every caller passes
 /// 0 as flag).
