@@ -16,7 +16,6 @@
 #include "app/PreparePage.h"
 #include "app/SortieStaves.h"
 #include "engine/driver/Compute.h"
-#include "engine/frame/PoliceMusique.h"
 #include "engine/music/AnalyseSystemes.h"
 #include "engine/music/GereMesures.h"
 #include "engine/records/PageScan.h"
@@ -151,23 +150,11 @@ int Staves(const OptionsStaves& options) {
     }
   }
   // The candidate build measures glyphs of the music font: without it the command stops here.
-  if (std::string message; !PoliceMusiqueDisponible(&message)) {
-    std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, message.c_str());
-    return 1;
-  }
+  if (!PoliceMusiqueOuMessage(kCommande)) return 1;
   int code = 0;
-  OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
-  if (page == nullptr) return code;
-
-  // The strips are cut from the page swapped out before the search, as a recognition run does.
-  std::FILE* swap = PutOffscreenToFile(page);
-  if (swap == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", kCommande);
-    DisposeOffscreen(&page);
-    return 1;
-  }
-  LiberePorteesScan();
-  pageScan = PageScan{};
+  OffscreenPtr page = nullptr;
+  std::FILE* swap = PreparePageEnFichier(options.image, kCommande, page, code);
+  if (swap == nullptr) return code;
   bool ok = false;
   {
     StatusErreursConsole status(kCommande);

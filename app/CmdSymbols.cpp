@@ -11,7 +11,6 @@
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieSymboles.h"
-#include "engine/frame/PoliceMusique.h"
 #include "engine/music/AnalyseSymboles.h"
 #include "engine/music/RechercheAccroches.h"
 #include "engine/music/RechercheLiaisons.h"
@@ -54,24 +53,12 @@ const char* AnalyseBande(int16_t s, std::FILE* swap) {
 
 int Symbols(const OptionsSymbols& options) {
   // The candidate build measures glyphs of the music font: without it the command stops here.
-  if (std::string message; !PoliceMusiqueDisponible(&message)) {
-    std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, message.c_str());
-    return 1;
-  }
+  if (!PoliceMusiqueOuMessage(kCommande)) return 1;
 
   int code = 0;
-  OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
-  if (page == nullptr) return code;
-
-  // The strips are cut from the page swapped out before the search, as a recognition run does.
-  std::FILE* swap = PutOffscreenToFile(page);
-  if (swap == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", kCommande);
-    DisposeOffscreen(&page);
-    return 1;
-  }
-  LiberePorteesScan();
-  pageScan = PageScan{};
+  OffscreenPtr page = nullptr;
+  std::FILE* swap = PreparePageEnFichier(options.image, kCommande, page, code);
+  if (swap == nullptr) return code;
   bool ok = false;
   {
     StatusErreursConsole status(kCommande);

@@ -6,7 +6,9 @@
 
 #include "engine/driver/Compute.h"
 #include "engine/frame/LoadImage.h"
+#include "engine/frame/PoliceMusique.h"
 #include "engine/frame/Scan.h"
+#include "engine/records/PageScan.h"
 
 AlertesRetenues::AlertesRetenues()
     : precedent_(SetAlertSink([this](const std::string& texte) { textes_.push_back(texte); })) {}
@@ -70,6 +72,29 @@ OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande,
   if (!entree.isSeuillage) SeuilleOffscreen(page, kSeuilCalcul);
   codeSortie = 0;
   return page;
+}
+
+bool PoliceMusiqueOuMessage(const char* commande) {
+  std::string message;
+  if (PoliceMusiqueDisponible(&message)) return true;
+  std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, message.c_str());
+  return false;
+}
+
+std::FILE* PreparePageEnFichier(const std::string& image, const char* commande, OffscreenPtr& page,
+                                int& codeSortie) {
+  page = PreparePageNouvelle(image, commande, codeSortie);
+  if (page == nullptr) return nullptr;
+  std::FILE* swap = PutOffscreenToFile(page);
+  if (swap == nullptr) {
+    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", commande);
+    DisposeOffscreen(&page);
+    codeSortie = 1;
+    return nullptr;
+  }
+  LiberePorteesScan();
+  pageScan = PageScan{};
+  return swap;
 }
 
 StatusErreursConsole::StatusErreursConsole(const char* commande) : commande_(commande) {

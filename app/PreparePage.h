@@ -1,5 +1,6 @@
 // Page loading shared by the commands that analyse one page image.
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,16 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
 /// \return the page (owned by the caller), or null with `codeSortie` set to 1 (the page could not
 ///         be prepared) or 2 (the path is too long, the file is missing or unreadable).
 OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie);
+
+/// True when the music font can be used; otherwise one line on stderr naming `commande`.
+bool PoliceMusiqueOuMessage(const char* commande);
+
+/// PreparePageNouvelle, then the page swapped out to a temporary file (the staff strips are cut from
+/// it, as a recognition run does) and an empty page record for the staff search.
+/// \return the swap file with the page in `page` (both owned by the caller), or null with
+///         `codeSortie` set and no page.
+std::FILE* PreparePageEnFichier(const std::string& image, const char* commande, OffscreenPtr& page,
+                                int& codeSortie);
 
 /// Prints the status errors of a run on stderr, prefixed with the command's name, while it lives.
 class StatusErreursConsole : public StatusSink {
