@@ -1,10 +1,13 @@
 #include "app/PreparePage.h"
 
+#include "engine/frame/ConfigCalcul.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "engine/driver/Compute.h"
+#include "engine/frame/ConfigCalcul.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/frame/PoliceMusique.h"
 #include "engine/frame/Scan.h"
@@ -58,6 +61,8 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
 }
 
 OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  // The page is recognised with the user's standard configuration, as a new project would be.
+  ChargeConfigStd(listeFichiers.configCalcul);
   FichierScan entree;
   if (!InitEntreePageNouvelle(entree, image, commande)) {
     codeSortie = 2;

@@ -37,7 +37,8 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
 ///         its folder or name does not fit the entry's fields.
 bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande);
 
-/// Loads `image` and prepares it as a new page of an empty list is prepared, then thresholds it as
+/// Loads the standard configuration, then loads `image` and prepares it as a new page of an empty
+/// list is prepared, then thresholds it as
 /// a recognition run does for a page whose own thresholding is off.
 /// \return the page (owned by the caller), or null with `codeSortie` set to 1 (the page could not
 ///         be prepared) or 2 (the path is too long, the file is missing or unreadable).
