@@ -54,6 +54,8 @@ def truth_values(root):
                 k = offset + int(element.findtext("staff") or 1) - 1
                 values = staffs.setdefault(k, {"pitch": Counter(), "duration": Counter(), "both": Counter()})
                 kind = TYPES.get(element.findtext("type"))
+                if kind is None and element.find("rest") is not None:
+                    kind = 0  # a whole-measure rest is written without a type, and printed as a whole rest
                 duration = None if kind is None else (kind, len(element.findall("dot")), element.find("rest") is not None)
                 if duration is not None:
                     values["duration"][duration] += 1
