@@ -163,6 +163,69 @@ std::string RaisonPasUnePage(TIFF* tif) {
   }
 }
 
+/// True when the image is one grey or bilevel sample per pixel of 1 or 8 bits, in strips, stored
+/// top row first: the scans most pages come as. Such an image is read row by row straight into
+/// the page bitmap, without the four-byte-per-pixel raster of the general path.
+bool EstGrisEnBandes(TIFF* tif) {
+  uint16_t echantillons = 1, bits = 1, photometrique = 0, orientation = ORIENTATION_TOPLEFT;
+  uint16_t plans = PLANARCONFIG_CONTIG;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &echantillons);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &plans);
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometrique) != 1) return false;
+  return !TIFFIsTiled(tif) && echantillons == 1 && (bits == 1 || bits == 8) && orientation == ORIENTATION_TOPLEFT &&
+         plans == PLANARCONFIG_CONTIG &&
+         (photometrique == PHOTOMETRIC_MINISWHITE || photometrique == PHOTOMETRIC_MINISBLACK);
+}
+
+/// Reads a grey or bilevel image (EstGrisEnBandes) into a new page bitmap of the given size: each
+/// sample value goes through the index of its grey, as the general path converts it.
+OffscreenPtr DecodeGrisEnBandes(TIFF* tif, const char* nom, ErreursTiff& erreurs, uint32_t largeur,
+                                uint32_t hauteur) {
+  uint16_t bits = 1, photometrique = PHOTOMETRIC_MINISBLACK;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometrique);
+  // Index of each sample value.
+  const int nbValeurs = 1 << bits;
+  uint8_t indexValeur[256];
+  {
+    ConvertisseurCouleurs convertisseur;
+    for (int v = 0; v < nbValeurs; ++v) {
+      int gris = v * 255 / (nbValeurs - 1);
+      if (photometrique == PHOTOMETRIC_MINISWHITE) gris = 255 - gris;
+      indexValeur[v] = convertisseur.Index(static_cast<uint8_t>(gris), static_cast<uint8_t>(gris),
+                                           static_cast<uint8_t>(gris));
+    }
+  }
+  const tmsize_t tailleLigne = TIFFScanlineSize(tif);
+  if (tailleLigne <= 0 || static_cast<uint64_t>(tailleLigne) * 8 < static_cast<uint64_t>(largeur) * bits) {
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), FormatMessage("can't read the image of %s", nom).c_str());
+    return nullptr;
+  }
+  std::vector<uint8_t> tampon(static_cast<size_t>(tailleLigne));
+  OffscreenPtr page = CreeOffscreen(static_cast<int16_t>(largeur), static_cast<int16_t>(hauteur), 8);
+  if (page == nullptr) return nullptr;
+  for (uint32_t y = 0; y < hauteur; ++y) {
+    if (TIFFReadScanline(tif, tampon.data(), y, 0) < 0) {
+      const std::string libtiff = erreurs.Prend();
+      Alerte(TexteMessage(MSG_TIFF_ERREUR),
+             libtiff.empty() ? FormatMessage("can't read the image of %s", nom).c_str() : libtiff.c_str());
+      DisposeOffscreen(&page);
+      return nullptr;
+    }
+    uint8_t* ligne = page->pixels + static_cast<ptrdiff_t>(y) * page->rowBytes;
+    if (bits == 8) {
+      for (uint32_t x = 0; x < largeur; ++x) ligne[x] = indexValeur[tampon[x]];
+    } else {
+      for (uint32_t x = 0; x < largeur; ++x) ligne[x] = indexValeur[(tampon[x >> 3] >> (7 - (x & 7))) & 1];
+    }
+    // Row bytes beyond the image stay paper, as in a bitmap erased before it is filled.
+    std::memset(ligne + largeur, idxCouleurBlanc, static_cast<size_t>(page->rowBytes) - largeur);
+  }
+  return page;
+}
+
 /// Decodes the current image of an open TIFF. Refusals show their alert here; libtiff's own
 /// errors stay in `erreurs` unless they are the reason of the failure.
 OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
@@ -188,6 +251,7 @@ OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
     Alerte(TexteMessage(MSG_TIFF_ERREUR), FormatMessage("image size %ux%u not supported", largeur, hauteur).c_str());
     return nullptr;
   }
+  if (EstGrisEnBandes(tif)) return DecodeGrisEnBandes(tif, nom, erreurs, largeur, hauteur);
   const size_t nombrePixels = static_cast<size_t>(largeur) * hauteur;
   std::unique_ptr<uint32_t, LibereRaster> raster(
       static_cast<uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(nombrePixels * sizeof(uint32_t)))));

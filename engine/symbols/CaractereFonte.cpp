@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <optional>
+#include <string>
 
 #include "engine/frame/PoliceMusique.h"
 #include "engine/records/Sonata.h"
@@ -16,6 +19,27 @@ constexpr int16_t kTailleMax = 599;
 Rect PointOrigine() {
   return Rect{kOrigineOffscreenCar, kOrigineOffscreenCar, kOrigineOffscreenCar + 1,
               kOrigineOffscreenCar + 1};
+}
+
+/// Height of the G clef (first to last black row) at font size `taille`, drawn once per size and
+/// font file: every staff of a run searches its size among the same few sizes. Nothing when the
+/// glyph image cannot be made.
+std::optional<float> HauteurCleSol(int16_t taille) {
+  static std::string police;
+  static std::map<int16_t, float> hauteurs;
+  const std::string chemin = CheminPoliceMusique();
+  if (chemin != police) {
+    hauteurs.clear();
+    police = chemin;
+  }
+  if (const auto trouvee = hauteurs.find(taille); trouvee != hauteurs.end()) return trouvee->second;
+  Rect boite;
+  OffscreenPtr image = GetOffscreenCar(SONATA_CLE_SOL, taille, &boite);
+  if (image == nullptr) return std::nullopt;
+  DisposeOffscreen(&image);
+  const float hauteur = static_cast<float>(boite.bottom - 1 - boite.top);
+  hauteurs[taille] = hauteur;
+  return hauteur;
 }
 
 }  // namespace
@@ -45,12 +69,9 @@ int16_t DetermineHauteurFonte(float interligne) {
   int16_t taille = kTailleDepart;
   int pasPrecedent = 0;  // +1 after a step up, -1 after a step down
   for (;;) {
-    Rect boite;
-    OffscreenPtr image = GetOffscreenCar(SONATA_CLE_SOL, taille, &boite);
-    if (image == nullptr) return 0;
-    DisposeOffscreen(&image);
-    // Height from the first black row to the last one.
-    const float hauteur = static_cast<float>(boite.bottom - 1 - boite.top);
+    const std::optional<float> mesure = HauteurCleSol(taille);
+    if (!mesure) return 0;
+    const float hauteur = *mesure;
     if (std::fabs(hauteur - cible) < 1.0f) return taille;
     if (hauteur < cible && pasPrecedent < 0) return taille;
     if (hauteur > cible && pasPrecedent > 0) return taille;

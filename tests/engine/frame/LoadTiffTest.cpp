@@ -85,6 +85,31 @@ TEST_F(LoadTiffTest, BilevelPagesGiveBlackAndWhite) {
   }
 }
 
+TEST_F(LoadTiffTest, GreyPagesReadRowByRowTakeTheIndexesOfTheSameColoursInRgb) {
+  // One row of five greys, stored as grey (0 black), inverted grey (0 white) and RGB: the grey
+  // images are read straight into the bitmap, the RGB one through libtiff's colour raster.
+  const std::vector<uint8_t> gris = {0, 60, 128, 200, 255};
+  std::vector<uint8_t> inverse, rgb;
+  for (const uint8_t g : gris) {
+    inverse.push_back(static_cast<uint8_t>(255 - g));
+    rgb.insert(rgb.end(), {g, g, g});
+  }
+  PagePtr noirZero(LoadTiffScanFile(EcritTiff("grey.tif", 5, 1, 1, 8, PHOTOMETRIC_MINISBLACK, gris).c_str()));
+  PagePtr blancZero(LoadTiffScanFile(EcritTiff("greyw.tif", 5, 1, 1, 8, PHOTOMETRIC_MINISWHITE, inverse).c_str()));
+  PagePtr couleurs(LoadTiffScanFile(EcritTiff("greyrgb.tif", 5, 1, 3, 8, PHOTOMETRIC_RGB, rgb).c_str()));
+  ASSERT_TRUE(noirZero && blancZero && couleurs);
+  for (int x = 0; x < 5; ++x) {
+    EXPECT_EQ(Pixel(noirZero.get(), x, 0), Pixel(couleurs.get(), x, 0)) << x;
+    EXPECT_EQ(Pixel(blancZero.get(), x, 0), Pixel(couleurs.get(), x, 0)) << x;
+  }
+  EXPECT_EQ(Pixel(noirZero.get(), 0, 0), idxCouleurNoir);
+  EXPECT_EQ(Pixel(noirZero.get(), 4, 0), idxCouleurBlanc);
+  // The row's padding bytes are paper.
+  ASSERT_EQ(noirZero->rowBytes, 8);
+  for (int x = 5; x < 8; ++x) EXPECT_EQ(noirZero->pixels[x], idxCouleurBlanc) << x;
+  EXPECT_TRUE(alertes.messages().empty());
+}
+
 TEST_F(LoadTiffTest, ImagesLibtiffCannotGiveAsRgbaAreRefusedWithItsReason) {
   const std::string chemin = EcritTiff("cmyk1.tif", 2, 2, 1, 8, PHOTOMETRIC_SEPARATED, std::vector<uint8_t>(4, 0));
   EXPECT_EQ(LoadTiffScanFile(chemin.c_str()), nullptr);
