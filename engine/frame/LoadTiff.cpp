@@ -198,6 +198,10 @@ OffscreenPtr DecodeGrisEnBandes(TIFF* tif, const char* nom, ErreursTiff& erreurs
                                            static_cast<uint8_t>(gris));
     }
   }
+  uint8_t huitPixels[256][8];
+  for (int octet = 0; octet < 256; ++octet) {
+    for (int b = 0; b < 8; ++b) huitPixels[octet][b] = indexValeur[(octet >> (7 - b)) & 1];
+  }
   const tmsize_t tailleLigne = TIFFScanlineSize(tif);
   if (tailleLigne <= 0 || static_cast<uint64_t>(tailleLigne) * 8 < static_cast<uint64_t>(largeur) * bits) {
     Alerte(TexteMessage(MSG_TIFF_ERREUR), FormatMessage("can't read the image of %s", nom).c_str());
@@ -218,7 +222,10 @@ OffscreenPtr DecodeGrisEnBandes(TIFF* tif, const char* nom, ErreursTiff& erreurs
     if (bits == 8) {
       for (uint32_t x = 0; x < largeur; ++x) ligne[x] = indexValeur[tampon[x]];
     } else {
-      for (uint32_t x = 0; x < largeur; ++x) ligne[x] = indexValeur[(tampon[x >> 3] >> (7 - (x & 7))) & 1];
+      // Eight pixels a byte, the first in the high bit.
+      const uint32_t complets = largeur / 8;
+      for (uint32_t o = 0; o < complets; ++o) std::memcpy(ligne + 8 * o, huitPixels[tampon[o]], 8);
+      for (uint32_t x = 8 * complets; x < largeur; ++x) ligne[x] = indexValeur[(tampon[x >> 3] >> (7 - (x & 7))) & 1];
     }
     // Row bytes beyond the image stay paper, as in a bitmap erased before it is filled.
     std::memset(ligne + largeur, idxCouleurBlanc, static_cast<size_t>(page->rowBytes) - largeur);

@@ -1,6 +1,7 @@
 #include "engine/staff/ElimineLignes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -85,17 +86,19 @@ OffscreenPtr DoElimineLignesHorizontalesEtVerticalesOffscreen(OffscreenPtr offsc
   if (resultat == nullptr) return nullptr;
   const uint8_t* source = InitEnvironnement(offscreen);
   const int largeur = offscreen->width;
-  for (int y = 0; y < offscreen->height; ++y) {
+  // Rows from the bottom up: bas[x] is the length of the black run that starts at (x, y) and goes
+  // down (the bitmap's edge ends it), droite the one that starts there and goes right.
+  std::vector<int> bas(static_cast<size_t>(std::max(largeur, 0)), 0);
+  for (int y = offscreen->height - 1; y >= 0; --y) {
     const uint8_t* ligne = source + static_cast<size_t>(y) * offscreen->rowBytes;
     uint8_t* sortie = resultat->pixels + static_cast<size_t>(y) * resultat->rowBytes;
-    for (int x = 0; x < largeur; ++x) {
-      if (ligne[x] != idxCouleurNoir) continue;
-      bool bloc = true;
-      for (int k = 1; k < v && bloc; ++k) bloc = GetPix(source, static_cast<int16_t>(x), static_cast<int16_t>(y + k)) == idxCouleurNoir;
-      if (bloc && x + h < largeur) {
-        for (int k = 1; k < h && bloc; ++k) bloc = ligne[x + k] == idxCouleurNoir;
-      }
-      if (bloc) sortie[x] = idxCouleurNoir;
+    int droite = 0;
+    for (int x = largeur - 1; x >= 0; --x) {
+      const bool noir = ligne[x] == idxCouleurNoir;
+      bas[static_cast<size_t>(x)] = noir ? bas[static_cast<size_t>(x)] + 1 : 0;
+      droite = noir ? droite + 1 : 0;
+      // At the right edge (x + h reaching the width) the horizontal test counts as passed.
+      if (noir && bas[static_cast<size_t>(x)] >= v && (x + h >= largeur || droite >= h)) sortie[x] = idxCouleurNoir;
     }
   }
   return resultat;
@@ -132,6 +135,24 @@ int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, i
   return CalculeEpaisseurVerticale(VueEnvironnement(const_cast<uint8_t*>(pixels)), x, y, haut);
 }
 
+namespace {
+
+/// CalculeEpaisseurVerticale, counting no further than `borne` pixels: the result is the run's
+/// thickness when it is below `borne` (with its top row in *haut), otherwise `borne`.
+int16_t EpaisseurVerticaleBornee(const VueImage& image, int x, int y, int borne, int16_t* haut) {
+  int epaisseur = 0;
+  int yHaut = y;
+  for (int r = y; r >= 0 && epaisseur < borne && PixelVue(image, x, r) != idxCouleurBlanc; --r) {
+    ++epaisseur;
+    yHaut = r;
+  }
+  for (int r = y + 1; epaisseur < borne && PixelVue(image, x, r) != idxCouleurBlanc; ++r) ++epaisseur;
+  *haut = static_cast<int16_t>(epaisseur > 0 ? yHaut : y);
+  return static_cast<int16_t>(epaisseur);
+}
+
+}  // namespace
+
 bool EffaceMorceauLigne(const VueImage& image, int16_t x, int16_t y, double interligne, double epaisseurLigne) {
   const int hauteur = image.hauteur;
   if (hauteur < 3) return false;
@@ -155,10 +176,12 @@ bool EffaceMorceauLigne(const VueImage& image, int16_t x, int16_t y, double inte
       if (colonneVide(xx)) return false;
     }
   }
-  // Thickness: a run much thicker than a staff line is a symbol crossing it.
+  // Thickness: a run much thicker than a staff line is a symbol crossing it. The run is only
+  // measured as far as that limit: a stem or a bar line is not walked to its ends.
+  const int limite = static_cast<int>(std::ceil(epaisseurLigne + 2.0));
   int16_t haut = 0;
-  const int16_t epaisseur = CalculeEpaisseurVerticale(image, x, static_cast<int16_t>(yl), &haut);
-  if (epaisseur >= epaisseurLigne + 2.0) return false;
+  const int16_t epaisseur = EpaisseurVerticaleBornee(image, x, yl, limite, &haut);
+  if (epaisseur >= limite) return false;
   uint8_t* pixel = image.Ligne(haut) + x;
   for (int r = 0; r < epaisseur; ++r, pixel += image.rowBytes) *pixel = idxCouleurRouge;
   return true;
