@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 
 #include "engine/frame/Status.h"
@@ -44,7 +45,7 @@ Trace TraceLiaison(const VueImage& copie, int x, int y, double tol) {
   int cy = y;
   for (;;) {
     int16_t haut = 0;
-    const int t = CalculeEpaisseurVerticale(copie, static_cast<int16_t>(cx), static_cast<int16_t>(cy), &haut);
+    const int t = CalculeEpaisseurVerticaleBornee(copie, cx, cy, static_cast<int>(std::ceil(tol)), &haut);
     if (t < 1 || t >= tol) break;
     trace.hautMin = std::min<int>(trace.hautMin, haut);
     trace.hautMax = std::max<int>(trace.hautMax, haut);

@@ -87,6 +87,16 @@ struct GraphElt {
   // against the same staff.
   const PorteeScan* portee = nullptr;
   TableGraphes* table = nullptr;
+  // The flag reading of the graph (a stem with its flags), made once for the four flag kinds that
+  // ask for it, for the staff space `interligne`: etat -1 until read, 0 when the graph has no
+  // stem, 1 when nbCroches, score and pos hold the reading.
+  struct {
+    int8_t etat = -1;
+    int16_t nbCroches = 0;
+    int32_t score = 0;
+    Point pos;
+    float interligne = 0.0f;
+  } lectureCroches;
 };
 
 /// The graphs of one staff strip (`tabGraphe`, `nbGraphes`), in the order the column scan found

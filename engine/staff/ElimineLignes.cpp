@@ -135,11 +135,7 @@ int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, i
   return CalculeEpaisseurVerticale(VueEnvironnement(const_cast<uint8_t*>(pixels)), x, y, haut);
 }
 
-namespace {
-
-/// CalculeEpaisseurVerticale, counting no further than `borne` pixels: the result is the run's
-/// thickness when it is below `borne` (with its top row in *haut), otherwise `borne`.
-int16_t EpaisseurVerticaleBornee(const VueImage& image, int x, int y, int borne, int16_t* haut) {
+int16_t CalculeEpaisseurVerticaleBornee(const VueImage& image, int x, int y, int borne, int16_t* haut) {
   int epaisseur = 0;
   int yHaut = y;
   for (int r = y; r >= 0 && epaisseur < borne && PixelVue(image, x, r) != idxCouleurBlanc; --r) {
@@ -150,8 +146,6 @@ int16_t EpaisseurVerticaleBornee(const VueImage& image, int x, int y, int borne,
   *haut = static_cast<int16_t>(epaisseur > 0 ? yHaut : y);
   return static_cast<int16_t>(epaisseur);
 }
-
-}  // namespace
 
 bool EffaceMorceauLigne(const VueImage& image, int16_t x, int16_t y, double interligne, double epaisseurLigne) {
   const int hauteur = image.hauteur;
@@ -180,7 +174,7 @@ bool EffaceMorceauLigne(const VueImage& image, int16_t x, int16_t y, double inte
   // measured as far as that limit: a stem or a bar line is not walked to its ends.
   const int limite = static_cast<int>(std::ceil(epaisseurLigne + 2.0));
   int16_t haut = 0;
-  const int16_t epaisseur = EpaisseurVerticaleBornee(image, x, yl, limite, &haut);
+  const int16_t epaisseur = CalculeEpaisseurVerticaleBornee(image, x, yl, limite, &haut);
   if (epaisseur >= limite) return false;
   uint8_t* pixel = image.Ligne(haut) + x;
   for (int r = 0; r < epaisseur; ++r, pixel += image.rowBytes) *pixel = idxCouleurRouge;

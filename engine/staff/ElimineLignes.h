@@ -3,7 +3,7 @@
 //
 // Public functions: DoElimineLignesPortees (over the core ElimineLignesPortee),
 // DoElimineLignesVerticalesOffscreen, DoElimineLignesHorizontalesEtVerticalesOffscreen,
-// CalculeEpaisseurVerticale, EffaceMorceauLigne.
+// CalculeEpaisseurVerticale, CalculeEpaisseurVerticaleBornee, EffaceMorceauLigne.
 //
 // Line removal walks every column of the strip along the staff's line grid (first line and staff
 // space interpolated from the staff's samples) and erases each thin, continuous piece of ink near a
@@ -47,6 +47,9 @@ OffscreenPtr DoElimineLignesHorizontalesEtVerticalesOffscreen(OffscreenPtr offsc
 int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, int16_t* haut);
 /// The same on `image`.
 int16_t CalculeEpaisseurVerticale(const VueImage& image, int16_t x, int16_t y, int16_t* haut);
+/// CalculeEpaisseurVerticale counting no further than `borne` pixels: the run's thickness when it
+/// is below `borne` (its top row then in *haut), otherwise `borne`.
+int16_t CalculeEpaisseurVerticaleBornee(const VueImage& image, int x, int y, int borne, int16_t* haut);
 
 /// Erases the line piece at (x, y) of the environment's strip (painting it red) when the ink
 /// continues as a line and is thin enough. \return true when erased (or nothing to erase).

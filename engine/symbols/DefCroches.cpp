@@ -134,12 +134,23 @@ const LigneVertElt* ChercheTige(GraphElt* graphe) {
 
 int16_t DetermineProbPresenceCrocheMont(GraphElt* graphe, float interligne, Point* pos, int16_t nbCroches) {
   if (graphe == nullptr || graphe->actif == 0 || graphe->table == nullptr) return 0;
+  // The reading depends on the graphs of the table and the staff space only: the flag kinds after
+  // the first take it as it was made.
+  auto& lue = graphe->lectureCroches;
+  if (lue.etat >= 0 && lue.interligne == interligne) {
+    if (lue.etat == 0) return 0;  // no stem
+    *pos = lue.pos;
+    graphe->actif = 0;
+    return lue.nbCroches == nbCroches ? static_cast<int16_t>(lue.score) : 0;
+  }
   const float f = interligne;
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, graphe->bound, false, kTagCroches);
   if (fusion == nullptr) return 0;
   const LigneVertElt* tige = ChercheTige(fusion);
   if (tige == nullptr) {
     LibereGraphe(fusion);
+    lue.etat = 0;
+    lue.interligne = interligne;
     return 0;
   }
 
@@ -175,5 +186,10 @@ int16_t DetermineProbPresenceCrocheMont(GraphElt* graphe, float interligne, Poin
                static_cast<int16_t>((fusion->bound.left + fusion->bound.right) / 2)};
   graphe->actif = 0;
   LibereGraphe(fusion);
+  lue.etat = 1;
+  lue.nbCroches = static_cast<int16_t>(meilleure.nbCroches);
+  lue.score = meilleure.score;
+  lue.pos = *pos;
+  lue.interligne = interligne;
   return meilleure.nbCroches == nbCroches ? static_cast<int16_t>(meilleure.score) : 0;
 }

@@ -54,14 +54,20 @@ CouleursTravail ChoisitCouleursTravail() {
 }
 
 /// A copy of `bande` where ink stays ink and every other pixel becomes the background mark.
-uint8_t* CopieTravail(const VueImage& bande, const CouleursTravail& couleurs) {
+/// The strip's ink in black on `fond`; `noirsParColonne` receives the black pixels of each column.
+uint8_t* CopieTravail(const VueImage& bande, const CouleursTravail& couleurs, std::vector<int32_t>& noirsParColonne) {
   const size_t taille = static_cast<size_t>(bande.hauteur) * static_cast<size_t>(bande.rowBytes);
   auto* copie = new (std::nothrow) uint8_t[taille];
   if (copie == nullptr) return nullptr;
+  noirsParColonne.assign(static_cast<size_t>(std::max<int>(bande.largeur, 0)), 0);
   for (int y = 0; y < bande.hauteur; ++y) {
     const uint8_t* source = bande.Ligne(y);
     uint8_t* cible = copie + static_cast<size_t>(y) * bande.rowBytes;
-    for (int x = 0; x < bande.largeur; ++x) cible[x] = source[x] == couleurs.noir ? couleurs.noir : couleurs.fond;
+    for (int x = 0; x < bande.largeur; ++x) {
+      const bool noir = source[x] == couleurs.noir;
+      cible[x] = noir ? couleurs.noir : couleurs.fond;
+      noirsParColonne[static_cast<size_t>(x)] += noir;
+    }
   }
   return copie;
 }
@@ -126,7 +132,8 @@ struct ResultatRemplissage {
 
 /// Paints the 8-connected shape through (x0, y0) red and measures it.
 ResultatRemplissage RemplitForme(uint8_t* pixels, int32_t rowBytes, const Rect& aire, int x0, int y0,
-                                 const CouleursTravail& couleurs, PileRemplissage& pile) {
+                                 const CouleursTravail& couleurs, PileRemplissage& pile,
+                                 std::vector<int32_t>& noirsParColonne) {
   ResultatRemplissage r;
   int gauche = x0, droite = x0, haut = y0, bas = y0;
   pile.Empile(x0, y0, pixels + static_cast<ptrdiff_t>(y0) * rowBytes + x0);
@@ -136,6 +143,7 @@ ResultatRemplissage RemplitForme(uint8_t* pixels, int32_t rowBytes, const Rect& 
     *e.adresse = couleurs.rouge;
     ++r.nbPixels;
     const int x = e.x, y = e.y;
+    --noirsParColonne[static_cast<size_t>(x)];
     gauche = std::min(gauche, x);
     droite = std::max(droite, x);
     haut = std::min(haut, y);
@@ -628,7 +636,9 @@ bool ConstruitTableauGraphes(const VueImage& bande, const PorteeScan& portee, Ta
   table.aireTravail = Rect{0, 0, bande.hauteur, bande.largeur};
   if (bande.Vide()) return false;
   const CouleursTravail couleurs = ChoisitCouleursTravail();
-  uint8_t* copie = CopieTravail(bande, couleurs);
+  // Black pixels still to be taken in each column: a column is left as soon as it has none.
+  std::vector<int32_t> noirsParColonne;
+  uint8_t* copie = CopieTravail(bande, couleurs, noirsParColonne);
   if (copie == nullptr) return false;
   PileRemplissage pile;
   const Rect aire = table.aireTravail;
@@ -636,13 +646,13 @@ bool ConstruitTableauGraphes(const VueImage& bande, const PorteeScan& portee, Ta
   bool ok = true;
   for (int x = debut; x < aire.right && ok; ++x) {
     uint8_t* p = copie + x;
-    for (int y = aire.top; y < aire.bottom; ++y, p += bande.rowBytes) {
+    for (int y = aire.top; y < aire.bottom && noirsParColonne[static_cast<size_t>(x)] > 0; ++y, p += bande.rowBytes) {
       if (*p != couleurs.noir) continue;
       if (!pile.Prepare()) {
         ok = false;
         break;
       }
-      const ResultatRemplissage forme = RemplitForme(copie, bande.rowBytes, aire, x, y, couleurs, pile);
+      const ResultatRemplissage forme = RemplitForme(copie, bande.rowBytes, aire, x, y, couleurs, pile, noirsParColonne);
       profondeurMaxPileRemplissage = std::max(profondeurMaxPileRemplissage, pile.ProfondeurMax());
       GraphElt* graphe = CreeGrapheRouge(copie, bande.rowBytes, forme, couleurs.rouge);
       ReteintForme(copie, bande.rowBytes, forme.bound, couleurs);
