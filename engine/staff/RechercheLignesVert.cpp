@@ -146,6 +146,9 @@ bool RechercheLignesVerticales(const VueImage& copie, PorteeScan& portee, const 
     const uint8_t* ligne = copie.Ligne(y);
     for (int x = 0; x < copie.largeur; ++x) {
       if (ligne[x] != idxCouleurNoir) continue;
+      // A start on a run too wide (a head, a beam) ends both traces at once: no line of positive
+      // length starts there.
+      if (longueurMin > 0.0f && LargeurRangee(copie, x, y, epaisseurMax) > epaisseurMax) continue;
       const Trace haut = TraceDansUnSens(copie, x, y, -1, epaisseurMax, ecartMax);
       const Trace bas = TraceDansUnSens(copie, x, y, +1, epaisseurMax, ecartMax);
       const int longueur = bas.fin - haut.fin;
