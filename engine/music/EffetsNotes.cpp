@@ -40,6 +40,8 @@ constexpr Correspondance kEffets[] = {
     {SONATA_GROUPETTO_DESCENDANT, GROUPETTO_DESCENDANT},
 };
 
+constexpr Correspondance kStaccato[] = {{SONATA_POINTE, STACCATO}};
+
 constexpr Correspondance kGroupettos[] = {
     {SONATA_GROUPETTO_MONTANT, GROUPETTO_MONTANT},
     {SONATA_GROUPETTO_DESCENDANT, GROUPETTO_DESCENDANT},
@@ -86,11 +88,16 @@ uint8_t CalculeEffetNote(const PorteeScan& portee, const NoteScan& note) {
   const double x = note.ptPos.h;
   const double y = note.ptPos.v;
   const double i = CalculeInterlignePortee(portee, note.ptPos.h);
-  // Below the head with the stem up, above it otherwise. The rectangle beside the head where a
-  // staccato dot would sit is not searched: no character of the table stands for it.
-  const Rect zone = QueueEnHaut(note) ? Zone(x, y + i, x + 2.0 * i, y + 5.0 * i)
-                                      : Zone(x, static_cast<int>(y - i) - 2.0 * i, x + 2.0 * i, y - i);
-  return RechercheMarque(zone, kEffets, AUCUN_EFFET, "Fehler beim Berechnen der Effekte");
+  // Below the head with the stem up, above it otherwise.
+  const bool enHaut = QueueEnHaut(note);
+  const Rect zone = enHaut ? Zone(x, y + i, x + 2.0 * i, y + 5.0 * i)
+                           : Zone(x, static_cast<int>(y - i) - 2.0 * i, x + 2.0 * i, y - i);
+  const uint8_t effet = RechercheMarque(zone, kEffets, AUCUN_EFFET, "Fehler beim Berechnen der Effekte");
+  if (effet != AUCUN_EFFET) return effet;
+  // A staccato is a dot next to the head on the side away from the stem. The dots that lengthen
+  // notes are taken before this pass, so a dot still free there marks the note short.
+  const Rect pres = enHaut ? Zone(x, y + 0.5 * i, x + 1.5 * i, y + 2.0 * i) : Zone(x, y - 2.0 * i, x + 1.5 * i, y - 0.5 * i);
+  return RechercheMarque(pres, kStaccato, AUCUN_EFFET, nullptr);
 }
 
 uint8_t CalculeGroupetto(const PorteeScan& portee, const NoteScan& note) {

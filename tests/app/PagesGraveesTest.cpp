@@ -133,6 +133,23 @@ TEST_F(PagesGravees, ADottedHalfKeepsItsOpenHeadAndItsDot) {
   EXPECT_EQ(notes[1]["dots"].get<int>(), 0);
 }
 
+TEST_F(PagesGravees, AStaccatoDotUnderTheHeadIsAMarkAndADotBesideItLengthensTheNote) {
+  PageGravee page(1200, 400);
+  const int s = page.Portee(150, 60, 1140);
+  const int h = Debut(page, s);
+  const Rect courte = Noire(page, s, 5, h);
+  page.Point(s, 7, (courte.left + courte.right) / 2 - 3);  // under the head, away from the stem
+  const Rect pointee = Noire(page, s, 5, h + 140);
+  page.Point(s, 5, pointee.right + 6);
+  const json r = Analyse(page, "gravee-staccato");
+  const std::vector<json> notes = NotesValides(r["staves"][0]);
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0]["effect"].get<int>(), 77);
+  EXPECT_EQ(notes[0]["dots"].get<int>(), 0);
+  EXPECT_EQ(notes[1]["effect"].get<int>(), 70);
+  EXPECT_EQ(notes[1]["dots"].get<int>(), 1);
+}
+
 // Staff lines three rows thick: with two-row lines the hairline bowls of the flats in the spaces
 // merge with the lines and go with them when the lines are removed.
 TEST_F(PagesGravees, ThreeFlatsAndThreeFourAfterTheClef) {

@@ -138,6 +138,18 @@ INSTANTIATE_TEST_SUITE_P(
                   {kNoteBas},
                   {{SONATA_MORDANT_SUP, 300, 90, 210}, {SONATA_PONT, 400, 95, 210}},
                   {PONT}},
+        // A staccato: a free dot next to the head away from the stem, rows 88..111 and columns 200..223
+        // above the head with the stem down, rows 158..181 below it with the stem up.
+        CasMarque{"StaccatoAboveTheHeadWithTheStemDown", Passe::Effets, {kNoteBas}, {{SONATA_POINTE, 500, 108, 205}}, {STACCATO}},
+        CasMarque{"StaccatoBelowTheHeadWithTheStemUp", Passe::Effets, {kNoteHaut}, {{SONATA_POINTE, 500, 165, 205}}, {STACCATO}},
+        CasMarque{"DotOnTheStemSideIsNoStaccato", Passe::Effets, {kNoteHaut}, {{SONATA_POINTE, 500, 140, 205}}, {AUCUN_EFFET}},
+        CasMarque{"DotRightOfTheHeadIsNoStaccato", Passe::Effets, {kNoteBas}, {{SONATA_POINTE, 500, 108, 224}}, {AUCUN_EFFET}},
+        CasMarque{"DotTouchingTheHeadIsNoStaccato", Passe::Effets, {kNoteBas}, {{SONATA_POINTE, 500, 112, 205}}, {AUCUN_EFFET}},
+        CasMarque{"AnEffectComesBeforeAStaccato",
+                  Passe::Effets,
+                  {kNoteBas},
+                  {{SONATA_POINTE, 500, 100, 205}, {SONATA_TRILLE, 300, 90, 210}},
+                  {TRILLE}},
         // Grace notes and rests are left as they are.
         CasMarque{"GraceNoteAndRestTakeNoEffect", Passe::Effets, {kAppogiature, kSilence}, {{SONATA_TRILLE, 500, 90, 210}}, {0, 0}},
         CasMarque{"TurnAboveTheFirstLine", Passe::Groupetto, {kNoteBas}, {{SONATA_GROUPETTO_MONTANT, 300, 80, 210}}, {GROUPETTO_MONTANT}},
