@@ -51,6 +51,9 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Nicht genug Speicher fuer das TIFF : %s (%dx%d)", "Not enough memory to load TIFF : %s (%dx%d)",
      "Pas assez de memoire pour charger le TIFF : %s (%dx%d)"},
     {"Noch Daten uebrig", "More data than the image holds", "Encore des donn\xC3\xA9" "es"},
+    {"Das Dokument enthaelt keine Seite: bitte zuerst Seitenbilder hinzufuegen.",
+     "The document has no pages: add page images to it first.",
+     "Le document ne contient aucune page : ajoutez-y d'abord des images de pages."},
 };
 
 }  // namespace
