@@ -51,6 +51,11 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Nicht genug Speicher fuer das TIFF : %s (%dx%d)", "Not enough memory to load TIFF : %s (%dx%d)",
      "Pas assez de memoire pour charger le TIFF : %s (%dx%d)"},
     {"Noch Daten uebrig", "More data than the image holds", "Encore des donn\xC3\xA9" "es"},
+    {"Problem mit der Zwischendatei: falsches Format", "Probleme de fichier intermediaire: mauvais format",
+     "Probleme de fichier intermediaire: mauvais format"},
+    {"Das Dokument ist leer", "Document is empty", "Le document est vide"},
+    {"Ergebnisdatei '%s' kann nicht zum Schreiben geoeffnet werden", "Can't open result file '%s' for writing",
+     "Impossible d'ouvrir le fichier de resultat '%s' en ecriture"},
 };
 
 }  // namespace

@@ -29,7 +29,10 @@ enum NumeroMessage : int16_t {
   MSG_TIFF_ERREUR = 23,               // %s: libtiff's reason
   MSG_TIFF_MEMOIRE = 24,              // %s: file, %d x %d: size
   MSG_DONNEES_EN_TROP = 25,
-  kNbMessages = 26,
+  MSG_FICHIER_INTERMEDIAIRE = 26,     // the page result file is not as written
+  MSG_DOCUMENT_VIDE = 27,
+  MSG_ECRITURE_RESULTAT = 28,         // %s: path
+  kNbMessages = 29,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).
