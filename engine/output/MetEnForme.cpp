@@ -379,7 +379,8 @@ bool LitTagPortee(const char* mot, void* contexte) {
   } else if (clef) {
     CleMiseEnForme cle;
     const bool ok = LitBlocClef(cle);
-    if (portee->mesureCourante == 0) {
+    if (portee->nbMesures == 0) {
+      // Nothing read on this staff yet: its opening clef.
       portee->clef = cle;
       if (portee->clef.typeCle == 0) portee->clef.typeCle = TYPE_CLE_SOL;
       portee->clefEnAttente = 0;
