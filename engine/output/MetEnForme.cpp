@@ -844,7 +844,7 @@ bool LitResultatsMiseEnForme(const char* cheminResultats) {
     return false;
   }
   if (partition.nbPortees == 0) {
-    Alerte("%s", TexteMessage(MSG_DOCUMENT_VIDE));
+    Alerte("%s", TexteMessage(MSG_PARTITION_VIDE));
     return false;
   }
   return true;
