@@ -30,7 +30,7 @@ enum NumeroMessage : int16_t {
   MSG_TIFF_MEMOIRE = 24,              // %s: file, %d x %d: size
   MSG_DONNEES_EN_TROP = 25,
   MSG_FICHIER_INTERMEDIAIRE = 26,     // the page result file is not as written
-  MSG_PARTITION_VIDE = 27,          
+  MSG_PARTITION_VIDE = 27,
   MSG_ECRITURE_RESULTAT = 28,         // %s: path
   kNbMessages = 29,
 };
