@@ -26,11 +26,13 @@ PartitionMiseEnForme partition;
 /// Steps of the fitting search; a user-break check every 256th step. Never reset.
 uint16_t delay = 0;
 
+uint32_t (*horloge)() = TickCount;
+
 constexpr uint32_t kTicksParSeconde = 60;
 /// `valide` of a page note the formatting changed.
 constexpr int16_t kNoteModifiee = 1;
 /// Steps the fitting search may take for one measure; beyond, the best fit found so far is kept.
-constexpr int32_t kEtapesMaxMesure = 2000000;
+constexpr int32_t kEtapesMaxMesure = 10000000;
 
 // ---- Tables in memory blocks ------------------------------------------------------------------
 
@@ -825,6 +827,10 @@ bool IndiqueTonalite(const CleMiseEnForme& clef) {
 
 PartitionMiseEnForme& PartitionMiseEnFormeCourante() { return partition; }
 
+void FixeHorlogeMiseEnForme(uint32_t (*nouvelleHorloge)()) {
+  horloge = nouvelleHorloge != nullptr ? nouvelleHorloge : TickCount;
+}
+
 bool LitResultatsMiseEnForme(const char* cheminResultats) {
   LibereMiseEnFormeDocument();
   std::FILE* fichier = cheminResultats != nullptr ? std::fopen(cheminResultats, "rb") : nullptr;
@@ -930,7 +936,7 @@ bool AjusteMesuresMiseEnForme() {
 // ---- Entry points ---------------------------------------------------------------------------
 
 bool MetsEnFormeDocument(const char* cheminResultats, const char* cheminSxf) {
-  const uint32_t debut = TickCount();
+  const uint32_t debut = horloge();
   SetStatusPasse(PASSE_MISE_EN_FORME);
   SetPourcentStatus(0);
   bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme();
@@ -954,7 +960,7 @@ bool MetsEnFormeDocument(const char* cheminResultats, const char* cheminSxf) {
     SetPourcentStatus(100);
     ok = SauveSxfMiseEnForme(cheminSxf, partition);
   }
-  const int32_t secondes = static_cast<int32_t>((TickCount() - debut) / kTicksParSeconde);
+  const int32_t secondes = static_cast<int32_t>((horloge() - debut) / kTicksParSeconde);
   pageScan.tempsTraitement = static_cast<int16_t>(std::min<int32_t>(pageScan.tempsTraitement + secondes, SHRT_MAX));
   if (!ok) LibereMiseEnFormeDocument();
   return ok;

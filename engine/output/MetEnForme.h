@@ -5,7 +5,7 @@
 // LibereMiseEnFormeDocument; the steps of the formatting (LitResultatsMiseEnForme,
 // CompleteMesuresMiseEnForme, CalculeDureesMiseEnForme, CalculeTempsMiseEnForme,
 // AjusteMesuresMiseEnForme, and the writer in SauveSxf.h), the score they work on
-// (PartitionMiseEnFormeCourante) and the codes they share (CalculeDureeNote,
+// (PartitionMiseEnFormeCourante, FixeHorlogeMiseEnForme) and the codes they share (CalculeDureeNote,
 // CalculeLongueurMesure, CodeTonalite, IndiqueTonalite, EstMemeAccord).
 //
 // The score is organised by staff index: staff k of every system on every page feeds score staff
@@ -142,6 +142,9 @@ void LibereMiseEnFormeDocument();
 /// The score being built (valid from MetsEnFormeDocument or LitResultatsMiseEnForme to
 /// LibereMiseEnFormeDocument).
 PartitionMiseEnForme& PartitionMiseEnFormeCourante();
+
+/// Replaces the clock (ticks of 1/60 s) that times the formatting (null: TickCount). For tests.
+void FixeHorlogeMiseEnForme(uint32_t (*horloge)());
 
 /// Frees the score and reads the page result file into it. Alerts "Probleme de fichier
 /// intermediaire: mauvais format" (no "DebutDocument", or values beyond the score's limits) and

@@ -178,6 +178,27 @@ TEST_F(PassesTest, MeasureFit) {
   }
 }
 
+// A change made to a note is followed for free by the next notes read alike: fifty 64th notes in
+// 4/4 become fourteen 32nd notes and thirty-six 64th notes.
+TEST_F(PassesTest, AChangeRunsOnThroughNotesReadAlike) {
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), Notes(50, "Noire", {"DivDuree 4"}))));
+  std::vector<int32_t> attendu(14, 5040);
+  attendu.resize(50, 2520);
+  EXPECT_EQ(DureesMesure(0, 0), attendu);
+}
+
+// Alternating 64th and 32nd notes far too few for 4/4: no fit exists, the search ends within its
+// step budget and a rest fills the measure.
+TEST_F(PassesTest, UnfittableLongMeasureEndsWithinTheStepBudget) {
+  std::string notes;
+  for (int i = 0; i < 36; ++i) notes += Note(i + 1, 0, i, 100 + 30 * i, "Noire", {i % 2 ? "DivDuree 3" : "DivDuree 4"});
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), notes)));
+  const std::vector<int32_t> durees = DureesMesure(0, 0);
+  ASSERT_EQ(durees.size(), 37u);
+  EXPECT_EQ(durees[0], 161280 - 18 * (2520 + 5040));
+  EXPECT_TRUE(NoteFormee(0, 0, 0).isSilence);
+}
+
 TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
   ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), Note(1, 0, 0, 100))));
   ASSERT_EQ(MesureFormee(0, 0).nbNotes, 2);
@@ -220,6 +241,24 @@ TEST_F(StatusTest, ProgressGoesThroughPassesTenToFourteen) {
   ASSERT_TRUE(Formate(deuxPortees));
   EXPECT_EQ(sink_.passes, (std::vector<int16_t>{10, 11, 12, 13, 14}));
   EXPECT_EQ(sink_.pourcents, (std::vector<int16_t>{0, 15, 20, 25, 25, 62, 100}));
+}
+
+uint32_t ticks = 0;
+uint32_t HorlogeEssai() {
+  const uint32_t maintenant = ticks;
+  ticks += 100;
+  return maintenant;
+}
+
+// The pass's own time, in whole seconds, goes to the page's processing time.
+TEST_F(PassesTest, ElapsedTimeAddsToThePage) {
+  FixeHorlogeMiseEnForme(HorlogeEssai);
+  pageScan.tempsTraitement = 4;
+  ticks = 1000;
+  EXPECT_TRUE(Formate(Simple({}, TabMesures(1), "")));
+  EXPECT_EQ(pageScan.tempsTraitement, 5);  // 100 ticks: one second
+  FixeHorlogeMiseEnForme(nullptr);
+  pageScan.tempsTraitement = 0;
 }
 
 TEST_F(StatusTest, UserBreakStopsWithoutScore) {
