@@ -228,11 +228,16 @@ bool LitTagNote(const char* mot, void* contexte) {
     uint8_t silence;
   };
   static constexpr Corps kCorps[] = {
-      {"Ronde", kDureeRonde, 0},         {"Blanche", kDureeBlanche, 0},
-      {"Noire", kDureeNoire, 0},         {"Pause", kDureeRonde, 1},
-      {"DemiPause", kDureeBlanche, 1},   {"Soupir", kDureeNoire, 1},
-      {"DemiSoupir", kDureeCroche, 1},   {"QuartSoupir", kDureeDoubleCroche, 1},
-      {"HuitiemeSoupir", kDureeTripleCroche, 1}, {"SeiziemeSoupir", kDureeQuadrupleCroche, 1},
+      {"Ronde", kDureeRonde, 0},
+      {"Blanche", kDureeBlanche, 0},
+      {"Noire", kDureeNoire, 0},
+      {"Pause", kDureeRonde, 1},
+      {"DemiPause", kDureeBlanche, 1},
+      {"Soupir", kDureeNoire, 1},
+      {"DemiSoupir", kDureeCroche, 1},
+      {"QuartSoupir", kDureeDoubleCroche, 1},
+      {"HuitiemeSoupir", kDureeTripleCroche, 1},
+      {"SeiziemeSoupir", kDureeQuadrupleCroche, 1},
   };
   for (const Corps& corps : kCorps) {
     if (std::strcmp(mot, corps.mot) == 0) {
@@ -245,9 +250,11 @@ bool LitTagNote(const char* mot, void* contexte) {
     const char* mot;
     int16_t valeur;
   };
-  static constexpr Code kAlterations[] = {
-      {"Becarre", ALTERATION_BECARRE}, {"Diese", ALTERATION_DIESE}, {"Bemol", ALTERATION_BEMOL},
-      {"DoubleDiese", ALTERATION_DOUBLE_DIESE}, {"DoubleBemol", ALTERATION_DOUBLE_BEMOL}};
+  static constexpr Code kAlterations[] = {{"Becarre", ALTERATION_BECARRE},
+                                          {"Diese", ALTERATION_DIESE},
+                                          {"Bemol", ALTERATION_BEMOL},
+                                          {"DoubleDiese", ALTERATION_DOUBLE_DIESE},
+                                          {"DoubleBemol", ALTERATION_DOUBLE_BEMOL}};
   for (const Code& code : kAlterations) {
     if (std::strcmp(mot, code.mot) == 0) {
       note.alteration = code.valeur;
@@ -262,10 +269,15 @@ bool LitTagNote(const char* mot, void* contexte) {
       return true;
     }
   }
-  static constexpr Code kEffets[] = {
-      {"MordantSup", MORDANT_SUPERIEUR}, {"MordantInf", MORDANT_INFERIEUR}, {"GroupettoMont", GROUPETTO_MONTANT},
-      {"GroupettoDesc", GROUPETTO_DESCENDANT}, {"Pont", PONT}, {"Akzent", AKZENT},
-      {"DblMordantSup", DOUBLE_MORDANT_SUPERIEUR}, {"Trille", TRILLE}, {"Staccato", STACCATO}};
+  static constexpr Code kEffets[] = {{"MordantSup", MORDANT_SUPERIEUR},
+                                     {"MordantInf", MORDANT_INFERIEUR},
+                                     {"GroupettoMont", GROUPETTO_MONTANT},
+                                     {"GroupettoDesc", GROUPETTO_DESCENDANT},
+                                     {"Pont", PONT},
+                                     {"Akzent", AKZENT},
+                                     {"DblMordantSup", DOUBLE_MORDANT_SUPERIEUR},
+                                     {"Trille", TRILLE},
+                                     {"Staccato", STACCATO}};
   for (const Code& code : kEffets) {
     if (std::strcmp(mot, code.mot) == 0) {
       note.effet = static_cast<uint8_t>(code.valeur);
@@ -284,12 +296,16 @@ bool LitTagNote(const char* mot, void* contexte) {
     const char* mot;
     int16_t NoteMiseEnForme::*champ;
   };
-  static constexpr Champ kChamps[] = {
-      {"Interligne", &NoteMiseEnForme::posInterligne},   {"HauteurQueue", &NoteMiseEnForme::hauteurQueue},
-      {"DivDuree", &NoteMiseEnForme::nbDivDuree},        {"PosMesure", &NoteMiseEnForme::posMesure},
-      {"Accroche", &NoteMiseEnForme::accroche},          {"Tuplet", &NoteMiseEnForme::tuplet},
-      {"Finger", &NoteMiseEnForme::finger},              {"TaillePixInterligne", &NoteMiseEnForme::taillePixInterligne},
-      {"DebutLiaison", &NoteMiseEnForme::liaisonDebut},  {"FinLiaison", &NoteMiseEnForme::liaisonFin}};
+  static constexpr Champ kChamps[] = {{"Interligne", &NoteMiseEnForme::posInterligne},
+                                      {"HauteurQueue", &NoteMiseEnForme::hauteurQueue},
+                                      {"DivDuree", &NoteMiseEnForme::nbDivDuree},
+                                      {"PosMesure", &NoteMiseEnForme::posMesure},
+                                      {"Accroche", &NoteMiseEnForme::accroche},
+                                      {"Tuplet", &NoteMiseEnForme::tuplet},
+                                      {"Finger", &NoteMiseEnForme::finger},
+                                      {"TaillePixInterligne", &NoteMiseEnForme::taillePixInterligne},
+                                      {"DebutLiaison", &NoteMiseEnForme::liaisonDebut},
+                                      {"FinLiaison", &NoteMiseEnForme::liaisonFin}};
   for (const Champ& champ : kChamps) {
     if (std::strcmp(mot, champ.mot) == 0) {
       note.*champ.champ = TagReadShort();
@@ -446,8 +462,8 @@ bool LitTagDocument(const char* mot, void* contexte) {
     // The next page starts after this page's measures, as many as its staves declared.
     int32_t nbMesuresPage = lecture.mesuresNumerotees;
     for (int32_t nb : lecture.mesuresDeclarees) nbMesuresPage = std::max(nbMesuresPage, nb);
-    partition.baseMesure = static_cast<int16_t>(
-        std::min<int32_t>(partition.baseMesure + nbMesuresPage, kNbMesuresMaxMiseEnForme));
+    partition.baseMesure =
+        static_cast<int16_t>(std::min<int32_t>(partition.baseMesure + nbMesuresPage, kNbMesuresMaxMiseEnForme));
     return ok;
   }
   return true;
@@ -567,7 +583,10 @@ Choix ChoixDe(int32_t dureeBase, int16_t nbDivDuree, int16_t tuplet, int16_t typ
 class RechercheMesure {
  public:
   RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur)
-      : n_(nbNotes), longueur_(longueur), lu_(static_cast<size_t>(nbNotes)), debutAccord_(static_cast<size_t>(nbNotes)) {
+      : n_(nbNotes),
+        longueur_(longueur),
+        lu_(static_cast<size_t>(nbNotes)),
+        debutAccord_(static_cast<size_t>(nbNotes)) {
     for (int16_t i = 0; i < n_; ++i) {
       const NoteMiseEnForme& note = notes[i];
       lu_[static_cast<size_t>(i)] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
@@ -695,7 +714,8 @@ bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
   const int16_t nb = mesure.nbNotes;
   if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, nb + 1)) return false;
   NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  std::memmove(static_cast<void*>(notes + 1), static_cast<const void*>(notes), sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
+  std::memmove(static_cast<void*>(notes + 1), static_cast<const void*>(notes),
+               sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
   NoteMiseEnForme silence;
   silence.isSilence = 1;
   silence.dureeBase = duree;

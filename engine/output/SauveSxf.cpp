@@ -228,7 +228,8 @@ bool EcritPortee(const PartitionMiseEnForme& partition, int16_t s, int16_t tonal
   bool ok = TagIncTabShort("DebutPortee", numero);
   ok = ok && TagWriteFloatTag("HauteurPortee", portee.hauteurPortee);
   ok = ok && TagWriteFloatTag("LigneBasePortee", portee.ligneBasePortee);
-  if (MotTypeClef(portee.clef.typeCle) != nullptr) ok = ok && TagWriteStringTag("Type", MotTypeClef(portee.clef.typeCle));
+  if (MotTypeClef(portee.clef.typeCle) != nullptr)
+    ok = ok && TagWriteStringTag("Type", MotTypeClef(portee.clef.typeCle));
   ok = ok && TagWriteShortTag("Accolade", portee.accolade ? 1 : 0);
   ok = ok && TagWriteShortTag("TablatureAssociee", portee.tablatureAssociee ? 1 : 0);
   const int16_t nbMesures = std::min(partition.nbMesures, portee.nbMesures);
@@ -297,7 +298,8 @@ bool EcritPartition(const PartitionMiseEnForme& partition) {
 }  // namespace
 
 const char* MotTypeClef(int16_t typeCle) {
-  static constexpr const char* kMots[] = {"Sol", "SolOctava", "SolOctavaBassa", "Fa", "FaOctava", "FaOctavaBassa", "Ut"};
+  static constexpr const char* kMots[] = {"Sol",           "SolOctava", "SolOctavaBassa", "Fa", "FaOctava",
+                                          "FaOctavaBassa", "Ut"};
   if (typeCle < 1 || typeCle > 7) return nullptr;
   return kMots[typeCle - 1];
 }

@@ -22,16 +22,15 @@ class LectureTest : public MiseEnFormeTest {
 };
 
 TEST_F(LectureTest, DocumentPageAndStaffTagsFillTheScore) {
-  const std::string texte =
-      Document(Page(1, Portee(1, Groupe(Clef({"Type Fa", "ProbClef 80", "DivTemp 1404", "NbDiese 2"}), TabMesures(1),
-                                        "")),
-                    1800, 2400, 7) +
-                   Page(2,
-                        Portee(1, Groupe(Clef({}), TabMesures(1), "")) +
-                            "\n\t DebutPortee \n\t \t NumPortee 2 \n\t \t Accolade 1 \n\t \t TablatureAssociee 1 "
-                            "\n\t \t HauteurPortee 70.500 \n\t FinPortee ",
-                        2000, 3000, 4),
-               "Etude");
+  const std::string texte = Document(
+      Page(1, Portee(1, Groupe(Clef({"Type Fa", "ProbClef 80", "DivTemp 1404", "NbDiese 2"}), TabMesures(1), "")), 1800,
+           2400, 7) +
+          Page(2,
+               Portee(1, Groupe(Clef({}), TabMesures(1), "")) +
+                   "\n\t DebutPortee \n\t \t NumPortee 2 \n\t \t Accolade 1 \n\t \t TablatureAssociee 1 "
+                   "\n\t \t HauteurPortee 70.500 \n\t FinPortee ",
+               2000, 3000, 4),
+      "Etude");
   ASSERT_TRUE(Lit(texte));
   const PartitionMiseEnForme& partition = PartitionMiseEnFormeCourante();
   EXPECT_STREQ(partition.nomDocument, "Etude");
@@ -85,9 +84,9 @@ TEST_F(LectureTest, ClefWordsAndTimeCodes) {
 
 TEST_F(LectureTest, NoteTagsFillTheNote) {
   const std::string notes = Note(77, 0, 0, 310, "Blanche",
-                                 {"PointeDouble", "ProbPointe 50", "Tuplet 3", "ProbTuplet 40", "Bemol", "ProbAlteration 70",
-                                  "QueueBasDroite", "HauteurQueue 350", "DivDuree 2", "Accroche 5", "DebutLiaison 3",
-                                  "FinLiaison 2", "Finger 4", "Trille", "Sfz", "Inconnu 1 2 3"},
+                                 {"PointeDouble", "ProbPointe 50", "Tuplet 3", "ProbTuplet 40", "Bemol",
+                                  "ProbAlteration 70", "QueueBasDroite", "HauteurQueue 350", "DivDuree 2", "Accroche 5",
+                                  "DebutLiaison 3", "FinLiaison 2", "Finger 4", "Trille", "Sfz", "Inconnu 1 2 3"},
                                  -3);
   ASSERT_TRUE(Lit(Simple({}, TabMesures(1), notes)));
   ASSERT_EQ(MesureFormee(0, 0).nbNotes, 1);
@@ -120,23 +119,38 @@ TEST_F(LectureTest, BodyAccidentalStemAndEffectWords) {
     int16_t alteration, queue;
     uint8_t effet, volume;
   } cas[] = {
-      {"Ronde", kDureeRonde, 0, 2, 0, 0, 0},          {"Noire", kDureeNoire, 0, 2, 0, 0, 0},
-      {"Pause", kDureeRonde, 1, 2, 0, 0, 0},          {"DemiPause", kDureeBlanche, 1, 2, 0, 0, 0},
-      {"Soupir", kDureeNoire, 1, 2, 0, 0, 0},         {"DemiSoupir", kDureeCroche, 1, 2, 0, 0, 0},
-      {"QuartSoupir", kDureeDoubleCroche, 1, 2, 0, 0, 0}, {"HuitiemeSoupir", kDureeTripleCroche, 1, 2, 0, 0, 0},
+      {"Ronde", kDureeRonde, 0, 2, 0, 0, 0},
+      {"Noire", kDureeNoire, 0, 2, 0, 0, 0},
+      {"Pause", kDureeRonde, 1, 2, 0, 0, 0},
+      {"DemiPause", kDureeBlanche, 1, 2, 0, 0, 0},
+      {"Soupir", kDureeNoire, 1, 2, 0, 0, 0},
+      {"DemiSoupir", kDureeCroche, 1, 2, 0, 0, 0},
+      {"QuartSoupir", kDureeDoubleCroche, 1, 2, 0, 0, 0},
+      {"HuitiemeSoupir", kDureeTripleCroche, 1, 2, 0, 0, 0},
       {"SeiziemeSoupir", kDureeQuadrupleCroche, 1, 2, 0, 0, 0},
-      {"Becarre", 0, 0, 0, 0, 0, 0},                  {"Diese", 0, 0, 1, 0, 0, 0},
-      {"DoubleDiese", 0, 0, 4, 0, 0, 0},              {"DoubleBemol", 0, 0, 5, 0, 0, 0},
-      {"QueueNormale", 0, 0, 2, 1, 0, 0},             {"QueueHautGauche", 0, 0, 2, 2, 0, 0},
+      {"Becarre", 0, 0, 0, 0, 0, 0},
+      {"Diese", 0, 0, 1, 0, 0, 0},
+      {"DoubleDiese", 0, 0, 4, 0, 0, 0},
+      {"DoubleBemol", 0, 0, 5, 0, 0, 0},
+      {"QueueNormale", 0, 0, 2, 1, 0, 0},
+      {"QueueHautGauche", 0, 0, 2, 2, 0, 0},
       {"QueueBasse", 0, 0, 2, 4, 0, 0},
-      {"MordantSup", 0, 0, 2, 0, 71, 0},              {"MordantInf", 0, 0, 2, 0, 72, 0},
-      {"GroupettoMont", 0, 0, 2, 0, 31, 0},           {"GroupettoDesc", 0, 0, 2, 0, 32, 0},
-      {"Pont", 0, 0, 2, 0, 75, 0},                    {"Akzent", 0, 0, 2, 0, 80, 0},
-      {"DblMordantSup", 0, 0, 2, 0, 73, 0},           {"Staccato", 0, 0, 2, 0, 77, 0},
-      {"Piano", 0, 0, 2, 0, 0, 11},                   {"Pp", 0, 0, 2, 0, 0, 12},
-      {"Ppp", 0, 0, 2, 0, 0, 13},                     {"Forte", 0, 0, 2, 0, 0, 14},
-      {"Ff", 0, 0, 2, 0, 0, 15},                      {"Fff", 0, 0, 2, 0, 0, 16},
-      {"Mp", 0, 0, 2, 0, 0, 17},                      {"Mf", 0, 0, 2, 0, 0, 18},
+      {"MordantSup", 0, 0, 2, 0, 71, 0},
+      {"MordantInf", 0, 0, 2, 0, 72, 0},
+      {"GroupettoMont", 0, 0, 2, 0, 31, 0},
+      {"GroupettoDesc", 0, 0, 2, 0, 32, 0},
+      {"Pont", 0, 0, 2, 0, 75, 0},
+      {"Akzent", 0, 0, 2, 0, 80, 0},
+      {"DblMordantSup", 0, 0, 2, 0, 73, 0},
+      {"Staccato", 0, 0, 2, 0, 77, 0},
+      {"Piano", 0, 0, 2, 0, 0, 11},
+      {"Pp", 0, 0, 2, 0, 0, 12},
+      {"Ppp", 0, 0, 2, 0, 0, 13},
+      {"Forte", 0, 0, 2, 0, 0, 14},
+      {"Ff", 0, 0, 2, 0, 0, 15},
+      {"Fff", 0, 0, 2, 0, 0, 16},
+      {"Mp", 0, 0, 2, 0, 0, 17},
+      {"Mf", 0, 0, 2, 0, 0, 18},
       {"Sf", 0, 0, 2, 0, 0, 19},
   };
   for (const auto& c : cas) {
@@ -152,9 +166,9 @@ TEST_F(LectureTest, BodyAccidentalStemAndEffectWords) {
 }
 
 TEST_F(LectureTest, MeasureTagsAndFlags) {
-  const std::string mesures = TabMesures(
-      {Mesure(0), Mesure(1, "\n\t RepetePrecedente \n\t DebutRepetition \n\t FinRepetition \n\t DebutSaut "),
-       Mesure(2, "\n\t DebutMusique \n\t FinMusique \n\t FinSaut ")});
+  const std::string mesures =
+      TabMesures({Mesure(0), Mesure(1, "\n\t RepetePrecedente \n\t DebutRepetition \n\t FinRepetition \n\t DebutSaut "),
+                  Mesure(2, "\n\t DebutMusique \n\t FinMusique \n\t FinSaut ")});
   ASSERT_TRUE(Lit(Simple({}, mesures, "")));
   ASSERT_EQ(PorteeFormee(0).nbMesures, 3);
   const MesureMiseEnForme& deux = MesureFormee(0, 1);
@@ -237,7 +251,8 @@ TEST_F(LectureTest, NegativeMeasureNumbersCountAsZero) {
 // Page 1 declares two measures but its last note is in the first: page 2 still starts at measure 3.
 TEST_F(LectureTest, PageBaseAdvancesByTheDeclaredMeasures) {
   const std::string page1 = Page(1, Portee(1, Groupe(Clef({}), TabMesures(2), Note(1, 0, 0, 100))));
-  const std::string page2 = Page(1, Portee(1, Groupe(Clef({}), TabMesures(2), Note(2, 0, 0, 100) + Note(3, 1, 0, 300))));
+  const std::string page2 =
+      Page(1, Portee(1, Groupe(Clef({}), TabMesures(2), Note(2, 0, 0, 100) + Note(3, 1, 0, 300))));
   ASSERT_TRUE(Lit(Document(page1 + page2)));
   ASSERT_EQ(PorteeFormee(0).nbMesures, 4);
   EXPECT_EQ(MesureFormee(0, 0).nbNotes, 1);
@@ -258,8 +273,9 @@ TEST_F(LectureTest, PageBaseAdvancesByTheDeclaredMeasures) {
 // clef; the padding gives every staff the same count.
 TEST_F(LectureTest, StaffFirstReadOnALaterPage) {
   const std::string page1 = Page(1, Portee(1, Groupe(Clef({"Type Sol"}), TabMesures(3), Note(1, 0, 0, 100))));
-  const std::string page2 = Page(2, Portee(1, Groupe(Clef({}), TabMesures(2), "")) +
-                                        Portee(2, Groupe(Clef({"Type Fa", "NbBemol 1"}), TabMesures(1), Note(5, 0, 0, 100))));
+  const std::string page2 =
+      Page(2, Portee(1, Groupe(Clef({}), TabMesures(2), "")) +
+                  Portee(2, Groupe(Clef({"Type Fa", "NbBemol 1"}), TabMesures(1), Note(5, 0, 0, 100))));
   ASSERT_TRUE(Lit(Document(page1 + page2)));
   ASSERT_EQ(PorteeFormee(1).nbMesures, 4);
   for (int m = 0; m < 3; ++m) EXPECT_EQ(MesureFormee(1, m).nbNotes, 0) << m;

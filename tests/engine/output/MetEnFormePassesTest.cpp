@@ -24,13 +24,19 @@ TEST(DureeNote, FlagsDotsAndTuplets) {
     int16_t div, pointe, tuplet;
     int32_t duree;
   } cas[] = {
-      {kDureeNoire, 0, 0, 0, 40320},   {kDureeNoire, 1, 0, 0, 20160},    {kDureeNoire, 4, 0, 0, 2520},
-      {kDureeNoire, 0, 1, 0, 60480},   {kDureeNoire, 0, 2, 0, 70560},    {kDureeBlanche, 0, 1, 0, 120960},
-      {kDureeNoire, 1, 0, 3, 13440},   // trunc((1.5 + 2 x 20160) / 3)
-      {kDureeNoire, 2, 0, 5, 8064},    // five sixteenths in the time of four
-      {kDureeNoire, 1, 0, 2, 30240},   // a duplet eighth: three in the time of two
-      {kDureeNoire, 2, 0, 6, 6720},    {kDureeNoire, 2, 0, 7, 11520},    {kDureeNoire, 2, 0, 12, 1680},
-      {kDureeNoire, 0, 0, 1, 40320},   // a count of 1 is no tuplet
+      {kDureeNoire, 0, 0, 0, 40320},
+      {kDureeNoire, 1, 0, 0, 20160},
+      {kDureeNoire, 4, 0, 0, 2520},
+      {kDureeNoire, 0, 1, 0, 60480},
+      {kDureeNoire, 0, 2, 0, 70560},
+      {kDureeBlanche, 0, 1, 0, 120960},
+      {kDureeNoire, 1, 0, 3, 13440},  // trunc((1.5 + 2 x 20160) / 3)
+      {kDureeNoire, 2, 0, 5, 8064},   // five sixteenths in the time of four
+      {kDureeNoire, 1, 0, 2, 30240},  // a duplet eighth: three in the time of two
+      {kDureeNoire, 2, 0, 6, 6720},
+      {kDureeNoire, 2, 0, 7, 11520},
+      {kDureeNoire, 2, 0, 12, 1680},
+      {kDureeNoire, 0, 0, 1, 40320},  // a count of 1 is no tuplet
       {0, 2, 1, 3, 0},
   };
   for (const auto& c : cas) {
@@ -57,18 +63,18 @@ TEST_F(PassesTest, ChordAlignment) {
     int interligneSecond;  // pitch of the second note; the first is at 4
     bool joint;
   } cas[] = {
-      {11, 6, true},   // within 0.6 staff space
-      {12, 6, false},  // exactly 0.6: not by the first rule
-      {12, 3, true},   // a second drawn beside the stem: within 1.6
-      {31, 3, true},
-      {32, 3, false},  // exactly 1.6
-      {12, 5, false},  // the first note is not one step below
+      {11, 6, true},                   // within 0.6 staff space
+      {12, 6, false},                  // exactly 0.6: not by the first rule
+      {12, 3, true},                   // a second drawn beside the stem: within 1.6
+      {31, 3, true},  {32, 3, false},  // exactly 1.6
+      {12, 5, false},                  // the first note is not one step below
       {-5, 9, true},
   };
   for (const auto& c : cas) {
     const std::string notes = Note(1, 0, 0, 100) + Note(2, 0, 1, 100 + c.dx, "Noire", {}, c.interligneSecond);
     WriteWholeFile(resultats_, Simple({}, TabMesures(1), notes));
-    ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() && CalculeDureesMiseEnForme());
+    ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() &&
+                CalculeDureesMiseEnForme());
     const NoteMiseEnForme& seconde = NoteFormee(0, 0, 1);
     EXPECT_EQ(seconde.posMesure == 0, c.joint) << c.dx << " " << c.interligneSecond;
     EXPECT_EQ(seconde.x == 100, c.joint) << c.dx << " " << c.interligneSecond;
@@ -78,10 +84,11 @@ TEST_F(PassesTest, ChordAlignment) {
 
 // The chord of a note to the left of a joined pair is looked for among the notes at the previous x.
 TEST_F(PassesTest, SecondBesideTheStemLooksThroughThePreviousChord) {
-  const std::string notes = Note(1, 0, 0, 100, "Noire", {}, 5) + Note(2, 0, 0, 100, "Noire", {}, 8) +
-                            Note(3, 0, 1, 115, "Noire", {}, 4);
+  const std::string notes =
+      Note(1, 0, 0, 100, "Noire", {}, 5) + Note(2, 0, 0, 100, "Noire", {}, 8) + Note(3, 0, 1, 115, "Noire", {}, 4);
   WriteWholeFile(resultats_, Simple({}, TabMesures(1), notes));
-  ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() && CalculeDureesMiseEnForme());
+  ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() &&
+              CalculeDureesMiseEnForme());
   EXPECT_EQ(NoteFormee(0, 0, 2).posMesure, 0);
 }
 
@@ -89,7 +96,8 @@ TEST_F(PassesTest, SecondBesideTheStemLooksThroughThePreviousChord) {
 std::string Notes(int nb, const std::string& corps, const std::vector<std::string>& lignes, int premierId = 1,
                   int premierePos = 0) {
   std::string texte;
-  for (int i = 0; i < nb; ++i) texte += Note(premierId + i, 0, premierePos + i, 100 + 60 * (premierePos + i), corps, lignes);
+  for (int i = 0; i < nb; ++i)
+    texte += Note(premierId + i, 0, premierePos + i, 100 + 60 * (premierePos + i), corps, lignes);
   return texte;
 }
 
@@ -113,12 +121,14 @@ TEST_F(PassesTest, TimeVote) {
     uint8_t symbole;
   } cas[] = {
       {"three quarters become 3/4",
-       Systeme({{{"DivTemp 404"}, troisNoires}, {{"DivTemp 204"}, troisNoires}, {{"DivTemp 308"}, troisNoires}}), 3, 4, 0},
+       Systeme({{{"DivTemp 404"}, troisNoires}, {{"DivTemp 204"}, troisNoires}, {{"DivTemp 308"}, troisNoires}}), 3, 4,
+       0},
       {"ten sixteenths become 5/8",
        Systeme({{{"DivTemp 404"}, dixDoubles}, {{"DivTemp 304"}, dixDoubles}, {{"DivTemp 204"}, dixDoubles}}), 5, 8, 0},
       {"a tie goes to the earlier entry",
        Simple({"DivTemp 404"}, TabMesures({Mesure(0, Clef({"DivTemp 304"}))}), deuxNoires), 4, 4, 0},
-      {"the opening time when the notes agree", Simple({"DivTemp 1404"}, TabMesures(1), Notes(4, "Noire", {})), 4, 4, 1},
+      {"the opening time when the notes agree", Simple({"DivTemp 1404"}, TabMesures(1), Notes(4, "Noire", {})), 4, 4,
+       1},
       {"no time at all is 4/4", Simple({}, TabMesures(1), ""), 4, 4, 0},
       {"a declared 6/8 that the notes fill stays 6/8",
        Simple({"DivTemp 404"}, TabMesures({Mesure(0, Clef({"DivTemp 608"}))}), sixCroches), 6, 8, 0},
@@ -155,17 +165,25 @@ TEST_F(PassesTest, MeasureFit) {
       {"as read", {"DivTemp 304"}, Notes(3, "Noire", {}), {40320, 40320, 40320}},
       {"an extra flag goes",
        {"DivTemp 304"},
-       Notes(2, "Noire", {}) + Note(3, 0, 2, 220, "Noire", {"DivDuree 1"}) + Note(4, 0, 3, 280, "Noire", {"DivDuree 2"}),
+       Notes(2, "Noire", {}) + Note(3, 0, 2, 220, "Noire", {"DivDuree 1"}) +
+           Note(4, 0, 3, 280, "Noire", {"DivDuree 2"}),
        {40320, 40320, 20160, 20160}},
-      {"a dot goes", {"DivTemp 304"}, Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) + Note(2, 0, 1, 200), {80640, 40320}},
+      {"a dot goes",
+       {"DivTemp 304"},
+       Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) + Note(2, 0, 1, 200),
+       {80640, 40320}},
       {"a note too many is dropped", {"DivTemp 204"}, Notes(3, "Noire", {}), {40320, 40320}},
       {"a missing beat becomes a rest in front", {"DivTemp 404"}, Notes(1, "Noire", {}), {120960, 40320}},
       {"nothing fits: notes go from the first, a rest fills", {"DivTemp 204"}, Notes(5, "Ronde", {}), {80640}},
       {"an empty measure gets a whole rest", {"DivTemp 304"}, "", {120960}},
-      {"a note without a body is removed", {"DivTemp 204"}, Notes(2, "Noire", {}) + Note(9, 0, 2, 300, ""), {40320, 40320}},
+      {"a note without a body is removed",
+       {"DivTemp 204"},
+       Notes(2, "Noire", {}) + Note(9, 0, 2, 300, ""),
+       {40320, 40320}},
       {"a chord takes its largest flag count",
        {"DivTemp 204"},
-       Note(1, 0, 0, 100, "Noire", {"DivDuree 1"}) + Note(2, 0, 0, 100, "Noire", {}, 6) + Notes(3, "Noire", {"DivDuree 1"}, 3, 1),
+       Note(1, 0, 0, 100, "Noire", {"DivDuree 1"}) + Note(2, 0, 0, 100, "Noire", {}, 6) +
+           Notes(3, "Noire", {"DivDuree 1"}, 3, 1),
        {20160, 20160, 20160, 20160, 20160}},
       {"a triplet that does not fit loses its tuplet",
        {"DivTemp 304"},
@@ -321,8 +339,8 @@ TEST_F(AppliqueTest, NotesTakeTheScoreDecisions) {
   diese.alteration = ALTERATION_DIESE;
   NoteScan appogiature = NoteLue(11, TYPE_CORPS_APPOGIATURE);
   appogiature.alteration = ALTERATION_DIESE;
-  PageAvec({pointee, NoteLue(3, TYPE_CORPS_DEMI_SOUPIR, true), nonAccrochee, croche, diese, NoteLue(7, TYPE_CORPS_NOIRE),
-            NoteLue(8, TYPE_CORPS_HUITIEME_SOUPIR, true), NoteLue(9, TYPE_CORPS_NOIRE),
+  PageAvec({pointee, NoteLue(3, TYPE_CORPS_DEMI_SOUPIR, true), nonAccrochee, croche, diese,
+            NoteLue(7, TYPE_CORPS_NOIRE), NoteLue(8, TYPE_CORPS_HUITIEME_SOUPIR, true), NoteLue(9, TYPE_CORPS_NOIRE),
             NoteLue(10, TYPE_CORPS_SEIZIEME_SOUPIR, true), appogiature, NoteLue(99, TYPE_CORPS_NOIRE)});
   AppliqueModificationsMiseEnForme();
 

@@ -21,8 +21,9 @@ inline std::string Note(int32_t id, int mesure, int posMesure, int x, const std:
   if (!corps.empty()) texte += "\n\t \t \t " + corps + " ";
   texte += "\n\t \t \t Interligne " + std::to_string(interligne) + " ";
   for (const std::string& ligne : lignes) texte += "\n\t \t \t " + ligne + " ";
-  texte += "\n\t \t \t ProbNote 90 \n\t \t \t PosXY " + std::to_string(x) + " 50 \n\t \t \t Mesure " + std::to_string(mesure) +
-           " \n\t \t \t PosMesure " + std::to_string(posMesure) + " \n\t \t \t TaillePixInterligne 20 \n\t \t FinNote ";
+  texte += "\n\t \t \t ProbNote 90 \n\t \t \t PosXY " + std::to_string(x) + " 50 \n\t \t \t Mesure " +
+           std::to_string(mesure) + " \n\t \t \t PosMesure " + std::to_string(posMesure) +
+           " \n\t \t \t TaillePixInterligne 20 \n\t \t FinNote ";
   return texte;
 }
 
@@ -66,9 +67,9 @@ inline std::string Portee(int numero, const std::string& groupes, const std::str
 /// A page block with `nbPortees` staff indices.
 inline std::string Page(int nbPortees, const std::string& portees, int largeur = 2000, int hauteur = 3000,
                         int duree = 5) {
-  return "\nDebutPage \n\t NomPage \"page.tif\" \n\t Resolution " + std::to_string(largeur) + " " + std::to_string(hauteur) +
-         " \n\t DureeTraitement " + std::to_string(duree) + " \n\t NbPortees " + std::to_string(nbPortees) +
-         " \n\t RetraitPremierGroupe 30.000 " + portees + "\nFinPage ";
+  return "\nDebutPage \n\t NomPage \"page.tif\" \n\t Resolution " + std::to_string(largeur) + " " +
+         std::to_string(hauteur) + " \n\t DureeTraitement " + std::to_string(duree) + " \n\t NbPortees " +
+         std::to_string(nbPortees) + " \n\t RetraitPremierGroupe 30.000 " + portees + "\nFinPage ";
 }
 
 /// The whole page result file.
@@ -77,7 +78,8 @@ inline std::string Document(const std::string& pages, const std::string& nom = "
 }
 
 /// A document of one page, one staff, one staff record: opening clef lines, measures, notes.
-inline std::string Simple(const std::vector<std::string>& clef, const std::string& tabMesures, const std::string& notes) {
+inline std::string Simple(const std::vector<std::string>& clef, const std::string& tabMesures,
+                          const std::string& notes) {
   return Document(Page(1, Portee(1, Groupe(Clef(clef), tabMesures, notes))));
 }
 
@@ -124,8 +126,8 @@ inline size_t Compte(const std::string& texte, const std::string& partie) {
 class MiseEnFormeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dossier_ = MakeTestFolder(std::string("mise-en-forme-") +
-                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dossier_ =
+        MakeTestFolder(std::string("mise-en-forme-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     resultats_ = JoinPath(dossier_, "doc.sxb");
     sxf_ = JoinPath(dossier_, "doc.sxf");
   }

@@ -37,7 +37,8 @@ class SxfTest : public MiseEnFormeTest {
 std::vector<int> NotesAvec(const std::string& mesure, const std::string& tag) {
   std::vector<int> numeros;
   for (int n = 1;; ++n) {
-    const std::string note = BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
+    const std::string note =
+        BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
     if (note.empty()) return numeros;
     if (note.find(tag) != std::string::npos) numeros.push_back(n);
   }
@@ -47,8 +48,8 @@ TEST(SxfCodes, KeyTimeClefAndPitchBase) {
   const struct {
     int16_t dieses, bemols, becarres, code;
     bool indique;
-  } tonalites[] = {{0, 0, 0, 0, false}, {3, 0, 0, 3, true},  {0, 2, 0, 9, true},   {0, 7, 0, 14, true},
-                   {2, 3, 0, 2, true},  {8, 0, 0, 0, false}, {0, 0, 2, 0, true},   {1, 0, 2, 1, true}};
+  } tonalites[] = {{0, 0, 0, 0, false}, {3, 0, 0, 3, true},  {0, 2, 0, 9, true}, {0, 7, 0, 14, true},
+                   {2, 3, 0, 2, true},  {8, 0, 0, 0, false}, {0, 0, 2, 0, true}, {1, 0, 2, 1, true}};
   for (const auto& t : tonalites) {
     CleMiseEnForme cle;
     cle.nbDieses = t.dieses;
@@ -60,7 +61,8 @@ TEST(SxfCodes, KeyTimeClefAndPitchBase) {
   EXPECT_EQ(CodeTemps(3, 4, 0), 304);
   EXPECT_EQ(CodeTemps(4, 4, 1), 1404);
   EXPECT_EQ(CodeTemps(6, 8, 0), 608);
-  const char* mots[] = {nullptr, "Sol", "SolOctava", "SolOctavaBassa", "Fa", "FaOctava", "FaOctavaBassa", "Ut", nullptr};
+  const char* mots[] = {nullptr,    "Sol",           "SolOctava", "SolOctavaBassa", "Fa",
+                        "FaOctava", "FaOctavaBassa", "Ut",        nullptr};
   const int16_t bases[] = {45, 45, 45, 45, 33, 33, 33, 39, 45};
   for (int16_t type = 0; type <= 8; ++type) {
     EXPECT_STREQ(MotTypeClef(type), mots[type]) << type;
@@ -77,7 +79,8 @@ TEST_F(SxfTest, BannerAndDocumentHeader) {
   VeskPref.JoueAussitot = 1;
   listeFichiers.configCalcul.pourcentGraceNote = 7;
 
-  const std::string sxf = Sxf(Simple({"Type Sol", "DivTemp 304", "NbDiese 2"}, TabMesures(1), Note(1, 0, 0, 100, "Blanche", {"PointeSimple"})));
+  const std::string sxf = Sxf(
+      Simple({"Type Sol", "DivTemp 304", "NbDiese 2"}, TabMesures(1), Note(1, 0, 0, 100, "Blanche", {"PointeSimple"})));
   const std::string debut =
       "Orvella Music File\n Written by Orvella Scan, optical music recognition\n Grenoble, France\n "
       "www.orvella-scan.example, contact@orvella-scan.example\n Orvella zum Lesen benutzen.\n "
@@ -88,7 +91,8 @@ TEST_F(SxfTest, BannerAndDocumentHeader) {
   const std::string suite =
       ", Computing time :5 sec.\" \n\t Tonalite 2 \n\t DivTemp 304 \n\t NbPortees 1 \n\t RetraitPremierGroupe 30.000 "
       "\n\t DebutPortee 1 \n\t \t HauteurPortee 80.000 \n\t \t LigneBasePortee 160.000 \n\t \t Type Sol "
-      "\n\t \t Accolade 0 \n\t \t TablatureAssociee 0 \n\t \t NbMesures 1 \n\t \t DebutMesure 1 \n\t \t \t Taille 12.500 "
+      "\n\t \t Accolade 0 \n\t \t TablatureAssociee 0 \n\t \t NbMesures 1 \n\t \t DebutMesure 1 \n\t \t \t Taille "
+      "12.500 "
       "\n\t \t \t DebutNote 1 ";
   EXPECT_NE(sxf.find(suite), std::string::npos) << sxf.substr(0, 900);
   EXPECT_EQ(sxf.substr(sxf.size() - 13), "\nFinDocument ");
@@ -150,12 +154,9 @@ TEST_F(SxfTest, KeyAndClefChangesAgainstThoseInForce) {
     std::vector<std::string> clef;
     std::string attendu;  // "" when neither "Tonalite" nor "Type" is written
   } cas[] = {
-      {{"Type Sol", "NbDiese 2"}, ""},
-      {{"DivTemp 404"}, ""},
-      {{"NbBemol 3"}, "Tonalite 10 "},
-      {{"NbBecarre 2"}, "Tonalite 0 "},  // naturals cancel the key
-      {{"Type Fa"}, "Type Fa "},
-      {{"Type Ut", "NbDiese 1"}, "Tonalite 1 "},
+      {{"Type Sol", "NbDiese 2"}, ""}, {{"DivTemp 404"}, ""},
+      {{"NbBemol 3"}, "Tonalite 10 "}, {{"NbBecarre 2"}, "Tonalite 0 "},  // naturals cancel the key
+      {{"Type Fa"}, "Type Fa "},       {{"Type Ut", "NbDiese 1"}, "Tonalite 1 "},
   };
   for (const auto& c : cas) {
     const std::string mesures = TabMesures({Mesure(0), Mesure(1, Clef(c.clef)), Mesure(2, Clef(c.clef))});
@@ -177,7 +178,8 @@ TEST_F(SxfTest, KeyAndClefChangesAgainstThoseInForce) {
 // A key change, then a time change: the key does not fall back to the opening one.
 TEST_F(SxfTest, LaterTimeChangeKeepsTheKey) {
   const std::string mesures = TabMesures({Mesure(0), Mesure(1, Clef({"NbBemol 1"})), Mesure(2, Clef({"DivTemp 304"}))});
-  const std::string notes = Note(1, 0, 0, 100, "Ronde") + Note(2, 1, 0, 100, "Ronde") + Note(3, 2, 0, 100, "Blanche", {"PointeSimple"});
+  const std::string notes =
+      Note(1, 0, 0, 100, "Ronde") + Note(2, 1, 0, 100, "Ronde") + Note(3, 2, 0, 100, "Blanche", {"PointeSimple"});
   const std::string sxf = Sxf(Simple({"Type Sol", "DivTemp 404", "NbDiese 2"}, mesures, notes));
   EXPECT_NE(MesureSxf(sxf, 1, 2).find("Tonalite 8 "), std::string::npos);
   EXPECT_EQ(MesureSxf(sxf, 1, 3).find("Tonalite"), std::string::npos);
@@ -188,19 +190,20 @@ TEST_F(SxfTest, PitchFromTheClefInForce) {
   const struct {
     const char* type;
     int hauteur;
-  } cas[] = {{"Sol", 41}, {"SolOctava", 41}, {"SolOctavaBassa", 41}, {"Fa", 29},
-             {"FaOctava", 29}, {"FaOctavaBassa", 29}, {"Ut", 35}};
+  } cas[] = {{"Sol", 41},           {"SolOctava", 41}, {"SolOctavaBassa", 41}, {"Fa", 29}, {"FaOctava", 29},
+             {"FaOctavaBassa", 29}, {"Ut", 35}};
   for (const auto& c : cas) {
     const std::string type = std::string("Type ") + c.type;
-    const std::string sxf = Sxf(Simple({type, "DivTemp 104"}, TabMesures(1), Note(1, 0, 0, 100, "Noire", {"Diese"}, 4)));
+    const std::string sxf =
+        Sxf(Simple({type, "DivTemp 104"}, TabMesures(1), Note(1, 0, 0, 100, "Noire", {"Diese"}, 4)));
     EXPECT_NE(MesureSxf(sxf, 1, 1).find("Interligne " + std::to_string(c.hauteur) + " \n\t \t \t \t Diese "),
               std::string::npos)
         << c.type;
   }
   // A clef change in measure 2 holds for its notes.
   const std::string mesures = TabMesures({Mesure(0), Mesure(1, Clef({"Type Fa"}))});
-  const std::string sxf =
-      Sxf(Simple({"Type Sol", "DivTemp 104"}, mesures, Note(1, 0, 0, 100, "Noire", {}, 2) + Note(2, 1, 0, 100, "Noire", {}, 2)));
+  const std::string sxf = Sxf(Simple({"Type Sol", "DivTemp 104"}, mesures,
+                                     Note(1, 0, 0, 100, "Noire", {}, 2) + Note(2, 1, 0, 100, "Noire", {}, 2)));
   EXPECT_NE(MesureSxf(sxf, 1, 1).find("Interligne 43 "), std::string::npos);
   EXPECT_NE(MesureSxf(sxf, 1, 2).find("Interligne 31 "), std::string::npos);
 }
@@ -214,8 +217,8 @@ TEST_F(SxfTest, RestWritesNoPitchAndNoAccidental) {
 
 TEST_F(SxfTest, NoteBlockInOrder) {
   const std::string note = Note(1, 0, 0, 100, "Noire",
-                                {"Bemol", "QueueNormale", "HauteurQueue 350", "DivDuree 1", "Tuplet 3", "DebutLiaison 3",
-                                 "FinLiaison 2", "Staccato", "Forte"},
+                                {"Bemol", "QueueNormale", "HauteurQueue 350", "DivDuree 1", "Tuplet 3",
+                                 "DebutLiaison 3", "FinLiaison 2", "Staccato", "Forte"},
                                 6);
   const std::string sxf = Sxf(Simple({"DivTemp 104"}, TabMesures(1), note));
   const std::string attendu =
@@ -232,15 +235,33 @@ TEST_F(SxfTest, OrnamentAndDynamicWords) {
     uint8_t code;
     const char* ornement;  // word as an ornament code
     const char* volume;    // word as a dynamic code
-  } cas[] = {{5, "DebutSaut", nullptr},        {6, "FinSaut", nullptr},        {11, "Piano", "Piano"},
-             {12, nullptr, "Pp"},              {13, nullptr, "Ppp"},           {14, nullptr, "Forte"},
-             {15, nullptr, "Ff"},              {16, nullptr, "Fff"},           {17, nullptr, "Mp"},
-             {18, nullptr, nullptr},           {19, nullptr, "Sf"},            {20, nullptr, "Sfz"},
-             {31, "GroupettoMont", nullptr},   {32, "GroupettoDesc", nullptr}, {41, "TriangleMont", nullptr},
-             {42, "TriangleDesc", nullptr},    {43, "TriangleDescPoint", nullptr}, {44, "TriangleDescPoint", nullptr},
-             {70, nullptr, nullptr},           {71, "MordantSup", nullptr},    {72, "MordantInf", nullptr},
-             {73, "DblMordantSup", nullptr},   {74, "DblMordantSup", nullptr}, {75, "Pont", nullptr},
-             {76, "Trille", nullptr},          {77, "Staccato", nullptr},      {78, nullptr, nullptr},
+  } cas[] = {{5, "DebutSaut", nullptr},
+             {6, "FinSaut", nullptr},
+             {11, "Piano", "Piano"},
+             {12, nullptr, "Pp"},
+             {13, nullptr, "Ppp"},
+             {14, nullptr, "Forte"},
+             {15, nullptr, "Ff"},
+             {16, nullptr, "Fff"},
+             {17, nullptr, "Mp"},
+             {18, nullptr, nullptr},
+             {19, nullptr, "Sf"},
+             {20, nullptr, "Sfz"},
+             {31, "GroupettoMont", nullptr},
+             {32, "GroupettoDesc", nullptr},
+             {41, "TriangleMont", nullptr},
+             {42, "TriangleDesc", nullptr},
+             {43, "TriangleDescPoint", nullptr},
+             {44, "TriangleDescPoint", nullptr},
+             {70, nullptr, nullptr},
+             {71, "MordantSup", nullptr},
+             {72, "MordantInf", nullptr},
+             {73, "DblMordantSup", nullptr},
+             {74, "DblMordantSup", nullptr},
+             {75, "Pont", nullptr},
+             {76, "Trille", nullptr},
+             {77, "Staccato", nullptr},
+             {78, nullptr, nullptr},
              {80, "Akzent", nullptr}};
   ASSERT_TRUE(Prepare(Simple({"DivTemp 104"}, TabMesures(1), Note(1, 0, 0, 100))));
   NoteMiseEnForme& note = TabNotesMiseEnForme(MesureFormee(0, 0))[0];
@@ -262,8 +283,8 @@ TEST_F(SxfTest, OrnamentAndDynamicWords) {
 }
 
 TEST_F(SxfTest, GraceNotesAfterThePosition) {
-  const std::string notes =
-      Note(11, 0, 0, 90, "Appogiature", {}, 3) + Note(12, 0, 0, 95, "Appogiature", {}, 5) + Note(1, 0, 0, 100, "Ronde", {}, 4);
+  const std::string notes = Note(11, 0, 0, 90, "Appogiature", {}, 3) + Note(12, 0, 0, 95, "Appogiature", {}, 5) +
+                            Note(1, 0, 0, 100, "Ronde", {}, 4);
   const std::string sxf = Sxf(Simple({"Type Sol", "DivTemp 404"}, TabMesures(1), notes));
   const std::string attendu =
       "PosMesure 0 \n\t \t \t \t DebutAppogiature \n\t \t \t \t \t NbAppogiature 2 \n\t \t \t \t \t Interligne 42 "
@@ -277,7 +298,8 @@ TEST_F(SxfTest, ChordsShareTheirStart) {
   const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 404"}, TabMesures(1), notes)), 1, 1);
   const long debuts[] = {0, 0, 40320, 120960};
   for (int n = 1; n <= 4; ++n) {
-    const std::string note = BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
+    const std::string note =
+        BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
     EXPECT_NE(note.find("PosNote " + std::to_string(debuts[n - 1]) + " "), std::string::npos) << n;
   }
 }
@@ -289,7 +311,8 @@ TEST_F(SxfTest, BeamsJoinOnlyWithinOneBeam) {
     for (size_t i = 0; i < beams.size(); ++i) {
       std::vector<std::string> lignes = {"DivDuree 1"};
       if (beams[i] != 0) lignes.push_back("Accroche " + std::to_string(beams[i]));
-      notes += Note(static_cast<int32_t>(i + 1), 0, static_cast<int>(i), 100 + 60 * static_cast<int>(i), "Noire", lignes);
+      notes +=
+          Note(static_cast<int32_t>(i + 1), 0, static_cast<int>(i), 100 + 60 * static_cast<int>(i), "Noire", lignes);
     }
     return notes;
   };
@@ -309,18 +332,19 @@ TEST_F(SxfTest, BeamsJoinOnlyWithinOneBeam) {
     EXPECT_EQ(NotesAvec(mesure, "Accroche"), c.accrochees) << c.nom;
   }
   // In a chord, a note after the beamed one carries the link too.
-  const std::string accord = Note(1, 0, 0, 100, "Noire", {"DivDuree 1", "Accroche 5"}, 4) +
-                             Note(2, 0, 0, 100, "Noire", {"DivDuree 1"}, 6) +
-                             Note(3, 0, 1, 160, "Noire", {"DivDuree 1", "Accroche 5"}, 4) +
-                             Note(4, 0, 2, 220, "Noire", {}, 4);
+  const std::string accord =
+      Note(1, 0, 0, 100, "Noire", {"DivDuree 1", "Accroche 5"}, 4) + Note(2, 0, 0, 100, "Noire", {"DivDuree 1"}, 6) +
+      Note(3, 0, 1, 160, "Noire", {"DivDuree 1", "Accroche 5"}, 4) + Note(4, 0, 2, 220, "Noire", {}, 4);
   const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 204"}, TabMesures(1), accord)), 1, 1);
   EXPECT_EQ(NotesAvec(mesure, "Accroche"), (std::vector<int>{1, 2}));
 }
 
 TEST_F(SxfTest, RepeatedMeasurePlaysTheNearestRealOne) {
-  const std::string mesures = TabMesures({Mesure(0, "\n RepetePrecedente "), Mesure(1), Mesure(2, "\n RepetePrecedente "),
-                                          Mesure(3, "\n RepetePrecedente "), Mesure(4)});
-  const std::string notes = Note(1, 1, 0, 100, "Noire", {}, 2) + Note(2, 1, 1, 200, "Noire", {}, 3) + Note(3, 4, 0, 100, "Blanche", {}, 7);
+  const std::string mesures =
+      TabMesures({Mesure(0, "\n RepetePrecedente "), Mesure(1), Mesure(2, "\n RepetePrecedente "),
+                  Mesure(3, "\n RepetePrecedente "), Mesure(4)});
+  const std::string notes =
+      Note(1, 1, 0, 100, "Noire", {}, 2) + Note(2, 1, 1, 200, "Noire", {}, 3) + Note(3, 4, 0, 100, "Blanche", {}, 7);
   const std::string sxf = Sxf(Simple({"Type Sol", "DivTemp 204"}, mesures, notes));
   // The first measure has nothing to repeat: it keeps its rest.
   EXPECT_NE(MesureSxf(sxf, 1, 1).find("Interligne -9999 "), std::string::npos);

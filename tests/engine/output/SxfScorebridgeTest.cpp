@@ -85,7 +85,8 @@ TEST_F(SxfScorebridgeTest, NotesBeamsAndKeyReachMusicXml) {
 TEST_F(SxfScorebridgeTest, NaturalsCancelTheKey) {
   const std::string mesures = TabMesures({Mesure(0), Mesure(1, Clef({"NbBecarre 2"}))});
   const std::string notes = Note(1, 0, 0, 100, "Blanche", {}, 7) + Note(2, 1, 0, 100, "Blanche", {}, 7);
-  const std::vector<std::string> parMesure = Mesures(MusicXml(Simple({"Type Sol", "DivTemp 204", "NbDiese 2"}, mesures, notes)));
+  const std::vector<std::string> parMesure =
+      Mesures(MusicXml(Simple({"Type Sol", "DivTemp 204", "NbDiese 2"}, mesures, notes)));
   ASSERT_EQ(parMesure.size(), 2u);
   EXPECT_NE(parMesure[0].find("<alter>1</alter>"), std::string::npos);
   EXPECT_NE(parMesure[1].find("<fifths>0</fifths>"), std::string::npos);
