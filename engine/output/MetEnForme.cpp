@@ -1,9 +1,1050 @@
 #include "engine/output/MetEnForme.h"
 
-// Score formatting is not built yet. It reports success without writing any score exchange file,
-// so callers that need the score find none and say so.
-bool MetsEnFormeDocument(const char* /*cheminResultats*/, const char* /*cheminSxf*/) { return true; }
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <unordered_map>
+#include <vector>
 
-void AppliqueModificationsMiseEnForme() {}
+#include "engine/frame/Status.h"
+#include "engine/output/SauveSxf.h"
+#include "engine/records/CleScan.h"
+#include "engine/records/NoteScan.h"
+#include "engine/records/PageScan.h"
+#include "engine/storage/Memory.h"
+#include "engine/storage/Messages.h"
+#include "engine/storage/TagFile.h"
+#include "toolbox/Alert.h"
+#include "toolbox/Surface.h"
 
-void LibereMiseEnFormeDocument() {}
+namespace {
+
+PartitionMiseEnForme partition;
+
+/// Steps of the fitting search; a user-break check every 256th step. Never reset.
+uint16_t delay = 0;
+
+uint32_t (*horloge)() = TickCount;
+
+constexpr uint32_t kTicksParSeconde = 60;
+/// `valide` of a page note the formatting changed.
+constexpr int16_t kNoteModifiee = 1;
+/// Steps the fitting search may take for one measure; beyond, the best fit found so far is kept.
+constexpr int32_t kEtapesMaxMesure = 10000000;
+
+// ---- Tables in memory blocks ------------------------------------------------------------------
+
+/// Grows `table` to `nouveauNb` elements of T, the new ones cleared. \return false when memory
+/// runs out (the table is then unchanged).
+template <typename T>
+bool AgranditTable(Handle& table, int16_t& nb, int nouveauNb) {
+  if (nouveauNb <= nb) return true;
+  const size_t taille = sizeof(T) * static_cast<size_t>(nouveauNb);
+  if (table == nullptr) {
+    table = NewHandleClear(taille);
+    if (table == nullptr) return false;
+  } else {
+    if (!RetailleHandle(table, taille)) return false;
+    std::memset(*table + sizeof(T) * static_cast<size_t>(nb), 0, sizeof(T) * static_cast<size_t>(nouveauNb - nb));
+  }
+  nb = static_cast<int16_t>(nouveauNb);
+  return true;
+}
+
+// ---- Reading the page result file -------------------------------------------------------------
+
+/// State of one reading.
+struct Lecture {
+  bool refuse = false;   // a value the score cannot hold
+  bool memoire = false;  // memory ran out
+  // Measures of the page being read: declared per staff index, and the highest measure number + 1.
+  std::vector<int32_t> mesuresDeclarees;
+  int32_t mesuresNumerotees = 0;
+};
+
+struct LectureClef {
+  CleMiseEnForme cle;
+};
+
+struct LectureNote {
+  Lecture* lecture = nullptr;
+  NoteMiseEnForme note;
+};
+
+PorteeMiseEnForme* PorteeCourante(Lecture& lecture) {
+  if (partition.porteeCourante < 0 || partition.porteeCourante >= partition.nbPortees) {
+    lecture.refuse = true;
+    return nullptr;
+  }
+  return &TabPorteesMiseEnForme(partition)[partition.porteeCourante];
+}
+
+/// Measure index of value `valeur` of a "Mesure" tag on the page being read (a negative value counts
+/// as 0); -1 with the refusal set when the score cannot hold it.
+int32_t IndexMesurePage(Lecture& lecture, int32_t valeur) {
+  const int32_t index = partition.baseMesure + std::max(valeur, 0);
+  if (index >= kNbMesuresMaxMiseEnForme) {
+    lecture.refuse = true;
+    return -1;
+  }
+  return index;
+}
+
+/// Measure `index` of `portee`, the measure table grown to hold it; null on failure.
+MesureMiseEnForme* MesureIndex(Lecture& lecture, PorteeMiseEnForme& portee, int32_t index) {
+  if (index < 0 || index >= kNbMesuresMaxMiseEnForme) {
+    lecture.refuse = true;
+    return nullptr;
+  }
+  if (!AgranditTable<MesureMiseEnForme>(portee.mesures, portee.nbMesures, index + 1)) {
+    lecture.memoire = true;
+    return nullptr;
+  }
+  return &TabMesuresMiseEnForme(portee)[index];
+}
+
+/// Clef type of a "Type" word; any word not known is a treble clef.
+int16_t TypeClefMot(const char* mot) {
+  for (int16_t type = TYPE_CLE_SOL_OCTAVA; type <= TYPE_CLE_UT; ++type) {
+    if (std::strcmp(mot, MotTypeClef(type)) == 0) return type;
+  }
+  return TYPE_CLE_SOL;
+}
+
+/// Puts into `cible` what `source` gives: its clef type, its key (the three counts together) and its
+/// time (the three fields together), each only when given.
+void FusionneCle(CleMiseEnForme& cible, const CleMiseEnForme& source) {
+  if (source.typeCle != 0) cible.typeCle = source.typeCle;
+  if (source.nbDieses != 0 || source.nbBemols != 0 || source.nbBecarres != 0) {
+    cible.nbDieses = source.nbDieses;
+    cible.nbBemols = source.nbBemols;
+    cible.nbBecarres = source.nbBecarres;
+  }
+  if (source.numerateur != 0 || source.diviseur != 0) {
+    cible.numerateur = source.numerateur;
+    cible.diviseur = source.diviseur;
+    cible.notationAbregee = source.notationAbregee;
+  }
+}
+
+bool LitTagClef(const char* mot, void* contexte) {
+  CleMiseEnForme& cle = static_cast<LectureClef*>(contexte)->cle;
+  if (std::strcmp(mot, "Type") == 0) {
+    char valeur[kTailleMotTag + 1] = {};
+    TagReadMotScan(valeur, kTailleMotTag);
+    cle.typeCle = TypeClefMot(valeur);
+  } else if (std::strcmp(mot, "NbDiese") == 0) {
+    cle.nbDieses = TagReadShort();
+  } else if (std::strcmp(mot, "NbBemol") == 0) {
+    cle.nbBemols = TagReadShort();
+  } else if (std::strcmp(mot, "NbBecarre") == 0) {
+    cle.nbBecarres = TagReadShort();
+  } else if (std::strcmp(mot, "DivTemp") == 0) {
+    const int16_t valeur = TagReadShort();
+    if (valeur > 0) {
+      cle.notationAbregee = valeur / 1000 >= 1 ? 1 : 0;
+      cle.numerateur = static_cast<int16_t>((valeur % 1000) / 100);
+      cle.diviseur = static_cast<int16_t>((valeur % 1000) % 100);
+    }
+  }
+  // Anything else (the probability, the list of the key's accidentals) passes word by word.
+  return true;
+}
+
+/// Reads a clef block up to "FinClef" into `cle`, which starts cleared.
+bool LitBlocClef(CleMiseEnForme& cle) {
+  LectureClef lecture;
+  const bool ok = TagWaitPtr("FinClef", LitTagClef, &lecture);
+  cle = lecture.cle;
+  return ok;
+}
+
+bool LitTagMesure(const char* mot, void* contexte) {
+  Lecture& lecture = *static_cast<Lecture*>(contexte);
+  PorteeMiseEnForme* portee = PorteeCourante(lecture);
+  if (portee == nullptr) return false;
+  if (std::strcmp(mot, "Mesure") == 0) {
+    const int16_t valeur = TagReadShort();
+    const int32_t index = IndexMesurePage(lecture, valeur);
+    MesureMiseEnForme* mesure = index < 0 ? nullptr : MesureIndex(lecture, *portee, index);
+    if (mesure == nullptr) return false;
+    portee->mesureCourante = static_cast<int16_t>(index);
+    lecture.mesuresNumerotees = std::max<int32_t>(lecture.mesuresNumerotees, std::max<int32_t>(valeur, 0) + 1);
+    if (portee->clefEnAttente) {
+      // The clef at the start of the system: it holds from this, the system's first measure.
+      FusionneCle(mesure->clef, portee->cleAttente);
+      portee->clefEnAttente = 0;
+    }
+    return true;
+  }
+  MesureMiseEnForme* mesure = MesureIndex(lecture, *portee, portee->mesureCourante);
+  if (mesure == nullptr) return false;
+  if (std::strcmp(mot, "PosXMesure") == 0) {
+    mesure->x = TagReadShort();
+  } else if (std::strcmp(mot, "Taille") == 0) {
+    mesure->taille = TagReadFloat();
+  } else if (std::strcmp(mot, "DebutClef") == 0) {
+    CleMiseEnForme cle;
+    const bool ok = LitBlocClef(cle);
+    FusionneCle(mesure->clef, cle);
+    return ok;
+  } else if (std::strcmp(mot, "RepetePrecedente") == 0) {
+    mesure->repetePrecedente = 1;
+  } else if (std::strcmp(mot, "DebutRepetition") == 0) {
+    mesure->debutRepetition = 1;
+  } else if (std::strcmp(mot, "FinRepetition") == 0) {
+    mesure->finRepetition = 1;
+  } else if (std::strcmp(mot, "DebutMusique") == 0) {
+    mesure->debutMusique = 1;
+  } else if (std::strcmp(mot, "FinMusique") == 0) {
+    mesure->finMusique = 1;
+  }
+  return true;
+}
+
+bool LitTagTabMesure(const char* mot, void* contexte) {
+  Lecture& lecture = *static_cast<Lecture*>(contexte);
+  if (std::strcmp(mot, "NbMesures") == 0) {
+    const int16_t nb = TagReadShort();
+    if (nb > 0) lecture.mesuresDeclarees[static_cast<size_t>(partition.porteeCourante)] += nb;
+  } else if (std::strcmp(mot, "DebutMesure") == 0) {
+    const bool ok = TagWaitPtr("FinMesure", LitTagMesure, &lecture) && !lecture.refuse && !lecture.memoire;
+    PorteeMiseEnForme* portee = PorteeCourante(lecture);
+    if (portee == nullptr) return false;
+    if (portee->mesureCourante < kNbMesuresMaxMiseEnForme) ++portee->mesureCourante;
+    return ok;
+  }
+  return true;
+}
+
+bool LitTagNote(const char* mot, void* contexte) {
+  LectureNote& lecture = *static_cast<LectureNote*>(contexte);
+  NoteMiseEnForme& note = lecture.note;
+  struct Corps {
+    const char* mot;
+    int32_t duree;
+    uint8_t silence;
+  };
+  static constexpr Corps kCorps[] = {
+      {"Ronde", kDureeRonde, 0},
+      {"Blanche", kDureeBlanche, 0},
+      {"Noire", kDureeNoire, 0},
+      {"Pause", kDureeRonde, 1},
+      {"DemiPause", kDureeBlanche, 1},
+      {"Soupir", kDureeNoire, 1},
+      {"DemiSoupir", kDureeCroche, 1},
+      {"QuartSoupir", kDureeDoubleCroche, 1},
+      {"HuitiemeSoupir", kDureeTripleCroche, 1},
+      {"SeiziemeSoupir", kDureeQuadrupleCroche, 1},
+  };
+  for (const Corps& corps : kCorps) {
+    if (std::strcmp(mot, corps.mot) == 0) {
+      note.dureeBase = corps.duree;
+      note.isSilence = corps.silence;
+      return true;
+    }
+  }
+  struct Code {
+    const char* mot;
+    int16_t valeur;
+  };
+  static constexpr Code kAlterations[] = {{"Becarre", ALTERATION_BECARRE},
+                                          {"Diese", ALTERATION_DIESE},
+                                          {"Bemol", ALTERATION_BEMOL},
+                                          {"DoubleDiese", ALTERATION_DOUBLE_DIESE},
+                                          {"DoubleBemol", ALTERATION_DOUBLE_BEMOL}};
+  for (const Code& code : kAlterations) {
+    if (std::strcmp(mot, code.mot) == 0) {
+      note.alteration = code.valeur;
+      return true;
+    }
+  }
+  static constexpr Code kQueues[] = {
+      {"QueueNormale", 1}, {"QueueHautGauche", 2}, {"QueueBasDroite", 3}, {"QueueBasse", 4}};
+  for (const Code& code : kQueues) {
+    if (std::strcmp(mot, code.mot) == 0) {
+      note.posQueue = code.valeur;
+      return true;
+    }
+  }
+  static constexpr Code kEffets[] = {{"MordantSup", MORDANT_SUPERIEUR},
+                                     {"MordantInf", MORDANT_INFERIEUR},
+                                     {"GroupettoMont", GROUPETTO_MONTANT},
+                                     {"GroupettoDesc", GROUPETTO_DESCENDANT},
+                                     {"Pont", PONT},
+                                     {"Akzent", AKZENT},
+                                     {"DblMordantSup", DOUBLE_MORDANT_SUPERIEUR},
+                                     {"Trille", TRILLE},
+                                     {"Staccato", STACCATO}};
+  for (const Code& code : kEffets) {
+    if (std::strcmp(mot, code.mot) == 0) {
+      note.effet = static_cast<uint8_t>(code.valeur);
+      return true;
+    }
+  }
+  static constexpr Code kVolumes[] = {{"Piano", PIANO}, {"Pp", PP}, {"Ppp", PPP}, {"Forte", FORTE}, {"Ff", FF},
+                                      {"Fff", FFF},     {"Mp", MP}, {"Mf", MF},   {"Sf", SF},       {"Sfz", SFZ}};
+  for (const Code& code : kVolumes) {
+    if (std::strcmp(mot, code.mot) == 0) {
+      note.volume = static_cast<uint8_t>(code.valeur);
+      return true;
+    }
+  }
+  struct Champ {
+    const char* mot;
+    int16_t NoteMiseEnForme::*champ;
+  };
+  static constexpr Champ kChamps[] = {{"Interligne", &NoteMiseEnForme::posInterligne},
+                                      {"HauteurQueue", &NoteMiseEnForme::hauteurQueue},
+                                      {"DivDuree", &NoteMiseEnForme::nbDivDuree},
+                                      {"PosMesure", &NoteMiseEnForme::posMesure},
+                                      {"Accroche", &NoteMiseEnForme::accroche},
+                                      {"Tuplet", &NoteMiseEnForme::tuplet},
+                                      {"Finger", &NoteMiseEnForme::finger},
+                                      {"TaillePixInterligne", &NoteMiseEnForme::taillePixInterligne},
+                                      {"DebutLiaison", &NoteMiseEnForme::liaisonDebut},
+                                      {"FinLiaison", &NoteMiseEnForme::liaisonFin}};
+  for (const Champ& champ : kChamps) {
+    if (std::strcmp(mot, champ.mot) == 0) {
+      note.*champ.champ = TagReadShort();
+      return true;
+    }
+  }
+  if (std::strcmp(mot, "IdNote") == 0) {
+    note.idNote = TagReadLong();
+  } else if (std::strcmp(mot, "Appogiature") == 0) {
+    note.isAppogiature = 1;
+  } else if (std::strcmp(mot, "PointeSimple") == 0) {
+    note.typePointe = TYPE_POINTE_SIMPLE;
+  } else if (std::strcmp(mot, "PointeDouble") == 0) {
+    note.typePointe = TYPE_POINTE_DOUBLE;
+  } else if (std::strcmp(mot, "PosXY") == 0) {
+    note.x = TagReadShort();
+    TagEpuiseLigne();
+  } else if (std::strcmp(mot, "Mesure") == 0) {
+    Lecture& page = *lecture.lecture;
+    PorteeMiseEnForme* portee = PorteeCourante(page);
+    const int32_t index = IndexMesurePage(page, TagReadShort());
+    if (portee == nullptr || index < 0) return false;
+    portee->mesureCourante = static_cast<int16_t>(index);
+  } else {
+    TagEpuiseLigne();  // "Num", "ProbNote", "ProbAlteration" and tags not known
+  }
+  return true;
+}
+
+/// Puts a note just read into the score: a grace note waits for the next ordinary note (at most
+/// kNbAppogiaturesMax wait, more are dropped); an ordinary note takes the waiting grace notes and
+/// goes into the staff's current measure.
+bool RangeNote(Lecture& lecture, NoteMiseEnForme& note) {
+  if (note.isAppogiature) {
+    if (partition.nbAppogiaturesAttente < kNbAppogiaturesMax) {
+      partition.appogiaturesAttente[partition.nbAppogiaturesAttente++] = {note.idNote, note.posInterligne};
+    }
+    return true;
+  }
+  note.nbAppogiatures = partition.nbAppogiaturesAttente;
+  std::copy(partition.appogiaturesAttente, partition.appogiaturesAttente + kNbAppogiaturesMax, note.tabAppogiatures);
+  partition.nbAppogiaturesAttente = 0;
+  PorteeMiseEnForme* portee = PorteeCourante(lecture);
+  if (portee == nullptr) return false;
+  MesureMiseEnForme* mesure = MesureIndex(lecture, *portee, portee->mesureCourante);
+  if (mesure == nullptr) return false;
+  if (mesure->nbNotes >= kNbNotesMaxMesure) {
+    lecture.refuse = true;
+    return false;
+  }
+  if (!AgranditTable<NoteMiseEnForme>(mesure->notes, mesure->nbNotes, mesure->nbNotes + 1)) {
+    lecture.memoire = true;
+    return false;
+  }
+  TabNotesMiseEnForme(*mesure)[mesure->nbNotes - 1] = note;
+  return true;
+}
+
+bool LitTagPortee(const char* mot, void* contexte) {
+  Lecture& lecture = *static_cast<Lecture*>(contexte);
+  if (std::strcmp(mot, "NumPortee") == 0) {
+    const int16_t numero = TagReadShort();
+    if (numero < 1 || numero > partition.nbPortees) {
+      lecture.refuse = true;
+      return false;
+    }
+    partition.porteeCourante = static_cast<int16_t>(numero - 1);
+    return true;
+  }
+  const bool hauteur = std::strcmp(mot, "HauteurPortee") == 0;
+  const bool ligneBase = std::strcmp(mot, "LigneBasePortee") == 0;
+  const bool accolade = std::strcmp(mot, "Accolade") == 0;
+  const bool tablature = std::strcmp(mot, "TablatureAssociee") == 0;
+  const bool clef = std::strcmp(mot, "DebutClef") == 0;
+  const bool tabMesure = std::strcmp(mot, "DebutTabMesure") == 0;
+  const bool note = std::strcmp(mot, "DebutNote") == 0;
+  if (!(hauteur || ligneBase || accolade || tablature || clef || tabMesure || note)) return true;  // "NbNotes", ...
+
+  PorteeMiseEnForme* portee = PorteeCourante(lecture);
+  if (portee == nullptr) return false;
+  if (hauteur) {
+    portee->hauteurPortee = TagReadFloat();
+  } else if (ligneBase) {
+    portee->ligneBasePortee = TagReadFloat();
+  } else if (accolade) {
+    portee->accolade = TagReadBoolean() ? 1 : 0;
+  } else if (tablature) {
+    portee->tablatureAssociee = TagReadBoolean() ? 1 : 0;
+  } else if (clef) {
+    CleMiseEnForme cle;
+    const bool ok = LitBlocClef(cle);
+    if (portee->nbMesures == 0) {
+      // Nothing read on this staff yet: its opening clef.
+      portee->clef = cle;
+      if (portee->clef.typeCle == 0) portee->clef.typeCle = TYPE_CLE_SOL;
+      portee->clefEnAttente = 0;
+    } else {
+      // A later system's clef: kept for the first measure of its measure table.
+      portee->cleAttente = cle;
+      portee->clefEnAttente = 1;
+    }
+    return ok;
+  } else if (tabMesure) {
+    portee->mesureCourante = portee->nbMesures;
+    const bool ok = TagWaitPtr("FinTabMesure", LitTagTabMesure, &lecture);
+    if (PorteeMiseEnForme* apres = PorteeCourante(lecture)) apres->clefEnAttente = 0;
+    return ok && !lecture.refuse && !lecture.memoire;
+  } else {
+    LectureNote lectureNote;
+    lectureNote.lecture = &lecture;
+    const bool ok = TagWaitPtr("FinNote", LitTagNote, &lectureNote) && !lecture.refuse;
+    return ok && RangeNote(lecture, lectureNote.note);
+  }
+  return true;
+}
+
+bool LitTagPage(const char* mot, void* contexte) {
+  Lecture& lecture = *static_cast<Lecture*>(contexte);
+  if (std::strcmp(mot, "Resolution") == 0) {
+    const int16_t largeur = TagReadShort();
+    const int16_t hauteur = TagReadShort();
+    std::snprintf(partition.resolution, sizeof partition.resolution, "Res : %dx%d", largeur, hauteur);
+  } else if (std::strcmp(mot, "DureeTraitement") == 0) {
+    partition.tempsTraitement += TagReadShort();
+  } else if (std::strcmp(mot, "NbPortees") == 0) {
+    const int16_t nb = TagReadShort();
+    if (nb > kNbPorteesMaxMiseEnForme) {
+      lecture.refuse = true;
+      return false;
+    }
+    if (!AgranditTable<PorteeMiseEnForme>(partition.portees, partition.nbPortees, nb)) {
+      lecture.memoire = true;
+      return false;
+    }
+  } else if (std::strcmp(mot, "RetraitPremierGroupe") == 0) {
+    const float retrait = TagReadFloat();
+    if (partition.retraitPremierGroupe == 0.0f) partition.retraitPremierGroupe = retrait;
+  } else if (std::strcmp(mot, "DebutPortee") == 0) {
+    return TagWaitPtr("FinPortee", LitTagPortee, &lecture) && !lecture.refuse && !lecture.memoire;
+  } else {
+    TagEpuiseLigne();  // "NomPage" and tags not known
+  }
+  return true;
+}
+
+bool LitTagDocument(const char* mot, void* contexte) {
+  Lecture& lecture = *static_cast<Lecture*>(contexte);
+  if (std::strcmp(mot, "NomDocument") == 0) {
+    TagReadStringGuillemet(partition.nomDocument, sizeof partition.nomDocument);
+  } else if (std::strcmp(mot, "DebutPage") == 0) {
+    lecture.mesuresDeclarees.assign(kNbPorteesMaxMiseEnForme, 0);
+    lecture.mesuresNumerotees = 0;
+    const bool ok = TagWaitPtr("FinPage", LitTagPage, &lecture) && !lecture.refuse && !lecture.memoire;
+    // The next page starts after this page's measures, as many as its staves declared.
+    int32_t nbMesuresPage = lecture.mesuresNumerotees;
+    for (int32_t nb : lecture.mesuresDeclarees) nbMesuresPage = std::max(nbMesuresPage, nb);
+    partition.baseMesure =
+        static_cast<int16_t>(std::min<int32_t>(partition.baseMesure + nbMesuresPage, kNbMesuresMaxMiseEnForme));
+    return ok;
+  }
+  return true;
+}
+
+void LibereMesure(MesureMiseEnForme& mesure) {
+  LibereHandle(&mesure.notes);
+  mesure.nbNotes = 0;
+}
+
+// ---- Durations and chords ---------------------------------------------------------------------
+
+/// Sum over the chords of the measure of each chord's shortest duration (dropped notes, of
+/// duration 0, count for nothing).
+int32_t TotalMesure(const NoteMiseEnForme* notes, int16_t nbNotes) {
+  int32_t total = 0;
+  int32_t minAccord = 0;
+  for (int16_t i = 0; i < nbNotes; ++i) {
+    if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
+      total += minAccord;
+      minAccord = 0;
+    }
+    const int32_t duree = notes[i].duree;
+    if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
+  }
+  return total + minAccord;
+}
+
+/// Joins `note` to the chord of the note before it when they stand close: within 0.6 staff space,
+/// or within 1.6 when the chord holds the note one step below (a second drawn beside the stem).
+void AligneAccord(NoteMiseEnForme* notes, int16_t i) {
+  NoteMiseEnForme& note = notes[i];
+  const NoteMiseEnForme& precedente = notes[i - 1];
+  const double dx = note.x - precedente.x;
+  const double interligne = note.taillePixInterligne;
+  bool joint = 0.6 * interligne > dx;
+  if (!joint && 1.6 * interligne > dx) {
+    for (int16_t k = static_cast<int16_t>(i - 1); k >= 0 && notes[k].x == precedente.x; --k) {
+      if (notes[k].posInterligne == note.posInterligne + 1) {
+        joint = true;
+        break;
+      }
+    }
+  }
+  if (joint) {
+    note.x = precedente.x;
+    note.posMesure = precedente.posMesure;
+  }
+}
+
+// ---- Time vote --------------------------------------------------------------------------------
+
+struct Temps {
+  int16_t numerateur = 0;
+  int16_t diviseur = 0;
+  uint8_t notationAbregee = 0;
+  int32_t longueur = 0;
+};
+
+Temps TempsDe(int16_t numerateur, int16_t diviseur, uint8_t notationAbregee) {
+  return Temps{numerateur, diviseur, notationAbregee, CalculeLongueurMesure(numerateur, diviseur)};
+}
+
+Temps TempsOuverture(const PorteeMiseEnForme& portee) {
+  if (portee.clef.numerateur == 0 || portee.clef.diviseur == 0) return TempsDe(4, 4, 0);
+  return TempsDe(portee.clef.numerateur, portee.clef.diviseur, portee.clef.notationAbregee);
+}
+
+/// The winner of the candidates: the length most entries share (positive lengths only), the
+/// earliest entry on a tie. A note total that wins is spelled by the first time of the same length
+/// among the candidates, else as sixteenths reduced while both terms are even and the divisor is
+/// above 4.
+Temps VoteTemps(const std::vector<Temps>& candidats) {
+  size_t gagnant = 0;
+  int meilleurCompte = -1;
+  for (size_t i = 0; i < candidats.size(); ++i) {
+    int compte = 0;
+    if (candidats[i].longueur > 0) {
+      for (const Temps& autre : candidats) compte += autre.longueur == candidats[i].longueur ? 1 : 0;
+    }
+    if (compte > meilleurCompte) {
+      gagnant = i;
+      meilleurCompte = compte;
+    }
+  }
+  Temps temps = candidats[gagnant];
+  if (temps.numerateur != 0) return temps;
+  for (const Temps& autre : candidats) {
+    if (autre.numerateur != 0 && autre.diviseur != 0 && autre.longueur == temps.longueur) return autre;
+  }
+  int32_t numerateur = std::min<int32_t>(temps.longueur / kDureeDoubleCroche, SHRT_MAX);
+  int16_t diviseur = 16;
+  while (numerateur % 2 == 0 && diviseur % 2 == 0 && diviseur > 4) {
+    numerateur /= 2;
+    diviseur = static_cast<int16_t>(diviseur / 2);
+  }
+  return TempsDe(static_cast<int16_t>(numerateur), diviseur, 0);
+}
+
+// ---- Fitting the notes to the measure length -------------------------------------------------
+
+/// What the search decides for one note.
+struct Choix {
+  int32_t dureeBase = 0;
+  int16_t nbDivDuree = 0;
+  int16_t tuplet = 0;
+  int16_t typePointe = 0;
+  int32_t duree = 0;
+};
+
+Choix ChoixDe(int32_t dureeBase, int16_t nbDivDuree, int16_t tuplet, int16_t typePointe) {
+  return Choix{dureeBase, nbDivDuree, tuplet, typePointe, CalculeDureeNote(dureeBase, nbDivDuree, typePointe, tuplet)};
+}
+
+/// Depth-first search over the notes of one measure for the assignment that fills the measure
+/// length exactly with the highest score.
+class RechercheMesure {
+ public:
+  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur)
+      : n_(nbNotes),
+        longueur_(longueur),
+        lu_(static_cast<size_t>(nbNotes)),
+        debutAccord_(static_cast<size_t>(nbNotes)) {
+    for (int16_t i = 0; i < n_; ++i) {
+      const NoteMiseEnForme& note = notes[i];
+      lu_[static_cast<size_t>(i)] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
+      debutAccord_[static_cast<size_t>(i)] =
+          i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[static_cast<size_t>(i - 1)] : i;
+    }
+    courant_ = lu_;
+  }
+
+  /// \return false on a user break.
+  bool Cherche() {
+    Pas(0, 0, 0, 0, 0);
+    return !interrompu_;
+  }
+  bool Trouve() const { return trouve_; }
+  const std::vector<Choix>& Meilleur() const { return meilleur_; }
+
+ private:
+  void Essaie(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+    courant_[static_cast<size_t>(i)] = choix;
+    const int32_t duree = choix.duree;
+    if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
+    Pas(static_cast<int16_t>(i + 1), score, changes, totalAvant, minAccord);
+  }
+
+  /// Tries `choix` for note i when it keeps the chords before within the measure length.
+  void EssaieDansMesure(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant,
+                        int32_t minAccord) {
+    if (totalAvant + choix.duree > longueur_) return;
+    Essaie(i, choix, score, changes, totalAvant, minAccord);
+  }
+
+  void Pas(int16_t i, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+    if (interrompu_ || epuise_) return;
+    if ((delay & 0xFF) == 0 && BreakUtilisateur()) {
+      interrompu_ = true;
+      return;
+    }
+    ++delay;
+    if (++etapes_ > kEtapesMaxMesure) {
+      epuise_ = true;
+      return;
+    }
+    if (static_cast<int32_t>(n_ - i) * 1000 + score < scoreMax_) return;
+    if (i == n_) {
+      if (totalAvant + minAccord == longueur_ && score > scoreMax_) {
+        scoreMax_ = score;
+        meilleur_ = courant_;
+        trouve_ = true;
+      }
+      return;
+    }
+    const size_t k = static_cast<size_t>(i);
+    const int16_t debut = debutAccord_[k];
+    if (debut == i && i > 0) {
+      totalAvant += minAccord;
+      minAccord = 0;
+    }
+    const Choix& lu = lu_[k];
+    // A note of the chord with the same notated value: this one follows its choice.
+    for (int16_t j = debut; j < i; ++j) {
+      const size_t autre = static_cast<size_t>(j);
+      if (lu_[autre].dureeBase != lu.dureeBase) continue;
+      Essaie(i, courant_[autre], score + 1000, changes, totalAvant, minAccord);
+      if (lu_[autre].duree == lu.duree) return;
+      break;
+    }
+    if (totalAvant > longueur_) return;
+
+    EssaieDansMesure(i, lu, score + 1000, changes, totalAvant, minAccord);
+    if (debut > 0) {
+      // The change made to the last note of the previous chord, when it was read as this one.
+      const size_t p = static_cast<size_t>(debut - 1);
+      const Choix precedent = courant_[p];
+      if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree) {
+        EssaieDansMesure(i, precedent, score + 1000 + (p == 0 ? 1 : 0), changes, totalAvant, minAccord);
+      }
+    }
+    if (changes > 3) return;
+    const int suivant = changes + 1;
+    EssaieDansMesure(i, Choix{}, score, suivant, totalAvant, minAccord);
+    if (lu.typePointe > 0) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, lu.tuplet, static_cast<int16_t>(lu.typePointe - 1)),
+                       score + 100, suivant, totalAvant, minAccord);
+    }
+    if (lu.nbDivDuree > 0) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree - 1), lu.tuplet, lu.typePointe),
+                       score + 10, suivant, totalAvant, minAccord);
+    }
+    if (lu.nbDivDuree >= 2) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe),
+                       score + 1, suivant, totalAvant, minAccord);
+    }
+    if (lu.tuplet > 1) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, 0, lu.typePointe), score + 900, suivant, totalAvant,
+                       minAccord);
+    }
+  }
+
+  int16_t n_;
+  int32_t longueur_;
+  std::vector<Choix> lu_;
+  std::vector<int16_t> debutAccord_;
+  std::vector<Choix> courant_;
+  std::vector<Choix> meilleur_;
+  int32_t scoreMax_ = -1;
+  int32_t etapes_ = 0;
+  bool trouve_ = false;
+  bool interrompu_ = false;
+  bool epuise_ = false;
+};
+
+/// Removes the notes of duration 0 from the measure.
+void RetireNotesNulles(MesureMiseEnForme& mesure) {
+  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  int16_t garde = 0;
+  for (int16_t i = 0; i < mesure.nbNotes; ++i) {
+    if (notes[i].duree != 0) notes[garde++] = notes[i];
+  }
+  mesure.nbNotes = garde;
+}
+
+/// Puts a rest of `duree` in front of the notes of the measure. \return false when memory runs out.
+bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
+  const int16_t nb = mesure.nbNotes;
+  if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, nb + 1)) return false;
+  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  std::memmove(static_cast<void*>(notes + 1), static_cast<const void*>(notes),
+               sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
+  NoteMiseEnForme silence;
+  silence.isSilence = 1;
+  silence.dureeBase = duree;
+  silence.duree = duree;
+  if (nb > 0) {
+    // A chord of its own: another position than the note after it.
+    const int16_t suivante = notes[1].posMesure;
+    silence.posMesure = static_cast<int16_t>(suivante > SHRT_MIN ? suivante - 1 : suivante + 1);
+    silence.x = notes[1].x;
+  }
+  notes[0] = silence;
+  return true;
+}
+
+/// Fits the notes of one measure to its length (pass 13). \return false on a user break or when
+/// memory runs out.
+bool AjusteMesure(MesureMiseEnForme& mesure) {
+  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  const int16_t nb = mesure.nbNotes;
+  // Every note of a chord takes the chord's largest number of flags.
+  for (int16_t debut = 0; debut < nb;) {
+    int16_t fin = static_cast<int16_t>(debut + 1);
+    while (fin < nb && EstMemeAccord(notes[fin - 1], notes[fin])) ++fin;
+    int16_t nbDiv = 0;
+    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, notes[i].nbDivDuree);
+    for (int16_t i = debut; i < fin; ++i) {
+      notes[i].nbDivDuree = nbDiv;
+      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, nbDiv, notes[i].typePointe, notes[i].tuplet);
+    }
+    debut = fin;
+  }
+
+  RechercheMesure recherche(notes, nb, mesure.longueur);
+  if (!recherche.Cherche()) return false;
+  if (recherche.Trouve()) {
+    const std::vector<Choix>& meilleur = recherche.Meilleur();
+    for (int16_t i = 0; i < nb; ++i) {
+      const Choix& choix = meilleur[static_cast<size_t>(i)];
+      notes[i].dureeBase = choix.dureeBase;
+      notes[i].nbDivDuree = choix.nbDivDuree;
+      notes[i].tuplet = choix.tuplet;
+      notes[i].typePointe = choix.typePointe;
+      notes[i].duree = choix.duree;
+    }
+    RetireNotesNulles(mesure);
+    return true;
+  }
+  // No exact fit: notes go from the first on until the rest fits, and a rest fills the measure.
+  int32_t total = TotalMesure(notes, nb);
+  for (int16_t i = 0; i < nb && total > mesure.longueur; ++i) {
+    notes[i].dureeBase = 0;
+    notes[i].duree = 0;
+    total = TotalMesure(notes, nb);
+  }
+  RetireNotesNulles(mesure);
+  const int32_t reste = mesure.longueur - total;
+  if (reste > 0 && !AjouteSilenceDevant(mesure, reste)) {
+    Collapse("AjusteMesuresMiseEnForme: not enough memory");
+    return false;
+  }
+  return true;
+}
+
+// ---- Applying the decisions to a page --------------------------------------------------------
+
+/// Character code of a score note's head or rest, from its base duration.
+int16_t CorpsNote(const NoteMiseEnForme& note) {
+  const int32_t base = note.dureeBase;
+  if (note.isSilence) {
+    if (base < kDureeTripleCroche) return TYPE_CORPS_SEIZIEME_SOUPIR;
+    if (base < kDureeDoubleCroche) return TYPE_CORPS_HUITIEME_SOUPIR;
+    if (base < kDureeCroche) return TYPE_CORPS_QUART_SOUPIR;
+    if (base < kDureeNoire) return TYPE_CORPS_DEMI_SOUPIR;
+    if (base < kDureeBlanche) return TYPE_CORPS_SOUPIR;
+    if (base < kDureeRonde) return TYPE_CORPS_DEMI_PAUSE;
+    return TYPE_CORPS_PAUSE;
+  }
+  if (base < kDureeBlanche) return TYPE_CORPS_NOIRE;
+  if (base < kDureeRonde) return TYPE_CORPS_BLANCHE;
+  return TYPE_CORPS_RONDE;
+}
+
+/// Sets `champ` to `valeur`; true when it changed.
+template <typename T, typename V>
+bool Change(T& champ, V valeur) {
+  const T nouveau = static_cast<T>(valeur);
+  if (champ == nouveau) return false;
+  champ = nouveau;
+  return true;
+}
+
+}  // namespace
+
+// ---- Shared codes ---------------------------------------------------------------------------
+
+int32_t CalculeDureeNote(int32_t dureeBase, int16_t nbDivDuree, int16_t typePointe, int16_t tuplet) {
+  int32_t duree = dureeBase;
+  for (int16_t i = 0; i < nbDivDuree && duree != 0; ++i) duree /= 2;
+  int32_t ajout = duree;
+  for (int16_t i = 0; i < typePointe && i < TYPE_POINTE_DOUBLE; ++i) {
+    ajout /= 2;
+    duree += ajout;
+  }
+  if (tuplet > 1) {
+    // The normal count a tuplet of `tuplet` notes stands for.
+    static constexpr int16_t kNormal[] = {0, 0, 3, 2, 6, 4, 4, 8, 12, 6, 8, 12};
+    const int32_t normal = tuplet < static_cast<int16_t>(std::size(kNormal)) ? kNormal[tuplet] : 2;
+    duree = static_cast<int32_t>((tuplet * 0.5 + static_cast<double>(normal) * duree) / tuplet);
+  }
+  return duree;
+}
+
+int32_t CalculeLongueurMesure(int16_t numerateur, int16_t diviseur) {
+  if (diviseur == 0) return 0;
+  return static_cast<int32_t>((numerateur * static_cast<double>(kDureeRonde) + diviseur * 0.5) / diviseur);
+}
+
+int16_t CodeTonalite(const CleMiseEnForme& clef) {
+  if (clef.nbDieses >= 1 && clef.nbDieses <= 7) return clef.nbDieses;
+  if (clef.nbBemols >= 1 && clef.nbBemols <= 7) return static_cast<int16_t>(7 + clef.nbBemols);
+  return 0;
+}
+
+bool IndiqueTonalite(const CleMiseEnForme& clef) {
+  return CodeTonalite(clef) != 0 || (clef.nbBecarres > 0 && clef.nbDieses == 0 && clef.nbBemols == 0);
+}
+
+// ---- Steps ----------------------------------------------------------------------------------
+
+PartitionMiseEnForme& PartitionMiseEnFormeCourante() { return partition; }
+
+void FixeHorlogeMiseEnForme(uint32_t (*nouvelleHorloge)()) {
+  horloge = nouvelleHorloge != nullptr ? nouvelleHorloge : TickCount;
+}
+
+bool LitResultatsMiseEnForme(const char* cheminResultats) {
+  LibereMiseEnFormeDocument();
+  std::FILE* fichier = cheminResultats != nullptr ? std::fopen(cheminResultats, "rb") : nullptr;
+  if (fichier == nullptr) return false;
+  std::FILE* precedent = TagSetFile(fichier);
+  Lecture lecture;
+  const bool document = TagWait("DebutDocument", nullptr);
+  if (document) TagWaitPtr("FinDocument", LitTagDocument, &lecture);
+  TagSetFile(precedent);
+  std::fclose(fichier);
+  if (!document || lecture.refuse) {
+    Alerte("%s", TexteMessage(MSG_FICHIER_INTERMEDIAIRE));
+    return false;
+  }
+  if (lecture.memoire) {
+    Collapse("LitResultatsMiseEnForme: not enough memory");
+    return false;
+  }
+  if (partition.nbPortees == 0) {
+    Alerte("%s", TexteMessage(MSG_PARTITION_VIDE));
+    return false;
+  }
+  return true;
+}
+
+bool CompleteMesuresMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  int16_t nbMesures = 0;
+  for (int16_t s = 0; s < partition.nbPortees; ++s) nbMesures = std::max(nbMesures, portees[s].nbMesures);
+  for (int16_t s = 0; s < partition.nbPortees; ++s) {
+    if (!AgranditTable<MesureMiseEnForme>(portees[s].mesures, portees[s].nbMesures, nbMesures)) {
+      Collapse("CompleteMesuresMiseEnForme: not enough memory");
+      return false;
+    }
+  }
+  partition.nbMesures = nbMesures;
+  return true;
+}
+
+bool CalculeDureesMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  for (int16_t s = 0; s < partition.nbPortees; ++s) {
+    if (BreakUtilisateur()) return false;
+    MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
+      NoteMiseEnForme* notes = TabNotesMiseEnForme(mesures[m]);
+      for (int16_t i = 0; i < mesures[m].nbNotes; ++i) {
+        NoteMiseEnForme& note = notes[i];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
+        if (i > 0) AligneAccord(notes, i);
+      }
+    }
+  }
+  return true;
+}
+
+bool CalculeTempsMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
+  if (nbPortees == 0) return true;
+  std::vector<Temps> enVigueur(nbPortees);
+  for (size_t s = 0; s < nbPortees; ++s) enVigueur[s] = TempsOuverture(portees[s]);
+  std::vector<Temps> candidats;
+  for (int16_t m = 0; m < partition.nbMesures; ++m) {
+    if (BreakUtilisateur()) return false;
+    candidats.assign(1, enVigueur[0]);
+    for (size_t s = 0; s < nbPortees; ++s) {
+      const MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
+      const CleMiseEnForme& clef = mesure.clef;
+      if (clef.numerateur != 0 && clef.diviseur != 0) {
+        enVigueur[s] = TempsDe(clef.numerateur, clef.diviseur, clef.notationAbregee);
+      }
+      Temps total;
+      total.longueur = TotalMesure(TabNotesMiseEnForme(mesure), mesure.nbNotes);
+      candidats.push_back(total);
+      candidats.push_back(enVigueur[s]);
+    }
+    const Temps gagnant = VoteTemps(candidats);
+    for (size_t s = 0; s < nbPortees; ++s) {
+      MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
+      mesure.clef.numerateur = gagnant.numerateur;
+      mesure.clef.diviseur = gagnant.diviseur;
+      mesure.clef.notationAbregee = gagnant.notationAbregee;
+      mesure.longueur = gagnant.longueur;
+      enVigueur[s] = gagnant;
+    }
+  }
+  return true;
+}
+
+bool AjusteMesuresMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  for (int16_t s = 0; s < partition.nbPortees; ++s) {
+    SetPourcentStatus(static_cast<int16_t>(25 + 75 * s / partition.nbPortees));
+    MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
+      if (!AjusteMesure(mesures[m])) return false;
+    }
+  }
+  return true;
+}
+
+// ---- Entry points ---------------------------------------------------------------------------
+
+bool MetsEnFormeDocument(const char* cheminResultats, const char* cheminSxf) {
+  const uint32_t debut = horloge();
+  SetStatusPasse(PASSE_MISE_EN_FORME);
+  SetPourcentStatus(0);
+  bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme();
+  if (ok) {
+    SetStatusPasse(PASSE_MISE_EN_FORME + 1);
+    SetPourcentStatus(15);
+    ok = CalculeDureesMiseEnForme();
+  }
+  if (ok) {
+    SetStatusPasse(PASSE_MISE_EN_FORME + 2);
+    SetPourcentStatus(20);
+    ok = CalculeTempsMiseEnForme();
+  }
+  if (ok) {
+    SetStatusPasse(PASSE_MISE_EN_FORME + 3);
+    SetPourcentStatus(25);
+    ok = AjusteMesuresMiseEnForme();
+  }
+  if (ok) {
+    SetStatusPasse(PASSE_MISE_EN_FORME_FIN);
+    SetPourcentStatus(100);
+    ok = SauveSxfMiseEnForme(cheminSxf, partition);
+  }
+  const int32_t secondes = static_cast<int32_t>((horloge() - debut) / kTicksParSeconde);
+  pageScan.tempsTraitement = static_cast<int16_t>(std::min<int32_t>(pageScan.tempsTraitement + secondes, SHRT_MAX));
+  if (!ok) LibereMiseEnFormeDocument();
+  return ok;
+}
+
+void AppliqueModificationsMiseEnForme() {
+  std::unordered_map<int32_t, const NoteMiseEnForme*> ordinaires;
+  std::unordered_map<int32_t, bool> appogiatures;
+  const PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  for (int16_t s = 0; s < partition.nbPortees; ++s) {
+    const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
+      const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesures[m]);
+      for (int16_t i = 0; i < mesures[m].nbNotes; ++i) {
+        if (notes[i].idNote != 0) ordinaires.emplace(notes[i].idNote, &notes[i]);
+        const int16_t nbAppogiatures = std::min<int16_t>(notes[i].nbAppogiatures, kNbAppogiaturesMax);
+        for (int16_t g = 0; g < nbAppogiatures; ++g) appogiatures.emplace(notes[i].tabAppogiatures[g].idNote, true);
+      }
+    }
+  }
+  PorteeScan* porteesPage = TabPortees(pageScan);
+  for (int16_t s = 0; s < pageScan.nbPortees && porteesPage != nullptr; ++s) {
+    NoteScan* notes = TabNotes(porteesPage[s]);
+    for (int16_t i = 0; i < porteesPage[s].nbNotes && notes != nullptr; ++i) {
+      NoteScan& note = notes[i];
+      bool change = false;
+      const auto trouvee = note.idNote != 0 ? ordinaires.find(note.idNote) : ordinaires.end();
+      if (trouvee != ordinaires.end()) {
+        const NoteMiseEnForme& forme = *trouvee->second;
+        change = Change(note.typeCorps, CorpsNote(forme)) || change;
+        change = Change(note.alteration, forme.alteration) || change;
+        change = Change(note.tuplet, forme.tuplet) || change;
+        change = Change(note.typePointe, forme.typePointe) || change;
+        change = Change(note.nbDivDuree, forme.nbDivDuree) || change;
+        const uint8_t accroche = forme.accroche > 0 ? 1 : 0;
+        if (note.accroche != accroche) {
+          note.accroche = accroche;
+          note.idAccroche = forme.accroche;
+          change = true;
+        }
+      } else if (note.idNote != 0 && appogiatures.count(note.idNote) != 0) {
+        change = Change(note.typeCorps, TYPE_CORPS_APPOGIATURE) || change;
+        change = Change(note.alteration, PAS_D_ALTERATION) || change;
+        change = Change(note.tuplet, 0) || change;
+        change = Change(note.typePointe, TYPE_POINTE_NON) || change;
+        change = Change(note.nbDivDuree, 0) || change;
+        change = Change(note.accroche, 0) || change;
+        change = Change(note.idAccroche, 0) || change;
+      } else {
+        note.valide = kNoteRejetee;
+        continue;
+      }
+      note.valide = change ? kNoteModifiee : kNoteValide;
+    }
+  }
+}
+
+void LibereMiseEnFormeDocument() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  for (int16_t s = 0; s < partition.nbPortees && portees != nullptr; ++s) {
+    MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    for (int16_t m = 0; m < portees[s].nbMesures && mesures != nullptr; ++m) LibereMesure(mesures[m]);
+    LibereHandle(&portees[s].mesures);
+  }
+  LibereHandle(&partition.portees);
+  partition = PartitionMiseEnForme{};
+}

@@ -54,6 +54,11 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Das Dokument enthaelt keine Seite: bitte zuerst Seitenbilder hinzufuegen.",
      "The document has no pages: add page images to it first.",
      "Le document ne contient aucune page : ajoutez-y d'abord des images de pages."},
+    {"Problem mit der Zwischendatei: falsches Format", "Probleme de fichier intermediaire: mauvais format",
+     "Probleme de fichier intermediaire: mauvais format"},
+    {"Das Dokument ist leer", "Document is empty", "Le document est vide"},
+    {"Ergebnisdatei '%s' kann nicht zum Schreiben geoeffnet werden", "Can't open result file '%s' for writing",
+     "Impossible d'ouvrir le fichier de resultat '%s' en ecriture"},
 };
 
 }  // namespace

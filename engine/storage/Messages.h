@@ -30,7 +30,10 @@ enum NumeroMessage : int16_t {
   MSG_TIFF_MEMOIRE = 24,              // %s: file, %d x %d: size
   MSG_DONNEES_EN_TROP = 25,
   MSG_DOCUMENT_VIDE = 26,
-  kNbMessages = 27,
+  MSG_FICHIER_INTERMEDIAIRE = 27,     // the page result file is not as written
+  MSG_PARTITION_VIDE = 28,
+  MSG_ECRITURE_RESULTAT = 29,         // %s: path
+  kNbMessages = 30,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).

@@ -1,0 +1,399 @@
+// Durations, chords, the time vote, the fit of each measure, progress and user breaks, and the
+// decisions carried back into a page.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "MetEnFormeTest.h"
+#include "engine/frame/Status.h"
+#include "engine/output/MetEnForme.h"
+#include "engine/records/NoteScan.h"
+#include "engine/records/PageScan.h"
+#include "support/TestSupport.h"
+#include "toolbox/Folders.h"
+
+namespace {
+
+using namespace page;
+
+TEST(DureeNote, FlagsDotsAndTuplets) {
+  const struct {
+    int32_t base;
+    int16_t div, pointe, tuplet;
+    int32_t duree;
+  } cas[] = {
+      {kDureeNoire, 0, 0, 0, 40320},
+      {kDureeNoire, 1, 0, 0, 20160},
+      {kDureeNoire, 4, 0, 0, 2520},
+      {kDureeNoire, 0, 1, 0, 60480},
+      {kDureeNoire, 0, 2, 0, 70560},
+      {kDureeBlanche, 0, 1, 0, 120960},
+      {kDureeNoire, 1, 0, 3, 13440},  // trunc((1.5 + 2 x 20160) / 3)
+      {kDureeNoire, 2, 0, 5, 8064},   // five sixteenths in the time of four
+      {kDureeNoire, 1, 0, 2, 30240},  // a duplet eighth: three in the time of two
+      {kDureeNoire, 2, 0, 6, 6720},
+      {kDureeNoire, 2, 0, 7, 11520},
+      {kDureeNoire, 2, 0, 12, 1680},
+      {kDureeNoire, 0, 0, 1, 40320},  // a count of 1 is no tuplet
+      {0, 2, 1, 3, 0},
+  };
+  for (const auto& c : cas) {
+    EXPECT_EQ(CalculeDureeNote(c.base, c.div, c.pointe, c.tuplet), c.duree)
+        << c.base << " " << c.div << " " << c.pointe << " " << c.tuplet;
+  }
+}
+
+TEST(LongueurMesure, FromTimeSignature) {
+  EXPECT_EQ(CalculeLongueurMesure(4, 4), 161280);
+  EXPECT_EQ(CalculeLongueurMesure(3, 4), 120960);
+  EXPECT_EQ(CalculeLongueurMesure(6, 8), 120960);
+  EXPECT_EQ(CalculeLongueurMesure(5, 8), 100800);
+  EXPECT_EQ(CalculeLongueurMesure(2, 2), 161280);
+  EXPECT_EQ(CalculeLongueurMesure(3, 0), 0);  // no division by zero
+}
+
+class PassesTest : public MiseEnFormeTest {};
+
+// Two notes, the second `dx` pixels right of the first (staff space 20): joined into one chord?
+TEST_F(PassesTest, ChordAlignment) {
+  const struct {
+    int dx;
+    int interligneSecond;  // pitch of the second note; the first is at 4
+    bool joint;
+  } cas[] = {
+      {11, 6, true},                   // within 0.6 staff space
+      {12, 6, false},                  // exactly 0.6: not by the first rule
+      {12, 3, true},                   // a second drawn beside the stem: within 1.6
+      {31, 3, true},  {32, 3, false},  // exactly 1.6
+      {12, 5, false},                  // the first note is not one step below
+      {-5, 9, true},
+  };
+  for (const auto& c : cas) {
+    const std::string notes = Note(1, 0, 0, 100) + Note(2, 0, 1, 100 + c.dx, "Noire", {}, c.interligneSecond);
+    WriteWholeFile(resultats_, Simple({}, TabMesures(1), notes));
+    ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() &&
+                CalculeDureesMiseEnForme());
+    const NoteMiseEnForme& seconde = NoteFormee(0, 0, 1);
+    EXPECT_EQ(seconde.posMesure == 0, c.joint) << c.dx << " " << c.interligneSecond;
+    EXPECT_EQ(seconde.x == 100, c.joint) << c.dx << " " << c.interligneSecond;
+    EXPECT_EQ(seconde.duree, kDureeNoire);
+  }
+}
+
+// The chord of a note to the left of a joined pair is looked for among the notes at the previous x.
+TEST_F(PassesTest, SecondBesideTheStemLooksThroughThePreviousChord) {
+  const std::string notes =
+      Note(1, 0, 0, 100, "Noire", {}, 5) + Note(2, 0, 0, 100, "Noire", {}, 8) + Note(3, 0, 1, 115, "Noire", {}, 4);
+  WriteWholeFile(resultats_, Simple({}, TabMesures(1), notes));
+  ASSERT_TRUE(LitResultatsMiseEnForme(resultats_.c_str()) && CompleteMesuresMiseEnForme() &&
+              CalculeDureesMiseEnForme());
+  EXPECT_EQ(NoteFormee(0, 0, 2).posMesure, 0);
+}
+
+/// Notes of `nb` copies of a body with flags, all in one measure at distinct positions.
+std::string Notes(int nb, const std::string& corps, const std::vector<std::string>& lignes, int premierId = 1,
+                  int premierePos = 0) {
+  std::string texte;
+  for (int i = 0; i < nb; ++i)
+    texte += Note(premierId + i, 0, premierePos + i, 100 + 60 * (premierePos + i), corps, lignes);
+  return texte;
+}
+
+/// One staff index per entry of `portees`: opening time lines and notes of its single measure.
+std::string Systeme(const std::vector<std::pair<std::vector<std::string>, std::string>>& portees) {
+  std::string blocs;
+  int numero = 1;
+  for (const auto& [clef, notes] : portees) blocs += Portee(numero++, Groupe(Clef(clef), TabMesures(1), notes));
+  return Document(Page(static_cast<int>(portees.size()), blocs));
+}
+
+TEST_F(PassesTest, TimeVote) {
+  const std::string troisNoires = Notes(3, "Noire", {});
+  const std::string dixDoubles = Notes(10, "Noire", {"DivDuree 2"});
+  const std::string sixCroches = Notes(6, "Noire", {"DivDuree 1"});
+  const std::string deuxNoires = Notes(2, "Noire", {});
+  const struct {
+    const char* nom;
+    std::string texte;
+    int16_t numerateur, diviseur;
+    uint8_t symbole;
+  } cas[] = {
+      {"three quarters become 3/4",
+       Systeme({{{"DivTemp 404"}, troisNoires}, {{"DivTemp 204"}, troisNoires}, {{"DivTemp 308"}, troisNoires}}), 3, 4,
+       0},
+      {"ten sixteenths become 5/8",
+       Systeme({{{"DivTemp 404"}, dixDoubles}, {{"DivTemp 304"}, dixDoubles}, {{"DivTemp 204"}, dixDoubles}}), 5, 8, 0},
+      {"a tie goes to the earlier entry",
+       Simple({"DivTemp 404"}, TabMesures({Mesure(0, Clef({"DivTemp 304"}))}), deuxNoires), 4, 4, 0},
+      {"the opening time when the notes agree", Simple({"DivTemp 1404"}, TabMesures(1), Notes(4, "Noire", {})), 4, 4,
+       1},
+      {"no time at all is 4/4", Simple({}, TabMesures(1), ""), 4, 4, 0},
+      {"a declared 6/8 that the notes fill stays 6/8",
+       Simple({"DivTemp 404"}, TabMesures({Mesure(0, Clef({"DivTemp 608"}))}), sixCroches), 6, 8, 0},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(c.texte)) << c.nom;
+    const MesureMiseEnForme& mesure = MesureFormee(0, 0);
+    EXPECT_EQ(mesure.clef.numerateur, c.numerateur) << c.nom;
+    EXPECT_EQ(mesure.clef.diviseur, c.diviseur) << c.nom;
+    EXPECT_EQ(mesure.clef.notationAbregee, c.symbole) << c.nom;
+    EXPECT_EQ(mesure.longueur, CalculeLongueurMesure(c.numerateur, c.diviseur)) << c.nom;
+    for (int s = 1; s < PartitionMiseEnFormeCourante().nbPortees; ++s) {
+      EXPECT_EQ(MesureFormee(s, 0).clef.numerateur, c.numerateur) << c.nom << " staff " << s;
+      EXPECT_EQ(MesureFormee(s, 0).longueur, mesure.longueur) << c.nom << " staff " << s;
+    }
+  }
+}
+
+// The winner of a measure is the time in force for the next one.
+TEST_F(PassesTest, WinnerHoldsForTheNextMeasures) {
+  const std::string mesures = TabMesures({Mesure(0, Clef({"DivTemp 304"})), Mesure(1), Mesure(2)});
+  const std::string notes = Notes(3, "Noire", {}) + Note(10, 1, 0, 100) + Note(11, 2, 0, 100);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, mesures, notes)));
+  for (int m = 0; m < 3; ++m) EXPECT_EQ(MesureFormee(0, m).longueur, 120960) << m;
+}
+
+TEST_F(PassesTest, MeasureFit) {
+  const struct {
+    const char* nom;
+    std::vector<std::string> clef;
+    std::string notes;
+    std::vector<int32_t> durees;
+  } cas[] = {
+      {"as read", {"DivTemp 304"}, Notes(3, "Noire", {}), {40320, 40320, 40320}},
+      {"an extra flag goes",
+       {"DivTemp 304"},
+       Notes(2, "Noire", {}) + Note(3, 0, 2, 220, "Noire", {"DivDuree 1"}) +
+           Note(4, 0, 3, 280, "Noire", {"DivDuree 2"}),
+       {40320, 40320, 20160, 20160}},
+      {"a dot goes",
+       {"DivTemp 304"},
+       Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) + Note(2, 0, 1, 200),
+       {80640, 40320}},
+      {"a note too many is dropped", {"DivTemp 204"}, Notes(3, "Noire", {}), {40320, 40320}},
+      {"a missing beat becomes a rest in front", {"DivTemp 404"}, Notes(1, "Noire", {}), {120960, 40320}},
+      {"nothing fits: notes go from the first, a rest fills", {"DivTemp 204"}, Notes(5, "Ronde", {}), {80640}},
+      {"an empty measure gets a whole rest", {"DivTemp 304"}, "", {120960}},
+      {"a note without a body is removed",
+       {"DivTemp 204"},
+       Notes(2, "Noire", {}) + Note(9, 0, 2, 300, ""),
+       {40320, 40320}},
+      {"a chord takes its largest flag count",
+       {"DivTemp 204"},
+       Note(1, 0, 0, 100, "Noire", {"DivDuree 1"}) + Note(2, 0, 0, 100, "Noire", {}, 6) +
+           Notes(3, "Noire", {"DivDuree 1"}, 3, 1),
+       {20160, 20160, 20160, 20160, 20160}},
+      {"a triplet that does not fit loses its tuplet",
+       {"DivTemp 304"},
+       Notes(3, "Noire", {"Tuplet 3"}),
+       {40320, 40320, 40320}},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
+    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
+  }
+}
+
+// A change made to a note is followed for free by the next notes read alike: fifty 64th notes in
+// 4/4 become fourteen 32nd notes and thirty-six 64th notes.
+TEST_F(PassesTest, AChangeRunsOnThroughNotesReadAlike) {
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), Notes(50, "Noire", {"DivDuree 4"}))));
+  std::vector<int32_t> attendu(14, 5040);
+  attendu.resize(50, 2520);
+  EXPECT_EQ(DureesMesure(0, 0), attendu);
+}
+
+// Alternating 64th and 32nd notes far too few for 4/4: no fit exists, the search ends within its
+// step budget and a rest fills the measure.
+TEST_F(PassesTest, UnfittableLongMeasureEndsWithinTheStepBudget) {
+  std::string notes;
+  for (int i = 0; i < 36; ++i) notes += Note(i + 1, 0, i, 100 + 30 * i, "Noire", {i % 2 ? "DivDuree 3" : "DivDuree 4"});
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), notes)));
+  const std::vector<int32_t> durees = DureesMesure(0, 0);
+  ASSERT_EQ(durees.size(), 37u);
+  EXPECT_EQ(durees[0], 161280 - 18 * (2520 + 5040));
+  EXPECT_TRUE(NoteFormee(0, 0, 0).isSilence);
+}
+
+TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), Note(1, 0, 0, 100))));
+  ASSERT_EQ(MesureFormee(0, 0).nbNotes, 2);
+  const NoteMiseEnForme& silence = NoteFormee(0, 0, 0);
+  EXPECT_EQ(silence.isSilence, 1);
+  EXPECT_EQ(silence.idNote, 0);
+  EXPECT_EQ(silence.dureeBase, 120960);
+  EXPECT_FALSE(EstMemeAccord(silence, NoteFormee(0, 0, 1)));
+}
+
+/// Records the progress the formatting reports and answers the break poll.
+class SinkEssai : public StatusSink {
+ public:
+  void Passe(int16_t numero) override { passes.push_back(numero); }
+  void Pourcent(int16_t pourcent) override { pourcents.push_back(pourcent); }
+  bool Idle() override { return casse; }
+  std::vector<int16_t> passes;
+  std::vector<int16_t> pourcents;
+  bool casse = false;
+};
+
+class StatusTest : public MiseEnFormeTest {
+ protected:
+  void SetUp() override {
+    MiseEnFormeTest::SetUp();
+    FixeStatusSink(&sink_);
+    OuvreStatus(1, "doc.sxf");
+  }
+  void TearDown() override {
+    FermeStatus();
+    FixeStatusSink(nullptr);
+    SetModeBreak(0);
+    MiseEnFormeTest::TearDown();
+  }
+  SinkEssai sink_;
+};
+
+TEST_F(StatusTest, ProgressGoesThroughPassesTenToFourteen) {
+  const std::string deuxPortees = Systeme({{{"DivTemp 304"}, Notes(3, "Noire", {})}, {{}, Notes(3, "Noire", {})}});
+  ASSERT_TRUE(Formate(deuxPortees));
+  EXPECT_EQ(sink_.passes, (std::vector<int16_t>{10, 11, 12, 13, 14}));
+  EXPECT_EQ(sink_.pourcents, (std::vector<int16_t>{0, 15, 20, 25, 25, 62, 100}));
+}
+
+uint32_t ticks = 0;
+uint32_t HorlogeEssai() {
+  const uint32_t maintenant = ticks;
+  ticks += 100;
+  return maintenant;
+}
+
+// The pass's own time, in whole seconds, goes to the page's processing time.
+TEST_F(PassesTest, ElapsedTimeAddsToThePage) {
+  FixeHorlogeMiseEnForme(HorlogeEssai);
+  pageScan.tempsTraitement = 4;
+  ticks = 1000;
+  EXPECT_TRUE(Formate(Simple({}, TabMesures(1), "")));
+  EXPECT_EQ(pageScan.tempsTraitement, 5);  // 100 ticks: one second
+  FixeHorlogeMiseEnForme(nullptr);
+  pageScan.tempsTraitement = 0;
+}
+
+TEST_F(StatusTest, UserBreakStopsWithoutScore) {
+  sink_.casse = true;
+  EXPECT_FALSE(Formate(Simple({}, TabMesures(1), Notes(3, "Noire", {}))));
+  EXPECT_FALSE(FileExists(sxf_));
+  EXPECT_EQ(PartitionMiseEnFormeCourante().nbPortees, 0);  // freed
+}
+
+// ---- Decisions carried back into the page ----
+
+class AppliqueTest : public MiseEnFormeTest {
+ protected:
+  void TearDown() override {
+    LiberePorteesScan(pageScan);
+    MiseEnFormeTest::TearDown();
+  }
+  /// Puts one staff record holding `notes` into pageScan.
+  void PageAvec(const std::vector<NoteScan>& notes) {
+    LiberePorteesScan(pageScan);
+    pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
+    pageScan.nbPortees = 1;
+    PorteeScan& portee = TabPortees(pageScan)[0];
+    portee.tabNotes = NewHandleClear(sizeof(NoteScan) * notes.size());
+    portee.nbNotes = static_cast<int16_t>(notes.size());
+    std::copy(notes.begin(), notes.end(), TabNotes(portee));
+  }
+  const NoteScan& NotePage(int i) { return TabNotes(TabPortees(pageScan)[0])[i]; }
+};
+
+NoteScan NoteLue(int32_t id, int16_t corps, bool silence = false) {
+  NoteScan note;
+  note.idNote = id;
+  note.typeCorps = corps;
+  note.isSilence = silence ? 1 : 0;
+  return note;
+}
+
+TEST_F(AppliqueTest, NotesTakeTheScoreDecisions) {
+  // Measure 1 (3/4): a dotted half after a grace note. Measure 2: an eighth rest, two eighths on
+  // beam 7 and two quarters, an eighth too long: the fit drops the second eighth. Measure 3: short
+  // rests and a quarter, filled by a rest in front.
+  const std::string notes =
+      Note(11, 0, 0, 90, "Appogiature") + Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) +
+      Note(3, 1, 0, 100, "DemiSoupir") + Note(4, 1, 1, 160, "Noire", {"DivDuree 1", "Accroche 7"}) +
+      Note(5, 1, 2, 220, "Noire", {"DivDuree 1", "Accroche 7"}) + Note(6, 1, 3, 280, "Noire", {"Diese"}) +
+      Note(7, 1, 4, 340, "Noire") + Note(8, 2, 0, 100, "HuitiemeSoupir", {}) + Note(9, 2, 1, 200, "Noire") +
+      Note(10, 2, 2, 300, "SeiziemeSoupir");
+  ASSERT_TRUE(Formate(Simple({"DivTemp 304"}, TabMesures(3), notes)));
+
+  NoteScan pointee = NoteLue(1, TYPE_CORPS_BLANCHE);
+  pointee.typePointe = TYPE_POINTE_SIMPLE;
+  NoteScan nonAccrochee = NoteLue(4, TYPE_CORPS_NOIRE);
+  nonAccrochee.nbDivDuree = 1;
+  NoteScan croche = NoteLue(5, TYPE_CORPS_NOIRE);
+  croche.nbDivDuree = 1;
+  croche.accroche = 1;
+  croche.idAccroche = 7;
+  NoteScan diese = NoteLue(6, TYPE_CORPS_NOIRE);
+  diese.alteration = ALTERATION_DIESE;
+  NoteScan appogiature = NoteLue(11, TYPE_CORPS_APPOGIATURE);
+  appogiature.alteration = ALTERATION_DIESE;
+  PageAvec({pointee, NoteLue(3, TYPE_CORPS_DEMI_SOUPIR, true), nonAccrochee, croche, diese,
+            NoteLue(7, TYPE_CORPS_NOIRE), NoteLue(8, TYPE_CORPS_HUITIEME_SOUPIR, true), NoteLue(9, TYPE_CORPS_NOIRE),
+            NoteLue(10, TYPE_CORPS_SEIZIEME_SOUPIR, true), appogiature, NoteLue(99, TYPE_CORPS_NOIRE)});
+  AppliqueModificationsMiseEnForme();
+
+  EXPECT_EQ(NotePage(0).valide, 0);
+  EXPECT_EQ(NotePage(0).typePointe, TYPE_POINTE_SIMPLE);
+  EXPECT_EQ(NotePage(1).valide, 0);
+  EXPECT_EQ(NotePage(1).typeCorps, TYPE_CORPS_DEMI_SOUPIR);
+  EXPECT_EQ(NotePage(2).valide, 1);  // the score saw its beam
+  EXPECT_EQ(NotePage(2).accroche, 1);
+  EXPECT_EQ(NotePage(2).idAccroche, 7);
+  EXPECT_EQ(NotePage(3).valide, kNoteRejetee);  // dropped by the fit
+  EXPECT_EQ(NotePage(4).valide, 0);
+  EXPECT_EQ(NotePage(4).alteration, ALTERATION_DIESE);
+  EXPECT_EQ(NotePage(5).valide, 0);
+  // The short rests keep their kinds.
+  EXPECT_EQ(NotePage(6).typeCorps, TYPE_CORPS_HUITIEME_SOUPIR);
+  EXPECT_EQ(NotePage(6).valide, 0);
+  EXPECT_EQ(NotePage(7).valide, 0);
+  EXPECT_EQ(NotePage(8).typeCorps, TYPE_CORPS_SEIZIEME_SOUPIR);
+  EXPECT_EQ(NotePage(8).valide, 0);
+  // The grace note keeps its head and loses its accidental.
+  EXPECT_EQ(NotePage(9).typeCorps, TYPE_CORPS_APPOGIATURE);
+  EXPECT_EQ(NotePage(9).alteration, PAS_D_ALTERATION);
+  EXPECT_EQ(NotePage(9).valide, 1);
+  // Not in the score.
+  EXPECT_EQ(NotePage(10).valide, kNoteRejetee);
+}
+
+TEST_F(AppliqueTest, BodyFromTheChosenDuration) {
+  const struct {
+    const char* corps;
+    std::vector<std::string> lignes;
+    const char* temps;
+    int16_t lu, attendu;
+    int16_t valide;
+  } cas[] = {
+      {"Ronde", {}, "DivTemp 404", TYPE_CORPS_RONDE, TYPE_CORPS_RONDE, 0},
+      {"Blanche", {"PointeSimple"}, "DivTemp 204", TYPE_CORPS_BLANCHE, TYPE_CORPS_BLANCHE, 0},  // the dot goes
+      {"Noire", {"DivDuree 2"}, "DivTemp 104", TYPE_CORPS_NOIRE, TYPE_CORPS_NOIRE, 1},
+      {"Pause", {}, "DivTemp 404", TYPE_CORPS_PAUSE, TYPE_CORPS_PAUSE, 0},
+      {"DemiPause", {}, "DivTemp 204", TYPE_CORPS_DEMI_PAUSE, TYPE_CORPS_DEMI_PAUSE, 0},
+      {"Soupir", {}, "DivTemp 104", TYPE_CORPS_SOUPIR, TYPE_CORPS_SOUPIR, 0},
+      {"QuartSoupir", {}, "DivTemp 116", TYPE_CORPS_QUART_SOUPIR, TYPE_CORPS_QUART_SOUPIR, 0},
+      {"Noire", {}, "DivTemp 104", TYPE_CORPS_BLANCHE, TYPE_CORPS_NOIRE, 1},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Formate(Simple({c.temps}, TabMesures(1), Note(1, 0, 0, 100, c.corps, c.lignes)))) << c.corps;
+    const bool silence = std::strstr(c.corps, "Pause") != nullptr || std::strstr(c.corps, "Soupir") != nullptr;
+    PageAvec({NoteLue(1, c.lu, silence)});
+    AppliqueModificationsMiseEnForme();
+    EXPECT_EQ(NotePage(0).typeCorps, c.attendu) << c.corps << " " << c.temps;
+    EXPECT_EQ(NotePage(0).valide, c.valide) << c.corps << " " << c.temps;
+  }
+}
+
+}  // namespace
