@@ -1,5 +1,8 @@
 #include "engine/symbols/DefCleUt.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 #include "engine/symbols/ModelesSilhouettes.h"
@@ -19,6 +22,9 @@ constexpr uint32_t kTagCleUt = (static_cast<uint32_t>('D') << 24) | (static_cast
 /// stem about 500.
 constexpr int32_t kScoreSilhouetteMin = 800;
 constexpr int32_t kScoreSilhouetteMax = 1000;
+/// Narrowest thick bar of a C clef, in staff spaces: engraved ones are 0.4 to 0.6 space wide, bar
+/// lines and stems below 0.2.
+constexpr double kLargeurBarreGaucheMin = 0.25;
 
 /// Best score of the merged clef's silhouette against the C-clef models; 0 without a usable model.
 int32_t ScoreSilhouetteCleUt(const GraphElt* fusion, float interligne) {
@@ -43,6 +49,19 @@ int32_t ScoreSilhouetteCleUt(const GraphElt* fusion, float interligne) {
   delete[] gauche;
   delete[] droite;
   return meilleur;
+}
+
+/// Median width of the leftmost run of the rows of the middle half of `fusion`: the thick bar of
+/// a C clef, and a bar line's thin stroke when a bar line and the note after it were merged.
+double LargeurBarreGauche(const GraphElt* fusion) {
+  std::vector<int16_t> largeurs;
+  for (int i = fusion->nbLignes / 4; i < fusion->nbLignes - fusion->nbLignes / 4; ++i) {
+    const LigneElt& ligne = fusion->ligne[i];
+    if (ligne.nbPoints > 0) largeurs.push_back(ligne.pt[0].epaisseur);
+  }
+  if (largeurs.empty()) return 0.0;
+  std::nth_element(largeurs.begin(), largeurs.begin() + static_cast<ptrdiff_t>(largeurs.size() / 2), largeurs.end());
+  return largeurs[largeurs.size() / 2];
 }
 
 }  // namespace
@@ -70,8 +89,10 @@ int16_t DetermineProbPresenceCleUt(GraphElt* graphe, float interligne, Point* po
 
   int16_t prob = 0;
   const int largeur = fusion->bound.right - fusion->bound.left;
+  // Its left bar is thick: a thin stroke there is a bar line with the note after it, whose straight
+  // left side the silhouette alone would take for the clef's.
   if (largeur >= interligne && largeur <= 4.5 * interligne && fusion->nbLignes >= 4.0 * interligne &&
-      fusion->nbLignes <= 5.5 * interligne) {
+      fusion->nbLignes <= 5.5 * interligne && LargeurBarreGauche(fusion) >= kLargeurBarreGaucheMin * interligne) {
     const int32_t score = ScoreSilhouetteCleUt(fusion, interligne);
     if (score > kScoreSilhouetteMin) {
       prob = static_cast<int16_t>(500 + (score - kScoreSilhouetteMin) * 500 / (kScoreSilhouetteMax - kScoreSilhouetteMin));

@@ -2,6 +2,11 @@
 // bars and rings whose run counts and sizes are known.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "engine/records/Sonata.h"
 #include "engine/symbols/DefCleFa.h"
 #include "engine/symbols/DefCleSol.h"
@@ -306,6 +311,34 @@ TEST(DefCleUt, ShapeOfAClefsSizeWithAnotherSilhouetteIsNoCClef) {
   ASSERT_TRUE(bande.Coupe());
   ASSERT_EQ(bande.Table().nbGraphes, 1);
   EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCleUt, bande.Table().tabGraphe[0], kInterligne).empty());
+}
+
+TEST(DefCleUt, ABarLineAndTheNoteAfterItAreNoCClef) {
+  // Cut from an engraved scale: merged, a thin bar line and the quarter note after it have the
+  // height of a C clef and its straight left side, but a clef's left bar is thick.
+  std::ifstream fichier(std::string(ORVELLA_SOURCE_DIR) + "/tests/engine/symbols/data/barre-et-noire.pbm");
+  std::string ligne;
+  std::vector<std::string> pixels;
+  int largeur = 0, hauteur = 0;
+  while (std::getline(fichier, ligne)) {
+    if (ligne.empty() || ligne[0] == '#' || ligne == "P1") continue;
+    if (largeur == 0) {
+      std::istringstream(ligne) >> largeur >> hauteur;
+      continue;
+    }
+    pixels.push_back(ligne);
+  }
+  ASSERT_EQ(static_cast<int>(pixels.size()), hauteur);
+  BandeDessinee bande(static_cast<int16_t>(largeur + 40), static_cast<int16_t>(hauteur + 40), 21.0f, 30.0);
+  for (int y = 0; y < hauteur; ++y) {
+    for (int x = 0; x < largeur; ++x) {
+      if (pixels[y][x] == '1') bande.Rectangle(x + 20, y + 20, x + 21, y + 21);
+    }
+  }
+  ASSERT_TRUE(bande.Coupe());
+  GraphElt* barre = bande.Graphe(20 + 14, 20 + 40);
+  ASSERT_NE(barre, nullptr);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCleUt, barre, 21.0f).empty());
 }
 
 // ---- The clefs of the music font, at the size whose staff space is the strip's interline, with
