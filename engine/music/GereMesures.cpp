@@ -9,12 +9,37 @@
 #include "engine/music/Ruptures.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
+#include "engine/records/Sonata.h"
 #include "engine/staff/RecherchePortees.h"
 #include "engine/storage/Memory.h"
 
 namespace {
 
 bool PorteeValide(int16_t portee) { return portee >= 0 && portee < pageScan.nbPortees && TabPortees() != nullptr; }
+
+/// Spends the clef candidates read on a graph that a note head has claimed: an accidental, a head
+/// and its stem merged can take a clef's shape, and such a clef after a bar line would change the
+/// pitch of every note after it.
+void EcarteClesSurNotes() {
+  ProbCar* candidats = TabProbCar(pageScan);
+  for (int16_t k = 0; candidats != nullptr && k < pageScan.nbProbCar; ++k) {
+    ProbCar& c = candidats[k];
+    if (c.utiliseParNote == 0) continue;
+    switch (c.car) {
+      case SONATA_CLE_SOL:
+      case SONATA_CLE_SOL_OCTAVA:
+      case SONATA_CLE_SOL_OCTAVA_BASSA:
+      case SONATA_CLE_FA:
+      case SONATA_CLE_FA_OCTAVA:
+      case SONATA_CLE_FA_OCTAVA_BASSA:
+      case SONATA_CLE_UT:
+        c.actif = 0;
+        break;
+      default:
+        break;
+    }
+  }
+}
 
 }  // namespace
 
@@ -90,6 +115,7 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
   const int16_t limite = portee->clef.limiteDroite;
 
   if (limite != 0) AjouteMesurePortee(*portee, limite);
+  if (config.rechercheChangementClef == MODE_RECHERCHE_CLE_MESURE) EcarteClesSurNotes();
 
   bool interrompu = false;
   for (int16_t l = 0; l < portee->nbLignesVerticales; ++l) {

@@ -257,6 +257,23 @@ TEST_F(BarresMesures, BuildsTheSortedTableFromClefAreaBarLinesBreaksAndStaffEnd)
   for (int16_t m : {0, 2, 3, 4}) EXPECT_EQ(mesures[m].repetePrecedente, 0) << m;
 }
 
+TEST_F(BarresMesures, AClefAfterABarLineChangesTheMeasureUnlessANoteClaimedItsGraph) {
+  for (const bool surNote : {false, true}) {
+    SCOPED_TRACE(surNote ? "on a note's graph" : "a clef of its own");
+    LibereTabMesurePortee(0);
+    LibereHandle(&pageScan.tabProbCar);
+    pageScan.nbProbCar = 0;
+    Portee().clef.limiteDroite = 150;
+    if (Portee().nbLignesVerticales == 0) AjouteLigne(300, 0, 0);
+    TabLignesVert(Portee())[0].type = PAS_DE_QUEUE;
+    AjouteCandidat(SONATA_CLE_FA, 320, 700);
+    TabProbCar(pageScan)[0].utiliseParNote = surNote ? 1 : 0;
+    EXPECT_TRUE(Transforme());
+    ASSERT_EQ(Bornes(Portee()), (std::vector<int16_t>{150, 300, Portee().airePortee.right}));
+    EXPECT_EQ(TabMesures(Portee())[1].clef.typeCle, surNote ? TYPE_CLE_INCONNU : TYPE_CLE_FA);
+  }
+}
+
 TEST_F(BarresMesures, WithoutBarLinesTheStaffIsOneMeasureOrTwoBesideAClefArea) {
   EXPECT_TRUE(Transforme());
   EXPECT_EQ(Bornes(Portee()), (std::vector<int16_t>{Portee().airePortee.right}));
