@@ -115,14 +115,21 @@ TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {
 
 namespace {
 
-TEST(RecognizeCommand, SamplePageRunsTheDriverAndSaysNoScoreWasProduced) {
+TEST(RecognizeCommand, TheSamplePageBecomesMusicXmlWithItsScoreExchangeFile) {
   const std::string dossier = MakeTestFolder("exemple");
   const Execution execution = Lance(std::string("recognize --quiet '") + ORVELLA_SOURCE_DIR +
-                                    "/samples/c-major-scale.bmp' -o '" + dossier + "/out.musicxml'");
-  EXPECT_EQ(execution.code, 1);
-  EXPECT_NE(execution.erreurs.find("ran on 1 page(s), but no score was produced"), std::string::npos)
-      << execution.erreurs;
-  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+                                    "/samples/clementi-sonatina.bmp' -o '" + dossier + "/out.musicxml' --sxf '" +
+                                    dossier + "/out.sxf'");
+  EXPECT_EQ(execution.code, 0) << execution.erreurs;
+  const std::string musicxml = ReadWholeFile(JoinPath(dossier, "out.musicxml"));
+  EXPECT_NE(musicxml.find("<score-partwise"), std::string::npos);
+  // The two staves of the piano as two parts, eight measures each.
+  EXPECT_NE(musicxml.find("<part id=\"P2\""), std::string::npos);
+  EXPECT_NE(musicxml.find("<measure number=\"8\""), std::string::npos);
+  EXPECT_EQ(musicxml.find("<measure number=\"9\""), std::string::npos);
+  const std::string sxf = ReadWholeFile(JoinPath(dossier, "out.sxf"));
+  EXPECT_EQ(sxf.rfind("Orvella Music File", 0), 0u);
+  EXPECT_NE(sxf.find("FinDocument"), std::string::npos);
 }
 
 }  // namespace
