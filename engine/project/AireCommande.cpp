@@ -293,8 +293,11 @@ std::string ReadCommande(FichierScan& entree) {
   // An area cut by the end of the file keeps what was read; the reader of the file reports the end.
   TagWaitPtr(kTagFinAire, LitTagAireCommande, &aire);
   if (!IsAireCommandeValide(aire)) {
-    return FormatMessage("a command area with the unknown command %d (parameter %d) was left out", aire.commande,
-                         static_cast<int>(aire.param));
+    if (aire.commande == CMD_CARACTERE) {
+      return FormatMessage("a character area with the code %d, which is no character, was left out",
+                           static_cast<int>(aire.param));
+    }
+    return FormatMessage("a command area with the unknown command %d was left out", aire.commande);
   }
   if (!AjouteAireCommande(entree, aire)) return "a command area could not be stored";
   return {};
