@@ -541,7 +541,8 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   auto* aireAjoute = aire->add_subcommand("add", "Add an erase area or a forced-character area");
   aireAjoute->add_option("PROJECT", o->projet, aideProjet)->required();
   aireAjoute->add_option("PAGE", o->page, "page number, from 1")->required();
-  aireAjoute->add_option("AREA", o->aire, "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels)")
+  aireAjoute->add_option("AREA", o->aire, "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; "
+                                    "put -- before them when a value is negative)")
       ->required()
       ->allow_extra_args();
   Branche(aireAjoute, o, AreaAdd, exitCode);
