@@ -343,12 +343,16 @@ int Show(const OptionsProjet& o) {
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
   if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
   // Each page is prepared once to know its size and thumbnail height, then the current page again.
+  // Preparing decides an automatic inversion: the settings shown are those of the file.
+  std::vector<int16_t> inversions;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) inversions.push_back(EntreeFichierScan(i).inverseVideo);
   const int16_t courante = listeFichiers.numPage;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
     ChangeScanCourantListe(i, false);
     RecalculeIcone();
   }
   ChangeScanCourantListe(courante, false);
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).inverseVideo = inversions[i];
   const nlohmann::ordered_json j = ProjetEnJson(Absolu(o.projet).string());
   if (o.json) {
     std::printf("%s\n", j.dump(2).c_str());

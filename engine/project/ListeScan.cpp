@@ -272,7 +272,10 @@ bool LitTagPage(const char* mot, void* contexte) {
   } else if (Egal(mot, kTagForceEchellePdf)) {
     page.forceEchellePdf = TagReadFloat();
   } else if (Egal(mot, kTagVideoInverse)) {
-    page.inverseVideo = TagReadBoolean() ? 1 : 0;
+    // -1 is the automatic inversion a page keeps until its image has been seen: it stays automatic
+    // (read as a boolean it would turn into an inverted page). Any other value is a boolean.
+    const int16_t inversion = TagReadShort();
+    page.inverseVideo = inversion == -1 ? -1 : (inversion != 0 ? 1 : 0);
   } else if (Egal(mot, kTagNbRotations)) {
     page.nbRotations = TagReadShort();
   } else if (Egal(mot, kTagSeuillage)) {

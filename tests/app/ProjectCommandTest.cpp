@@ -108,6 +108,7 @@ TEST_F(ProjectCommandTest, SettingsConfigurationAndAreasAreSavedAndShown) {
   EXPECT_EQ(j["pages"][0]["areas"][1]["code"], 98);
   EXPECT_EQ(j["pages"][1]["threshold"], nullptr);
   EXPECT_EQ(j["pages"][1]["dust"], nullptr);
+  EXPECT_EQ(j["pages"][1]["invert"], "auto");
 
   ASSERT_EQ(Projet("remove " + P() + " 1").code, 0);
   j = Montre();

@@ -149,14 +149,15 @@ std::string Projet(const std::string& pages, const std::string& document = "\n\t
 }
 
 TEST_F(ProjetFichierTest, ValuesAreReadAsTheirFieldsAskAndTheLastPageDecidesTheStemFigures) {
+  // The pages' images do not exist: the automatic inversion stays undecided and must stay so.
   const struct {
     const char* valeur;
     int16_t attendu;
-  } inversions[] = {{"-1", 1}, {"0", 0}, {"1", 1}, {"5", 1}};
+  } inversions[] = {{"-1", -1}, {"0", 0}, {"1", 1}, {"5", 1}};
   std::string pages;
   for (const auto& c : inversions) {
     pages += std::string("\nDebutPage NomFichier \"p.bmp\" VideoInverse ") + c.valeur +
-             " Seuillage 7 MangeMarge 0 EpaisseurAccroche " + (c.attendu ? "1.500" : "3.000") + " FinPage ";
+             " Seuillage 7 MangeMarge 0 EpaisseurAccroche 3.000 FinPage ";
   }
   pages += "\nDebutPage NomFichier \"q.bmp\" EpaisseurAccroche 2.750 PenteAccroche 0.250 Inconnu 1 2 3 \nFinPage ";
   ASSERT_TRUE(WriteWholeFile(Chemin("v.fsf"), Projet(pages)));
