@@ -637,6 +637,26 @@ bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin,
 
 const std::vector<std::string>& ProblemesLectureProjet() { return problemesLecture; }
 
+bool SaisitNouveauFichierListe(const std::string& dossier, const std::string& nom) {
+  AnnulePreserveListeFichierScan();
+  const int32_t identifiant = IdentifiantDossier(dossier);
+  if (!ChargeListeFichierScan(kVolumeRacine, identifiant, dossier.c_str(), nom.c_str(), true)) return false;
+  SauvePrefDernierFichier(kVolumeRacine, identifiant, dossier.c_str(), nom.c_str());
+  AjouteFichierMenu(FICHIER_RECENT_PROJET, kVolumeRacine, identifiant, dossier.c_str(), nom.c_str());
+  return true;
+}
+
+bool SaisitNouveauFichierScan(const std::string& dossier, const std::string& nom) {
+  const int32_t identifiant = IdentifiantDossier(dossier);
+  const int16_t avant = listeFichiers.nbFichiers;
+  const bool charge = AjoutePageListeFichierScan(kVolumeRacine, identifiant, dossier.c_str(), nom.c_str());
+  if (!charge && listeFichiers.nbFichiers == avant) return false;  // refused: nothing was added
+  AjouteFichierMenu(FICHIER_RECENT_IMAGE, kVolumeRacine, identifiant, dossier.c_str(), nom.c_str());
+  if (VeskPref.AfficheQualiteNllePage && listeFichiers.offscreenGeneral != nullptr) vue->AfficheQualite();
+  FixeListeModifie();
+  return charge;
+}
+
 // ---- Thumbnails ----
 
 void FixeLargeurIcones(int16_t largeur) { largeurIcones = std::max<int16_t>(largeur, 0); }

@@ -7,7 +7,8 @@
 //                  ChangeScanCourantListe, LibereListeFichierScan, CheckDateListeFichier,
 //                  ConfirmePerteListe
 //   project file:  SauveListeFichierScan, ChargeListeFichierScan, FixeEmplacementProjet,
-//                  CheminProjet, ProblemesLectureProjet
+//                  CheminProjet, ProblemesLectureProjet, SaisitNouveauFichierListe,
+//                  SaisitNouveauFichierScan
 //   thumbnails:    FixeLargeurIcones, LargeurIcones, HauteurIcone, IdleCalculeIcones, RecalculeIcone,
 //                  FixeIconesNonCalculees
 //   undo:          PreserveListeFichierScan, RestaureListeFichierScan, AnnulePreserveListeFichierScan,
@@ -64,6 +65,8 @@ class VueProjet {
   virtual bool DialogueSauve(std::string& /*dossier*/, std::string& /*nom*/) { return false; }
   /// Discards the keyboard and mouse events that came while an outside program ran.
   virtual void VideEvenements() {}
+  /// Shows the quality of the current page (a page was just added and the preferences ask for it).
+  virtual void AfficheQualite() {}
 };
 
 /// Installs the view (null: none). The caller keeps ownership.
@@ -132,6 +135,16 @@ bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin,
                             bool signaleAbsent);
 /// What the last ChargeListeFichierScan left out; empty when it read the whole file.
 const std::vector<std::string>& ProblemesLectureProjet();
+
+/// A project chosen in the open dialog (folder `dossier`, file `nom`): the undo copy is discarded,
+/// the project is loaded reporting a missing file, and on success the last-project memory is
+/// written and the file goes to the top of the recent files as a project. \return the load's result.
+bool SaisitNouveauFichierListe(const std::string& dossier, const std::string& nom);
+/// An image chosen in the open dialog: added as a page (AjoutePageListeFichierScan), put at the top
+/// of the recent files as an image, its quality shown when the preference AfficheQualiteNllePage
+/// is set and the page has a bitmap, and the project marked modified.
+/// \return true when the page's bitmap is available.
+bool SaisitNouveauFichierScan(const std::string& dossier, const std::string& nom);
 
 // ---- Thumbnails -------------------------------------------------------------------------------
 

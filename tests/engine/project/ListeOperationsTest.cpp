@@ -10,6 +10,7 @@
 
 #include "ProjetTestSupport.h"
 #include "engine/storage/File.h"
+#include "engine/storage/LastFichiers.h"
 #include "engine/storage/Preferences.h"
 
 namespace {
@@ -319,6 +320,68 @@ TEST_F(ListeOperationsTest, ThePlayCommandRunsTheToolOrSaysWhyNot) {
     EXPECT_EQ(alertes_.messages()[0], std::string("This command could not be executed. ") + c.code);
   }
   EXPECT_EQ(TexteErreurCommande("1E"), "This command could not be executed. (Error code: 1E)");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ListeOperationsTest, ChoicesOfTheOpenDialogsReachTheProjectAndTheRecentFiles) {
+  class Vue : public VueProjet {
+   public:
+    void AfficheQualite() override { ++qualites; }
+    int qualites = 0;
+  } vue;
+  FixeVueProjet(&vue);
+  OublieFichiersMenu();
+  AjoutePages({"a.bmp"});
+  ASSERT_TRUE(FixeEmplacementProjet(dossier_, "open.fsf"));
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  LibereListeFichierScan();
+  WriteWholeFile(CheminFichierPref(kNomFichierDernierProjet), "");
+  PreserveListeFichierScan(0);
+
+  ASSERT_TRUE(SaisitNouveauFichierListe(dossier_, "open.fsf"));
+  EXPECT_FALSE(IsPreserveListeFichierScan());
+  EXPECT_EQ(listeFichiers.nbFichiers, 1);
+  DernierProjet dernier;
+  ASSERT_TRUE(LitPrefDernierFichier(dernier));
+  EXPECT_STREQ(dernier.nom, "open.fsf");
+  ASSERT_GE(NbFichiersMenu(), 1);
+  EXPECT_STREQ(FichierMenu(0)->nom, "open.fsf");
+  EXPECT_EQ(FichierMenu(0)->type, FICHIER_RECENT_PROJET);
+
+  EcritPage(dossier_, "b.bmp");
+  VeskPref.AfficheQualiteNllePage = 1;
+  ASSERT_TRUE(SaisitNouveauFichierScan(dossier_, "b.bmp"));
+  EXPECT_EQ(listeFichiers.nbFichiers, 2);
+  EXPECT_EQ(listeFichiers.modifie, 1);
+  EXPECT_EQ(vue.qualites, 1);
+  EXPECT_STREQ(FichierMenu(0)->nom, "b.bmp");
+  EXPECT_EQ(FichierMenu(0)->type, FICHIER_RECENT_IMAGE);
+  // A missing image is added without a bitmap and shows no quality.
+  EXPECT_FALSE(SaisitNouveauFichierScan(dossier_, "absent.bmp"));
+  EXPECT_EQ(listeFichiers.nbFichiers, 3);
+  EXPECT_EQ(vue.qualites, 1);
+  EXPECT_FALSE(SaisitNouveauFichierListe(dossier_, "absent.fsf"));
+  EXPECT_TRUE(alertes_.Contains("File 'absent.fsf', not found"));
+}
+
+TEST_F(ListeOperationsTest, ThePlaybackToolIsAPreferenceWrittenOnlyWhenSet) {
+  ASSERT_TRUE(SauvePreferences());
+  const std::string chemin = CheminFichierPref(kNomFichierPreferences);
+  EXPECT_EQ(ReadWholeFile(chemin).find("LanceurJava"), std::string::npos);
+  CopieChamp(VeskPref.lanceurJava, sizeof VeskPref.lanceurJava, "/opt/jre/bin/java");
+  CopieChamp(VeskPref.jarLecture, sizeof VeskPref.jarLecture, "/opt/player/Player.jar");
+  ASSERT_TRUE(SauvePreferences());
+  EXPECT_NE(ReadWholeFile(chemin).find("\n\t LanceurJava \"/opt/jre/bin/java\" \n\t JarLecture \"/opt/player/Player.jar\" \nFinConfig "),
+            std::string::npos);
+  InitDefautPreferences(VeskPref);
+  ChargePreferences();
+  EXPECT_STREQ(VeskPref.lanceurJava, "/opt/jre/bin/java");
+  EXPECT_STREQ(VeskPref.jarLecture, "/opt/player/Player.jar");
+  EXPECT_EQ(ArgumentsLecture("x.xml")[0], "/opt/jre/bin/java");
+  EXPECT_EQ(ArgumentsLecture("x.xml")[2], "/opt/player/Player.jar");
 }
 
 }  // namespace
