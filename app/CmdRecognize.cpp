@@ -1,9 +1,11 @@
 // orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--quiet]
 //
-// Builds a scan project of the page images (each page with the settings of a new page), computes
+// Builds a scan project of the page images (each page with the settings of a new page), or loads
+// the scan project when the one input is a ".fsf" file, computes
 // the whole document into its score exchange file and converts that file to MusicXML through the
 // Scorebridge library. Exit codes: 0 MusicXML written; 1 the recognition or the conversion failed
 // or produced nothing; 2 bad usage or an unreadable input.
+#include <strings.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -165,6 +167,24 @@ std::string ProblemeSortie(const fs::path& chemin) {
   return {};
 }
 
+/// True when the one input is a scan project (".fsf", letter case aside).
+bool EstProjet(const std::vector<fs::path>& entrees) {
+  return entrees.size() == 1 && strcasecmp(entrees.front().extension().c_str(), ".fsf") == 0;
+}
+
+/// Loads the scan project `projet` with its pages, settings, command areas and configuration; its
+/// score goes to the output folder under the project's name. The project file is not changed.
+/// \return 0, or 2 after the message when it is not a readable project or has no pages.
+int ChargeProjetEntree(const fs::path& projet) {
+  const std::string dossier = projet.parent_path().string();
+  const std::string nom = projet.filename().string();
+  if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
+    return Erreur(2, "cannot read '" + projet.string() + "' as a project");
+  }
+  if (listeFichiers.nbFichiers == 0) return Erreur(2, "the project '" + projet.string() + "' has no pages");
+  return 0;
+}
+
 int ExecuteRecognize(const OptionsRecognize& options) {
   std::vector<fs::path> entrees;
   for (const std::string& entree : options.entrees) {
@@ -193,7 +213,12 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   SessionStatus status(options.silencieux);
 
   LibereListeFichierScan();
-  CopieChamp(listeFichiers.nom, sizeof listeFichiers.nom, ajoute_extension(sortie.stem().string(), "fsf").c_str());
+  if (EstProjet(entrees)) {
+    if (const int code = ChargeProjetEntree(entrees.front()); code != 0) return code;
+    entrees.clear();  // the project's pages are the pages
+  } else {
+    CopieChamp(listeFichiers.nom, sizeof listeFichiers.nom, ajoute_extension(sortie.stem().string(), "fsf").c_str());
+  }
   for (const fs::path& entree : entrees) {
     const std::string dossier = entree.parent_path().string();
     const std::string nom = entree.filename().string();
@@ -237,7 +262,8 @@ int ExecuteRecognize(const OptionsRecognize& options) {
 void AddRecognizeCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("recognize", "Recognise page images as one document and write MusicXML");
   auto options = std::make_shared<OptionsRecognize>();
-  command->add_option("INPUT", options->entrees, "page images (BMP, TIFF), in page order")->required();
+  command->add_option("INPUT", options->entrees, "page images (BMP, TIFF), in page order, or one scan project (.fsf)")
+      ->required();
   command->add_option("-o,--output", options->sortie,
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");

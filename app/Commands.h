@@ -10,3 +10,4 @@ void AddPrepareCommand(CLI::App& app, int& exitCode);
 void AddStavesCommand(CLI::App& app, int& exitCode);
 void AddQualityCommand(CLI::App& app, int& exitCode);
 void AddSymbolsCommand(CLI::App& app, int& exitCode);
+void AddProjectCommand(CLI::App& app, int& exitCode);

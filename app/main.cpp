@@ -7,12 +7,16 @@
 #include <string>
 
 #include "app/Commands.h"
+#include "engine/project/ListeScan.h"
 #include "engine/storage/Offscreen.h"
+#include "scorebridge/Scorebridge.h"
 
 int main(int argc, char** argv) {
   // A write past the file size limit fails with EFBIG and is reported, instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
   InitCouleurs();
+  // The score converter the project's MusicXML export and play command use.
+  FixeConvertisseurSxf(Scorebridge);
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);
   app.require_subcommand(1);
@@ -23,6 +27,7 @@ int main(int argc, char** argv) {
   AddStavesCommand(app, exitCode);
   AddQualityCommand(app, exitCode);
   AddSymbolsCommand(app, exitCode);
+  AddProjectCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

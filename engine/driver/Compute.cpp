@@ -83,7 +83,8 @@ bool RestaurePageInalteree(std::FILE* fichierInaltere) {
 }
 
 /// Steps common to a page pipeline and a staff search under a point: take the parameters, release
-/// the previous result and note the page's rectangle. \return false without a page bitmap.
+/// the previous result, note the page's rectangle and its forced-character areas. \return false
+/// without a page bitmap, or when the forced areas could not be noted.
 bool PreparePageScan() {
   SaisieValeursViewParamCalcul();
   LibereResultatPageScan();
@@ -93,7 +94,8 @@ bool PreparePageScan() {
     return false;
   }
   pageScan.aireTotalePage = Rect{0, 0, page->height, page->width};
-  return true;
+  // The candidate build forces the characters of the page's command areas.
+  return RempliAiresCaractereForce();
 }
 
 bool ContientPoint(const Rect& aire, Point point) {

@@ -12,7 +12,6 @@ void LibereFichierScan(FichierScan& entree) {
   if (entree.fresultat != nullptr) EffaceFichierTemporaire(entree.fresultat);
   entree.fresultat = nullptr;
   LibereHandle(&entree.aireCommandes);
-  entree.nbAireCommandes = 0;
 }
 
 void FixeListeModifie() {

@@ -24,12 +24,16 @@ enum CommandeAire : int16_t {
   CMD_CARACTERE = 2,
 };
 
-/// A user's command area on a page.
+/// A user's command area on a page: 14 bytes, the parameter right after the command, so that the
+/// number of areas of a page is its block size divided by 14.
+#pragma pack(push, 2)
 struct AireCommande {
-  Rect aire;
+  Rect aire;                   // page-bitmap pixels
   int16_t commande = CMD_NONE;
-  int32_t param = 0;
+  int32_t param = 0;           // CMD_CARACTERE: the character code forced; otherwise 0
 };
+#pragma pack(pop)
+static_assert(sizeof(AireCommande) == 14, "a command area is 14 bytes");
 
 /// Quality rating of a page.
 struct QualitePage {
@@ -63,8 +67,7 @@ struct FichierScan {
   uint32_t date = 0;                 // image modification time when ftemp was written
   int64_t dateComplete = 0;          // the same in nanoseconds, compared for the cache
   QualitePage qualite;
-  Handle aireCommandes = nullptr;    // array of AireCommande
-  int16_t nbAireCommandes = 0;
+  Handle aireCommandes = nullptr;    // array of AireCommande (count: block size / 14); null when none
 };
 
 /// The scan project.
@@ -95,6 +98,9 @@ extern ListeFichiers listeFichiers;
 inline FichierScan& EntreeFichierScan(int index) {
   return reinterpret_cast<FichierScan*>(*listeFichiers.tabFichiers)[index];
 }
+
+/// Most pages a project holds (the page count is a signed 16-bit number).
+inline constexpr int16_t kNbMaxPages = 32767;
 
 /// Thumbnail heights: the smallest one, and the one of a page without a bitmap.
 inline constexpr int16_t kHauteurIconeMinimale = 16;

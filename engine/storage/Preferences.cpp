@@ -40,6 +40,8 @@ constexpr TagOctetPreference kTagsOctets[] = {
 };
 
 constexpr const char* kTagNomPlugIn = "NomPlugIn";
+constexpr const char* kTagLanceurJava = "LanceurJava";
+constexpr const char* kTagJarLecture = "JarLecture";
 
 struct TagCouleurPreference {
   const char* tag;
@@ -72,6 +74,14 @@ bool LitTagPreference(const char* mot, void* contexte) {
   }
   if (std::strcmp(mot, kTagNomPlugIn) == 0) {
     TagReadStringGuillemet(preferences.nomPlugInPhotoshop, sizeof(preferences.nomPlugInPhotoshop));
+    return true;
+  }
+  if (std::strcmp(mot, kTagLanceurJava) == 0) {
+    TagReadStringGuillemet(preferences.lanceurJava, sizeof(preferences.lanceurJava));
+    return true;
+  }
+  if (std::strcmp(mot, kTagJarLecture) == 0) {
+    TagReadStringGuillemet(preferences.jarLecture, sizeof(preferences.jarLecture));
     return true;
   }
   TagEpuiseLigne();
@@ -147,6 +157,8 @@ bool SauvePreferences() {
     for (const TagOctetPreference& tag : kTagsOctets) ok = TagWriteShortTag(tag.tag, VeskPref.*tag.champ) && ok;
     ok = TagWriteStringGuillemetTag(kTagNomPlugIn, VeskPref.nomPlugInPhotoshop) && ok;
     for (const TagCouleurPreference& tag : kTagsCouleurs) ok = TagWriteShortTag(tag.tag, VeskPref.*tag.champ) && ok;
+    if (VeskPref.lanceurJava[0] != '\0') ok = TagWriteStringGuillemetTag(kTagLanceurJava, VeskPref.lanceurJava) && ok;
+    if (VeskPref.jarLecture[0] != '\0') ok = TagWriteStringGuillemetTag(kTagJarLecture, VeskPref.jarLecture) && ok;
     ok = TagDecTab("FinConfig") && ok;
     return ok;
   });
@@ -159,6 +171,8 @@ bool DoPreferences(const std::function<bool(PreferencesVesk& copie)>& fenetre) {
     VeskPref = copie;
     // The field is shown by a text control: keep it terminated whatever the window did.
     VeskPref.nomPlugInPhotoshop[kTailleNomPlugIn - 1] = '\0';
+    VeskPref.lanceurJava[kTailleCheminLecture - 1] = '\0';
+    VeskPref.jarLecture[kTailleCheminLecture - 1] = '\0';
   }
   SauvePreferences();
   return confirme;

@@ -20,6 +20,8 @@ inline constexpr const char* kNomFichierPreferences = "VeskPref.cfg";
 inline constexpr const char* kNomFichierPalettes = "OrvellaPalettes.cfg";
 /// Size of the plug-in name field, terminating zero included.
 inline constexpr int kTailleNomPlugIn = 256;
+/// Size of the playback tool's fields (launcher program and jar path), terminating zero included.
+inline constexpr int kTailleCheminLecture = 512;
 
 /// The user's preferences.
 struct PreferencesVesk {
@@ -41,6 +43,10 @@ struct PreferencesVesk {
   int16_t couleurNoteModifiee = 0;
   int16_t couleurNoteSupprimee = 0;
   int16_t couleurAire = 0;
+  // Playback tool: the Java launcher ("" for "java") and the jar ("" for "OrvellaScan.jar" in the
+  // application folder). Written to the file only when set ("LanceurJava", "JarLecture", quoted).
+  char lanceurJava[kTailleCheminLecture] = {};
+  char jarLecture[kTailleCheminLecture] = {};
 };
 
 extern PreferencesVesk VeskPref;

@@ -4,38 +4,11 @@
 
 #include <string>
 
-#include "engine/storage/Offscreen.h"
-#include "engine/project/ListeScan.h"
-#include "engine/storage/Path.h"
-#include "support/TestSupport.h"
-#include "toolbox/BmpWriter.h"
-#include "toolbox/Folders.h"
+#include "ProjetTestSupport.h"
 
 namespace {
 
-class ListeScanTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    InitCouleurs();
-    ASSERT_TRUE(InitChemins());
-    LibereListeFichierScan();
-  }
-  void TearDown() override { LibereListeFichierScan(); }
-
-  /// Writes a small white page named `nom` into `dossier`.
-  static void EcritPage(const std::string& dossier, const std::string& nom) {
-    OffscreenPtr page = CreeOffscreen(64, 48, 8);
-    EraseSurface(*page, idxCouleurBlanc);
-    ASSERT_TRUE(WriteBmp8(JoinPath(dossier, nom), *page));
-    DisposeOffscreen(&page);
-  }
-
-  static bool Ajoute(const std::string& dossier, const std::string& nom) {
-    return AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
-  }
-
-  AlertRecorder alertes_;
-};
+using ListeScanTest = ProjetTest;
 
 TEST_F(ListeScanTest, ExtensionIsReplacedOrAdded) {
   const struct {

@@ -1,0 +1,558 @@
+// orvella-scan project new|add|remove|show|set|config|area ...
+//
+// Works on scan project files (.fsf): the page list with each page's preparation settings and
+// command areas, and the recognition configuration. Pages and areas are numbered from 1 as the
+// user sees them. A command that changes the project saves it only when the whole change
+// succeeded; the file is written to a temporary name and renamed, so a failure leaves it as it was.
+// A project file that could be read only in part is shown but never changed (saving it would lose
+// the rest). Exit codes: 0 success; 1 the change could not be saved; 2 bad usage or an unreadable
+// project or image.
+#include <strings.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "app/Commands.h"
+#include "app/PreparePage.h"
+#include "engine/driver/Main.h"
+#include "engine/frame/ConfigCalcul.h"
+#include "engine/project/AireCommande.h"
+#include "engine/project/ListeScan.h"
+#include "engine/records/Sonata.h"
+#include "engine/storage/Path.h"
+#include "engine/storage/TagFile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+/// Width of the page list's thumbnails the command line reports heights for.
+constexpr int16_t kLargeurIconesCommande = 64;
+
+struct OptionsProjet {
+  std::string projet;
+  std::vector<std::string> images;
+  std::string page;
+  std::string index;
+  // set
+  std::string rotation, inversion, seuil, marges, poussiere;
+  // config
+  std::string cle, valeur;
+  // area add
+  std::vector<std::string> aire;
+  bool json = false;
+};
+
+int Erreur(int code, const std::string& message) {
+  std::fprintf(stderr, "orvella-scan: project: %s\n", message.c_str());
+  return code;
+}
+
+fs::path Absolu(const std::string& chemin) {
+  std::error_code erreur;
+  const fs::path absolu = fs::absolute(chemin, erreur);
+  return erreur ? fs::path(chemin) : absolu.lexically_normal();
+}
+
+/// `texte` as a whole decimal number in [minimum, maximum].
+bool LitNombre(const std::string& texte, long minimum, long maximum, long& valeur) {
+  if (texte.empty()) return false;
+  char* fin = nullptr;
+  errno = 0;
+  const long lu = std::strtol(texte.c_str(), &fin, 10);
+  if (fin == texte.c_str() || *fin != '\0' || errno == ERANGE || lu < minimum || lu > maximum) return false;
+  valeur = lu;
+  return true;
+}
+
+/// Starts the program for the command and ends it on every path.
+class SessionProjet {
+ public:
+  SessionProjet() : demarre_(DemarreOrvellaScan()) { FixeLargeurIcones(kLargeurIconesCommande); }
+  ~SessionProjet() { TermineOrvellaScan(); }
+  SessionProjet(const SessionProjet&) = delete;
+  SessionProjet& operator=(const SessionProjet&) = delete;
+  bool demarre() const { return demarre_; }
+
+ private:
+  bool demarre_;
+};
+
+/// Loads the project named on the command line. \return 0, or the exit code after its message.
+int ChargeProjet(const std::string& projet, bool pourModifier) {
+  const fs::path chemin = Absolu(projet);
+  std::error_code erreur;
+  if (!fs::is_regular_file(chemin, erreur)) return Erreur(2, "cannot read '" + projet + "': no such project file");
+  if (access(chemin.c_str(), R_OK) != 0) return Erreur(2, "cannot read '" + projet + "': not readable");
+  const std::string dossier = chemin.parent_path().string();
+  const std::string nom = chemin.filename().string();
+  if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
+    return Erreur(2, "cannot read '" + projet + "' as a project");
+  }
+  if (pourModifier && !ProblemesLectureProjet().empty()) {
+    return Erreur(2, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
+  }
+  return 0;
+}
+
+/// Saves the loaded project. \return 0, or 1 after its message.
+int Sauve(const std::string& projet) {
+  FixeListeModifie();
+  if (!SauveListeFichierScan(false)) return Erreur(1, "cannot save '" + projet + "'; the file is unchanged");
+  return 0;
+}
+
+/// Page `texte` (from 1) of the loaded project as an index, or -1 after the message.
+int16_t IndexPage(const std::string& texte) {
+  long numero = 0;
+  if (!LitNombre(texte, 1, listeFichiers.nbFichiers, numero)) {
+    Erreur(2, "no page '" + texte + "' in the project (" + std::to_string(listeFichiers.nbFichiers) + " pages)");
+    return -1;
+  }
+  return static_cast<int16_t>(numero - 1);
+}
+
+/// Adds the images to the loaded project. \return 0, or 2 after the message naming the image.
+int AjouteImages(const std::vector<std::string>& images) {
+  for (const std::string& image : images) {
+    const fs::path chemin = Absolu(image);
+    std::error_code erreur;
+    if (!fs::is_regular_file(chemin, erreur) || access(chemin.c_str(), R_OK) != 0) {
+      return Erreur(2, "cannot read page image '" + image + "'");
+    }
+    const std::string dossier = chemin.parent_path().string();
+    const std::string nom = chemin.filename().string();
+    const int16_t avant = listeFichiers.nbFichiers;
+    AlertesRetenues alertes;
+    const bool charge =
+        AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
+    if (!charge && listeFichiers.nbFichiers == avant) {
+      const std::string raison = alertes.Texte();
+      return Erreur(2, "cannot add '" + image + "'" + (raison.empty() ? "" : ": " + raison));
+    }
+    if (!charge) {
+      const std::string raison = alertes.Texte();
+      return Erreur(2, "cannot read page image '" + image + "'" + (raison.empty() ? "" : ": " + raison));
+    }
+    alertes.Relache();
+  }
+  return 0;
+}
+
+// ---- Configuration fields, by the tag names of the file ----
+
+/// The configuration block of `config` as (tag, value) pairs, in file order.
+std::vector<std::pair<std::string, long>> ChampsConfig(const ConfigCalcul& config) {
+  std::vector<std::pair<std::string, long>> champs;
+  char* tampon = nullptr;
+  size_t taille = 0;
+  std::FILE* flux = open_memstream(&tampon, &taille);
+  if (flux == nullptr) return champs;
+  std::FILE* precedent = TagSetFile(flux);
+  SauveConfigCalculDocument(config);
+  TagSetFile(precedent);
+  std::fclose(flux);
+  const std::string texte(tampon, taille);
+  std::free(tampon);
+  std::FILE* lecture = fmemopen(const_cast<char*>(texte.data()), texte.size(), "rb");
+  if (lecture == nullptr) return champs;
+  precedent = TagSetFile(lecture);
+  char mot[kTailleMotTag + 1];
+  while (TagReadMotScan(mot, kTailleMotTag) && mot[0] != '\0') {
+    const std::string tag = mot;
+    if (tag == "DebutConfig") continue;
+    if (tag == "FinConfig") break;
+    champs.emplace_back(tag, TagReadLong());
+  }
+  TagSetFile(precedent);
+  std::fclose(lecture);
+  return champs;
+}
+
+long ValeurConfig(const ConfigCalcul& config, const std::string& cle) {
+  for (const auto& [tag, valeur] : ChampsConfig(config)) {
+    if (tag == cle) return valeur;
+  }
+  return std::numeric_limits<long>::min();
+}
+
+/// Sets field `cle` of `config` through the configuration reader. False when the value does not
+/// fit the field (the reader keeps a byte field's low byte only).
+bool FixeConfig(ConfigCalcul& config, const std::string& cle, long valeur) {
+  std::string texte = std::to_string(valeur) + " ";
+  std::FILE* flux = fmemopen(texte.data(), texte.size(), "rb");
+  if (flux == nullptr) return false;
+  ConfigCalcul essai = config;
+  std::FILE* precedent = TagSetFile(flux);
+  LitTagConfigCalcul(cle.c_str(), &essai);
+  TagSetFile(precedent);
+  std::fclose(flux);
+  if (ValeurConfig(essai, cle) != valeur) return false;
+  config = essai;
+  return true;
+}
+
+// ---- Text and JSON of a project ----
+
+const char* TexteInversion(int16_t inversion) {
+  return inversion < 0 ? "auto" : (inversion ? "on" : "off");
+}
+
+const char* TexteCommande(int16_t commande) {
+  switch (commande) {
+    case CMD_ERASE: return "erase";
+    case CMD_CARACTERE: return "char";
+    default: return "none";
+  }
+}
+
+nlohmann::ordered_json AiresEnJson(const FichierScan& page) {
+  nlohmann::ordered_json aires = nlohmann::ordered_json::array();
+  for (int16_t a = 0; a < NombreAiresCommande(page); ++a) {
+    const AireCommande aire = TabAiresCommande(page)[a];
+    nlohmann::ordered_json entree = {{"index", a + 1},       {"command", TexteCommande(aire.commande)},
+                             {"top", aire.aire.top}, {"left", aire.aire.left},
+                             {"bottom", aire.aire.bottom}, {"right", aire.aire.right}};
+    if (aire.commande == CMD_CARACTERE) {
+      entree["code"] = aire.param;
+      entree["name"] = NomCaractere(static_cast<int16_t>(aire.param));
+    }
+    aires.push_back(entree);
+  }
+  return aires;
+}
+
+nlohmann::ordered_json ProjetEnJson(const std::string& projet) {
+  nlohmann::ordered_json config = nlohmann::ordered_json::object();
+  for (const auto& [tag, valeur] : ChampsConfig(listeFichiers.configCalcul)) config[tag] = valeur;
+  nlohmann::ordered_json pages = nlohmann::ordered_json::array();
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
+    const FichierScan& page = EntreeFichierScan(i);
+    const bool taille = page.tx > 0 && page.ty > 0;
+    nlohmann::ordered_json entree = {
+        {"index", i + 1},
+        {"file", page.nom},
+        {"folder", page.libPath},
+        {"width", taille ? nlohmann::ordered_json(page.tx) : nlohmann::ordered_json()},
+        {"height", taille ? nlohmann::ordered_json(page.ty) : nlohmann::ordered_json()},
+        {"rotate", page.nbRotations},
+        {"invert", TexteInversion(page.inverseVideo)},
+        {"threshold", page.isSeuillage ? nlohmann::ordered_json(page.seuil) : nlohmann::ordered_json()},
+        {"margins", page.mangeMarge != 0},
+        {"dust", page.depoussiere ? nlohmann::ordered_json(page.niveauMangePoussiere) : nlohmann::ordered_json()},
+        {"quality", page.qualite.calculee ? nlohmann::ordered_json(page.qualite.noteGenerale) : nlohmann::ordered_json()},
+        {"thumbnail", {{"width", LargeurIcones()}, {"height", page.hauteurIcone}}},
+        {"areas", AiresEnJson(page)},
+    };
+    pages.push_back(entree);
+  }
+  return {{"project", projet},
+          {"current", listeFichiers.numPage >= 0 ? nlohmann::ordered_json(listeFichiers.numPage + 1) : nlohmann::ordered_json()},
+          {"pagesProcessed", listeFichiers.nbPagesTraitesTotal},
+          {"processingTicks", listeFichiers.dureeTraitementTotal},
+          {"key", listeFichiers.tonalite},
+          {"config", config},
+          {"pages", pages}};
+}
+
+void AfficheTexte(const nlohmann::ordered_json& j) {
+  std::printf("project: %s\n", j["project"].get<std::string>().c_str());
+  std::printf("pages: %zu", j["pages"].size());
+  if (!j["current"].is_null()) std::printf(" (current %d)", j["current"].get<int>());
+  std::printf("\nkey: %d\n", j["key"].get<int>());
+  std::printf("config:");
+  for (const auto& [cle, valeur] : j["config"].items()) std::printf(" %s=%ld", cle.c_str(), valeur.get<long>());
+  std::printf("\n");
+  for (const auto& page : j["pages"]) {
+    std::printf("page %d: %s in %s\n", page["index"].get<int>(), page["file"].get<std::string>().c_str(),
+                page["folder"].get<std::string>().c_str());
+    if (page["width"].is_null()) {
+      std::printf("  size: unknown (image not readable)\n");
+    } else {
+      std::printf("  size: %d x %d\n", page["width"].get<int>(), page["height"].get<int>());
+    }
+    std::printf("  rotate %d, invert %s, threshold %s, margins %s, dust %s\n", page["rotate"].get<int>(),
+                page["invert"].get<std::string>().c_str(),
+                page["threshold"].is_null() ? "off" : std::to_string(page["threshold"].get<long>()).c_str(),
+                page["margins"].get<bool>() ? "on" : "off",
+                page["dust"].is_null() ? "off" : std::to_string(page["dust"].get<int>()).c_str());
+    std::printf("  quality: %s\n",
+                page["quality"].is_null() ? "not computed" : std::to_string(page["quality"].get<int>()).c_str());
+    std::printf("  thumbnail: %d x %d\n", page["thumbnail"]["width"].get<int>(), page["thumbnail"]["height"].get<int>());
+    for (const auto& aire : page["areas"]) {
+      std::printf("  area %d: %s", aire["index"].get<int>(), aire["command"].get<std::string>().c_str());
+      if (aire.contains("code")) {
+        const std::string nom = aire["name"].get<std::string>();
+        std::printf(" %ld%s%s%s", aire["code"].get<long>(), nom.empty() ? "" : " (", nom.c_str(), nom.empty() ? "" : ")");
+      }
+      std::printf(", top %d, left %d, bottom %d, right %d\n", aire["top"].get<int>(), aire["left"].get<int>(),
+                  aire["bottom"].get<int>(), aire["right"].get<int>());
+    }
+  }
+}
+
+// ---- Commands ----
+
+int New(const OptionsProjet& o) {
+  const fs::path chemin = Absolu(o.projet);
+  std::error_code erreur;
+  if (fs::exists(chemin, erreur)) return Erreur(2, "'" + o.projet + "' exists already");
+  if (!fs::is_directory(chemin.parent_path(), erreur)) return Erreur(2, "cannot write '" + o.projet + "': its folder does not exist");
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  LibereListeFichierScan();
+  if (!FixeEmplacementProjet(chemin.parent_path().string(), chemin.filename().string())) {
+    return Erreur(2, "cannot use '" + o.projet + "' as a project file name");
+  }
+  if (const int code = AjouteImages(o.images); code != 0) return code;
+  return Sauve(o.projet);
+}
+
+int Add(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  if (const int code = AjouteImages(o.images); code != 0) return code;
+  return Sauve(o.projet);
+}
+
+int Remove(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  const int16_t index = IndexPage(o.page);
+  if (index < 0) return 2;
+  ChangeScanCourantListe(index, false);
+  if (!SupprimePageEdite()) return Erreur(1, "page " + o.page + " could not be removed");
+  return Sauve(o.projet);
+}
+
+int Show(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
+  // Each page is prepared once to know its size and thumbnail height, then the current page again.
+  // Preparing decides an automatic inversion: the settings shown are those of the file.
+  std::vector<int16_t> inversions;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) inversions.push_back(EntreeFichierScan(i).inverseVideo);
+  const int16_t courante = listeFichiers.numPage;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
+    ChangeScanCourantListe(i, false);
+    RecalculeIcone();
+  }
+  ChangeScanCourantListe(courante, false);
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).inverseVideo = inversions[i];
+  const nlohmann::ordered_json j = ProjetEnJson(Absolu(o.projet).string());
+  if (o.json) {
+    std::printf("%s\n", j.dump(2).c_str());
+  } else {
+    AfficheTexte(j);
+  }
+  return 0;
+}
+
+int Set(const OptionsProjet& o) {
+  // Every value is checked before anything changes.
+  long rotation = -1;
+  if (!o.rotation.empty() && !LitNombre(o.rotation, 0, 3, rotation)) {
+    return Erreur(2, "--rotate takes a number of quarter turns clockwise, 0 to 3");
+  }
+  int inversion = -2;
+  if (o.inversion == "auto") inversion = -1;
+  else if (o.inversion == "on") inversion = 1;
+  else if (o.inversion == "off") inversion = 0;
+  else if (!o.inversion.empty()) return Erreur(2, "--invert takes auto, on or off");
+  long seuil = -1;
+  if (!o.seuil.empty() && o.seuil != "off" && !LitNombre(o.seuil, 0, 3 * 65535, seuil)) {
+    return Erreur(2, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
+  }
+  if (!o.marges.empty() && o.marges != "on" && o.marges != "off") return Erreur(2, "--margins takes on or off");
+  long poussiere = -1;
+  if (!o.poussiere.empty() && o.poussiere != "off" && !LitNombre(o.poussiere, 1, 1000, poussiere)) {
+    return Erreur(2, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
+  }
+
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  const int16_t index = IndexPage(o.page);
+  if (index < 0) return 2;
+  FichierScan& page = EntreeFichierScan(index);
+  if (rotation >= 0) page.nbRotations = static_cast<int16_t>(rotation);
+  if (inversion != -2) page.inverseVideo = static_cast<int16_t>(inversion);
+  if (o.seuil == "off") page.isSeuillage = 0;
+  if (seuil >= 0) {
+    page.isSeuillage = 1;
+    page.seuil = static_cast<int32_t>(seuil);
+  }
+  if (!o.marges.empty()) page.mangeMarge = o.marges == "on" ? 1 : 0;
+  if (o.poussiere == "off") page.depoussiere = 0;
+  if (poussiere > 0) {
+    page.depoussiere = 1;
+    page.niveauMangePoussiere = static_cast<int16_t>(poussiere);
+  }
+  return Sauve(o.projet);
+}
+
+int Config(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  const auto champs = ChampsConfig(listeFichiers.configCalcul);
+  bool connu = false;
+  std::string cles;
+  for (const auto& [tag, valeur] : champs) {
+    connu = connu || tag == o.cle;
+    cles += (cles.empty() ? "" : ", ") + tag;
+  }
+  if (!connu) return Erreur(2, "no configuration field '" + o.cle + "'; the fields are " + cles);
+  long valeur = 0;
+  if (!LitNombre(o.valeur, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), valeur) ||
+      !FixeConfig(listeFichiers.configCalcul, o.cle, valeur)) {
+    return Erreur(2, "'" + o.valeur + "' does not fit the field " + o.cle);
+  }
+  return Sauve(o.projet);
+}
+
+/// Prefix of the character names, which may be left out on the command line.
+constexpr const char* kPrefixeNom = "SONATA_";
+
+/// A character code given as a number or by its name (SONATA_CLE_SOL or CLE_SOL, letter case aside).
+bool LitCodeCaractere(const std::string& texte, long& code) {
+  if (LitNombre(texte, 0, std::numeric_limits<int16_t>::max(), code)) return true;
+  for (long c = 0; c <= std::numeric_limits<int16_t>::max(); ++c) {
+    const char* nom = NomCaractere(static_cast<int16_t>(c));
+    if (nom[0] == '\0') continue;
+    const char* court = strncmp(nom, kPrefixeNom, std::strlen(kPrefixeNom)) == 0 ? nom + std::strlen(kPrefixeNom) : nom;
+    if (strcasecmp(nom, texte.c_str()) == 0 || strcasecmp(court, texte.c_str()) == 0) {
+      code = c;
+      return true;
+    }
+  }
+  return false;
+}
+
+int AreaAdd(const OptionsProjet& o) {
+  const std::vector<std::string>& v = o.aire;
+  const bool caractere = !v.empty() && v[0] == "char";
+  if (v.empty() || (v[0] != "erase" && !caractere) || v.size() != (caractere ? 6u : 5u)) {
+    return Erreur(2, "area add takes erase TOP LEFT BOTTOM RIGHT or char CODE TOP LEFT BOTTOM RIGHT");
+  }
+  long code = 0;
+  if (caractere && !LitCodeCaractere(v[1], code)) return Erreur(2, "'" + v[1] + "' is no character code");
+  long cote[4] = {};
+  const size_t premier = caractere ? 2 : 1;
+  for (size_t i = 0; i < 4; ++i) {
+    if (!LitNombre(v[premier + i], std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), cote[i])) {
+      return Erreur(2, "'" + v[premier + i] + "' is no pixel coordinate");
+    }
+  }
+  if (cote[2] <= cote[0] || cote[3] <= cote[1]) return Erreur(2, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
+
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code2 = ChargeProjet(o.projet, true); code2 != 0) return code2;
+  const int16_t index = IndexPage(o.page);
+  if (index < 0) return 2;
+  ChangeScanCourantListe(index, false);
+  const Point coin1{static_cast<int16_t>(cote[0]), static_cast<int16_t>(cote[1])};
+  const Point coin2{static_cast<int16_t>(cote[2]), static_cast<int16_t>(cote[3])};
+  if (!AjouteAireCommandeCourante(coin1, coin2, caractere ? CMD_CARACTERE : CMD_ERASE, static_cast<int32_t>(code))) {
+    return Erreur(1, "the area could not be added");
+  }
+  return Sauve(o.projet);
+}
+
+int AreaRemove(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  const int16_t index = IndexPage(o.page);
+  if (index < 0) return 2;
+  ChangeScanCourantListe(index, false);
+  long numero = 0;
+  const int16_t nbAires = NombreAiresCommande(EntreeFichierScan(index));
+  if (!LitNombre(o.index, 1, nbAires, numero)) {
+    return Erreur(2, "page " + o.page + " has no area '" + o.index + "' (" + std::to_string(nbAires) + " areas)");
+  }
+  if (!DeleteAireCommande(static_cast<int16_t>(numero - 1))) return Erreur(1, "the area could not be removed");
+  return Sauve(o.projet);
+}
+
+using Execution = int (*)(const OptionsProjet&);
+
+void Branche(CLI::App* commande, const std::shared_ptr<OptionsProjet>& options, Execution execution, int& exitCode) {
+  commande->callback([options, execution, &exitCode]() { exitCode = execution(*options); });
+}
+
+}  // namespace
+
+void AddProjectCommand(CLI::App& app, int& exitCode) {
+  auto* projet = app.add_subcommand("project", "Create, change and show scan projects (.fsf)");
+  projet->require_subcommand(1);
+  auto o = std::make_shared<OptionsProjet>();
+  const char* aideProjet = "scan project file (.fsf)";
+
+  auto* creer = projet->add_subcommand("new", "Create a project, with page images in order");
+  creer->add_option("PROJECT", o->projet, aideProjet)->required();
+  creer->add_option("IMAGE", o->images, "page images (BMP, TIFF, PICT)");
+  Branche(creer, o, New, exitCode);
+
+  auto* ajouter = projet->add_subcommand("add", "Add page images (an image already in the project is left as is)");
+  ajouter->add_option("PROJECT", o->projet, aideProjet)->required();
+  ajouter->add_option("IMAGE", o->images, "page images")->required();
+  Branche(ajouter, o, Add, exitCode);
+
+  auto* retirer = projet->add_subcommand("remove", "Remove a page");
+  retirer->add_option("PROJECT", o->projet, aideProjet)->required();
+  retirer->add_option("PAGE", o->page, "page number, from 1")->required();
+  Branche(retirer, o, Remove, exitCode);
+
+  auto* montrer = projet->add_subcommand("show", "Show the pages with their settings, quality, areas and thumbnail size");
+  montrer->add_option("PROJECT", o->projet, aideProjet)->required();
+  montrer->add_flag("--json", o->json, "print one JSON object");
+  Branche(montrer, o, Show, exitCode);
+
+  auto* regler = projet->add_subcommand("set", "Change the preparation settings of a page");
+  regler->add_option("PROJECT", o->projet, aideProjet)->required();
+  regler->add_option("PAGE", o->page, "page number, from 1")->required();
+  regler->add_option("--rotate", o->rotation, "quarter turns clockwise: 0, 1, 2 or 3");
+  regler->add_option("--invert", o->inversion, "auto (decided from the page), on or off");
+  regler->add_option("--threshold", o->seuil, "off, or the red + green + blue sum under which a pixel is black");
+  regler->add_option("--margins", o->marges, "remove dark page margins: on or off");
+  regler->add_option("--dust", o->poussiere, "off, or the largest speck removed in pixels");
+  Branche(regler, o, Set, exitCode);
+
+  auto* configurer = projet->add_subcommand("config", "Set a recognition configuration field by its file tag name");
+  configurer->add_option("PROJECT", o->projet, aideProjet)->required();
+  configurer->add_option("KEY", o->cle, "field tag, e.g. ModeArmature, RechercherClef, AutoriserTuplets")->required();
+  configurer->add_option("VALUE", o->valeur, "whole number")->required();
+  Branche(configurer, o, Config, exitCode);
+
+  auto* aire = projet->add_subcommand("area", "Add or remove a command area of a page");
+  aire->require_subcommand(1);
+  auto* aireAjoute = aire->add_subcommand("add", "Add an erase area or a forced-character area");
+  aireAjoute->add_option("PROJECT", o->projet, aideProjet)->required();
+  aireAjoute->add_option("PAGE", o->page, "page number, from 1")->required();
+  aireAjoute->add_option("AREA", o->aire, "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; "
+                                    "put -- before them when a value is negative)")
+      ->required()
+      ->allow_extra_args();
+  Branche(aireAjoute, o, AreaAdd, exitCode);
+  auto* aireRetire = aire->add_subcommand("remove", "Remove a command area");
+  aireRetire->add_option("PROJECT", o->projet, aideProjet)->required();
+  aireRetire->add_option("PAGE", o->page, "page number, from 1")->required();
+  aireRetire->add_option("INDEX", o->index, "area number on the page, from 1")->required();
+  Branche(aireRetire, o, AreaRemove, exitCode);
+}
