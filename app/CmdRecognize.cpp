@@ -237,23 +237,39 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   fs::remove(sxf, erreur);
 
   const bool calcule = DoCommandeCalculeDocument();
-  if (interruptionDemandee) return Erreur(1, "interrupted");
+  // From here on, a failure leaves neither the score exchange file nor a MusicXML file behind.
+  auto echec = [&](const std::string& message) {
+    fs::remove(sxf, erreur);
+    return Erreur(1, message);
+  };
+  if (interruptionDemandee) return echec("interrupted");
   if (!calcule) {
     const std::string& raison = status.derniereErreur();
-    return Erreur(1, "recognition failed" + (raison.empty() ? std::string() : " (" + raison + ")") +
-                         "; no MusicXML written");
+    return echec("recognition failed" + (raison.empty() ? std::string() : " (" + raison + ")") +
+                 "; no MusicXML written");
   }
-
   if (!fs::exists(sxf, erreur)) {
-    return Erreur(1, "the driver ran on " + std::to_string(listeFichiers.nbFichiers) +
-                         " page(s), but no score was produced: score formatting is not built yet, so no MusicXML "
-                         "was written");
+    return echec("no score was produced from " + std::to_string(listeFichiers.nbFichiers) +
+                 " page(s); no MusicXML written");
+  }
+  // The MusicXML is written beside its destination and put in place only once it is whole.
+  const fs::path provisoire = sortie.parent_path() / ("." + sortie.filename().string() + ".part");
+  const int resultat = Scorebridge(sxf.c_str(), provisoire.c_str());
+  if (resultat != 1 || interruptionDemandee) {
+    fs::remove(provisoire, erreur);
+    return echec(interruptionDemandee ? "interrupted"
+                                      : "converting the score to MusicXML failed (code " + std::to_string(resultat) +
+                                            "); no MusicXML written");
   }
   if (!sortieSxf.empty() && !fs::copy_file(sxf, sortieSxf, fs::copy_options::overwrite_existing, erreur)) {
-    return Erreur(1, "cannot write '" + sortieSxf.string() + "': " + erreur.message());
+    fs::remove(provisoire, erreur);
+    return Erreur(1, "cannot write '" + sortieSxf.string() + "': " + erreur.message() + "; no MusicXML written");
   }
-  const int resultat = Scorebridge(sxf.c_str(), sortie.c_str());
-  if (resultat != 1) return Erreur(1, "converting the score to MusicXML failed (code " + std::to_string(resultat) + ")");
+  fs::rename(provisoire, sortie, erreur);
+  if (erreur) {
+    fs::remove(provisoire, erreur);
+    return Erreur(1, "cannot write '" + sortie.string() + "'");
+  }
   return 0;
 }
 

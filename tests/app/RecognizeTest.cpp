@@ -4,7 +4,9 @@
 
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/storage/Offscreen.h"
@@ -109,6 +111,63 @@ TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {
   // One line naming the problem; no progress bar since stderr is not a terminal.
   EXPECT_EQ(Lignes(execution.erreurs), 1) << execution.erreurs;
   EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+}
+
+/// A page of `largeur` x `hauteur` drawn by `dessin` (which sets pixels black), written as a BMP.
+template <typename Dessin>
+std::string PageDessinee(const std::string& chemin, int16_t largeur, int16_t hauteur, Dessin dessin) {
+  InitCouleurs();
+  OffscreenPtr page = CreeOffscreen(largeur, hauteur, 8);
+  EraseSurface(*page, idxCouleurBlanc);
+  for (int y = 0; y < hauteur; ++y) {
+    for (int x = 0; x < largeur; ++x) {
+      if (dessin(x, y)) page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = idxCouleurNoir;
+    }
+  }
+  EXPECT_TRUE(WriteBmp8(chemin, *page));
+  DisposeOffscreen(&page);
+  return chemin;
+}
+
+TEST(RecognizeCommand, PagesWithoutMusicFailAndLeaveNoScoreBehind) {
+  struct Cas {
+    const char* nom;
+    int16_t largeur, hauteur;
+    bool (*dessin)(int x, int y);
+  };
+  const Cas cas[] = {
+      {"one-pixel", 1, 1, [](int, int) { return true; }},
+      {"noise", 800, 600, [](int x, int y) { return ((x * 7919 + y * 104729) ^ (x * y)) % 3 == 0; }},
+      // Lines of words: blocks of strokes a text page shows.
+      {"text", 1000, 700,
+       [](int x, int y) { return y > 60 && (y - 60) % 50 < 14 && x > 60 && x < 900 && x % 70 < 55 && (x / 4 + y / 3) % 3; }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    const std::string dossier = MakeTestFolder(std::string("sans-musique-") + c.nom);
+    const std::string page = PageDessinee(JoinPath(dossier, "page.bmp"), c.largeur, c.hauteur, c.dessin);
+    const Execution execution = Lance("recognize '" + page + "' -o '" + dossier + "/out.musicxml' --sxf '" + dossier +
+                                      "/out.sxf'");
+    EXPECT_EQ(execution.code, 1);
+    EXPECT_NE(execution.erreurs.find("no MusicXML written"), std::string::npos) << execution.erreurs;
+    EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+    EXPECT_FALSE(FileExists(JoinPath(dossier, ".out.musicxml.part")));
+    EXPECT_FALSE(FileExists(JoinPath(dossier, "out.sxf")));
+  }
+}
+
+TEST(RecognizeCommand, AProjectWhosePageImagesVanishedFailsWithoutAScore) {
+  const std::string dossier = MakeTestFolder("projet-disparu");
+  const std::string page = JoinPath(dossier, "page.bmp");
+  std::filesystem::copy_file(std::string(ORVELLA_SOURCE_DIR) + "/samples/c-major-scale.bmp", page);
+  ASSERT_EQ(Lance("project new '" + dossier + "/p.fsf' '" + page + "'").code, 0);
+  ASSERT_EQ(std::remove(page.c_str()), 0);
+  const Execution execution =
+      Lance("recognize '" + dossier + "/p.fsf' -o '" + dossier + "/out.musicxml' --sxf '" + dossier + "/out.sxf'");
+  EXPECT_NE(execution.code, 0);
+  EXPECT_NE(execution.erreurs.find("page.bmp"), std::string::npos) << execution.erreurs;
+  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.musicxml")));
+  EXPECT_FALSE(FileExists(JoinPath(dossier, "out.sxf")));
 }
 
 }  // namespace
