@@ -163,12 +163,32 @@ struct EnVigueur {
   int16_t diviseur = 4;
 };
 
+/// True when the converter takes the note's stem as going up (the two voices of a chord part on it).
+bool QueueMontante(const NoteMiseEnForme& note) { return note.posQueue == 1; }
+
+/// Duration written for note i: a chord is one duration in one voice, so the notes of its chord
+/// that the converter keeps in the same voice (same stem direction) are written with the shortest
+/// duration among them, the one the measure's time counts.
+int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
+  int16_t debut = i;
+  while (debut > 0 && EstMemeAccord(notes[debut - 1], notes[debut])) --debut;
+  int16_t fin = static_cast<int16_t>(i + 1);
+  while (fin < nbNotes && EstMemeAccord(notes[fin - 1], notes[fin])) ++fin;
+  int32_t duree = notes[i].duree;
+  for (int16_t j = debut; j < fin; ++j) {
+    if (notes[j].duree > 0 && notes[j].duree < duree && QueueMontante(notes[j]) == QueueMontante(notes[i])) {
+      duree = notes[j].duree;
+    }
+  }
+  return duree;
+}
+
 bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle) {
   const NoteMiseEnForme& note = notes[i];
   const int16_t numero = static_cast<int16_t>(i + 1);
   const int16_t base = BaseHauteurClef(typeCle);
   bool ok = TagIncTabShort("DebutNote", numero);
-  ok = ok && TagWriteLongTag("DureeNote", note.duree);
+  ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
   ok = ok && TagWriteLongTag("PosNote", debut);
   if (note.tuplet > 1) ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
   if (note.isSilence) {

@@ -304,6 +304,23 @@ TEST_F(SxfTest, ChordsShareTheirStart) {
   }
 }
 
+// A chord in one voice has one duration: its notes on a stem of the same direction are written
+// with the shortest of them; a note the converter puts in the other voice keeps its own.
+TEST_F(SxfTest, NotesOfAChordInOneVoiceShareItsShortestDuration) {
+  const std::string notes = Note(1, 0, 0, 100, "Ronde", {"QueueNormale"}, -3) +
+                            Note(2, 0, 0, 100, "Noire", {"QueueNormale"}, 6) +
+                            Note(3, 0, 1, 200, "Blanche", {"QueueBasse"}, 8) +
+                            Note(4, 0, 1, 200, "Noire", {"QueueNormale"}, 2) +
+                            Note(5, 0, 2, 300, "Blanche", {"QueueNormale"}, 4);
+  const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 404"}, TabMesures(1), notes)), 1, 1);
+  const long durees[] = {40320, 40320, 80640, 40320, 80640};
+  for (int n = 1; n <= 5; ++n) {
+    const std::string note =
+        BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
+    EXPECT_NE(note.find("DureeNote " + std::to_string(durees[n - 1]) + " "), std::string::npos) << n << note;
+  }
+}
+
 // "Accroche" joins a chord to the next only when both carry the same beam.
 TEST_F(SxfTest, BeamsJoinOnlyWithinOneBeam) {
   auto croches = [](const std::vector<int>& beams) {
