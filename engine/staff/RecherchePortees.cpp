@@ -310,9 +310,13 @@ int16_t EvalueHorizontalitePortees() { return EvalueHorizontalitePortees(pageSca
 
 // ---- Stages of the search ----
 
-float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int32_t* compteursBlancs,
-                           int seuilSerie) {
-  const Rect aire{0, 0, image.hauteur, image.largeur};
+namespace {
+
+/// AnalyseColonnePortee on column x given as its pixel of row 0 and the step from one row to the
+/// next, over `hauteur` rows.
+float AnalyseColonne(const uint8_t* colonne, ptrdiff_t pas, int16_t hauteur, PageScan& page, int16_t x,
+                     int32_t* compteursBlancs, int seuilSerie) {
+  const Rect aire{0, 0, hauteur, 0};
   int64_t sommeEpaisseurs = 0;
   int nbTraitsFins = 0;
   bool manqueMemoire = false;
@@ -337,8 +341,8 @@ float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int
 
   bool noir = false;
   int longueur = 0;
-  const uint8_t* p = image.Ligne(aire.top + 1) + x;
-  for (int y = aire.top + 1; y < aire.bottom; ++y, p += image.rowBytes) {
+  const uint8_t* p = colonne + (aire.top + 1) * pas;
+  for (int y = aire.top + 1; y < aire.bottom; ++y, p += pas) {
     const bool pixelNoir = *p == idxCouleurNoir;
     if (pixelNoir == noir) {
       ++longueur;
@@ -381,6 +385,13 @@ float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int
   ferme();
   if (manqueMemoire) return -1.0f;
   return nbTraitsFins > 0 ? static_cast<float>(sommeEpaisseurs) / static_cast<float>(nbTraitsFins) : 0.0f;
+}
+
+}  // namespace
+
+float AnalyseColonnePortee(const VueImage& image, PageScan& page, int16_t x, int32_t* compteursBlancs,
+                           int seuilSerie) {
+  return AnalyseColonne(image.Ligne(0) + x, image.rowBytes, image.hauteur, page, x, compteursBlancs, seuilSerie);
 }
 
 bool RechercheBandesPortees(PageScan& page, const int32_t* profil, int16_t hauteur, int32_t seuil) {
@@ -631,14 +642,31 @@ int16_t RecherchePortees(const VueImage& image, PageScan& page, const ParamCalcu
   const int seuilSerie = static_cast<int>(param.RecherchePorteeNbTransitions);
   double sommeEpaisseurs = 0.0;
   int nbColonnes = 0;
-  for (int x = 0; x < image.largeur && memoire; ++x) {
-    const float epaisseur =
-        AnalyseColonnePortee(image, page, static_cast<int16_t>(x), compteursBlancs.data(), seuilSerie);
-    if (epaisseur < 0.0f) {
-      memoire = false;
-    } else if (epaisseur > 0.0f) {
-      sommeEpaisseurs += epaisseur;
-      ++nbColonnes;
+  // The columns are read in bands copied column by column, so that each column's walk reads
+  // consecutive bytes instead of one byte per row of the page.
+  constexpr int kColonnesBande = 32;
+  std::vector<uint8_t> bande;
+  try {
+    bande.resize(static_cast<size_t>(kColonnesBande) * static_cast<size_t>(std::max(hauteur, 0)));
+  } catch (const std::bad_alloc&) {
+    return RECHERCHE_SANS_MEMOIRE;
+  }
+  for (int x0 = 0; x0 < image.largeur && memoire; x0 += kColonnesBande) {
+    const int nb = std::min(kColonnesBande, image.largeur - x0);
+    for (int y = 0; y < hauteur; ++y) {
+      const uint8_t* ligne = image.Ligne(y) + x0;
+      for (int k = 0; k < nb; ++k) bande[static_cast<size_t>(k) * hauteur + y] = ligne[k];
+    }
+    for (int k = 0; k < nb && memoire; ++k) {
+      const float epaisseur = AnalyseColonne(bande.data() + static_cast<size_t>(k) * hauteur, 1,
+                                             static_cast<int16_t>(hauteur), page, static_cast<int16_t>(x0 + k),
+                                             compteursBlancs.data(), seuilSerie);
+      if (epaisseur < 0.0f) {
+        memoire = false;
+      } else if (epaisseur > 0.0f) {
+        sommeEpaisseurs += epaisseur;
+        ++nbColonnes;
+      }
     }
   }
   page.epaisseurMoyenneLigne = nbColonnes > 0 ? static_cast<float>(sommeEpaisseurs / nbColonnes) : 0.0f;
