@@ -225,7 +225,7 @@ nlohmann::ordered_json AiresEnJson(const FichierScan& page) {
                              {"top", aire.aire.top}, {"left", aire.aire.left},
                              {"bottom", aire.aire.bottom}, {"right", aire.aire.right}};
     if (aire.commande == CMD_CARACTERE) {
-      entree["code"] = aire.param;
+      entree["code"] = static_cast<int32_t>(aire.param);  // a copy: the field is packed
       entree["name"] = NomCaractere(static_cast<int16_t>(aire.param));
     }
     aires.push_back(entree);

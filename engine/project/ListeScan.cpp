@@ -430,6 +430,10 @@ bool ChangeScanCourantListe(int16_t index, bool rechargeForcee) {
 }
 
 bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom) {
+  if (nom == nullptr || nom[0] == '\0') {
+    Alerte("Can't add a page without a file name");
+    return false;
+  }
   if (const std::string probleme = ProblemeNoms(chemin, nom); !probleme.empty()) {
     Alerte("Can't add '%s' as a page: %s", nom ? nom : "", probleme.c_str());
     return false;

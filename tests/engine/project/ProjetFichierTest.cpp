@@ -123,7 +123,7 @@ TEST_F(ProjetFichierTest, LoadingAndSavingAgainGivesTheSameBytes) {
   EXPECT_EQ(b.nbRotations, 2);
   EXPECT_FLOAT_EQ(b.forceEchellePdf, 1.25f);
   ASSERT_EQ(NombreAiresCommande(b), 2);
-  EXPECT_EQ(TabAiresCommande(b)[1].param, 38);
+  EXPECT_EQ(int32_t{TabAiresCommande(b)[1].param}, 38);
   EXPECT_EQ(NombreAiresCommande(EntreeFichierScan(0)), 0);
   EXPECT_EQ(EntreeFichierScan(0).aireCommandes, nullptr);
 
@@ -337,7 +337,9 @@ TEST_F(ProjetFichierTest, NamesTooLongForTheirFieldsAreRefusedNotCut) {
   alertes_.Clear();
   EXPECT_FALSE(Ajoute(dossier_, std::string(260, 'i') + ".bmp"));
   EXPECT_FALSE(Ajoute(dossier_, "say \"hi\".bmp"));
-  EXPECT_EQ(alertes_.messages().size(), 2u);
+  EXPECT_FALSE(Ajoute(dossier_, ""));
+  EXPECT_FALSE(AjoutePageListeFichierScan(kVolumeRacine, 0, dossier_.c_str(), nullptr));
+  EXPECT_EQ(alertes_.messages().size(), 4u);
   EXPECT_EQ(listeFichiers.nbFichiers, 0);
 }
 
