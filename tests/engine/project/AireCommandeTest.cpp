@@ -110,7 +110,7 @@ TEST_F(AireCommandeTest, TheHitTestGrowsAreasByEightPixelsAndNamesTheNearEdges) 
       {{199, 299}, true, 0, POS_AIRE_RIGHT_BOTTOM},
       {{205, 100}, true, 0, POS_AIRE_LEFT_BOTTOM},
       {{100, 297}, true, 0, POS_AIRE_RIGHT_TOP},
-      {{150, 308}, true, 1, POS_AIRE_NONE},  // 8 pixels out: only the larger area
+      {{150, 308}, true, 1, POS_AIRE_NONE},    // 8 pixels out: only the larger area
       {{91, 92}, true, 1, POS_AIRE_LEFT_TOP},  // above the smaller area's margin
       {{83, 150}, true, 1, POS_AIRE_TOP},
       {{81, 150}, false, -1, -1},
