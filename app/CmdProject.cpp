@@ -30,6 +30,8 @@
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
 #include "engine/records/Sonata.h"
+#include "engine/staff/Qualite.h"
+#include "engine/storage/Preferences.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
 
@@ -290,8 +292,12 @@ void AfficheTexte(const nlohmann::ordered_json& j) {
                 page["threshold"].is_null() ? "off" : std::to_string(page["threshold"].get<long>()).c_str(),
                 page["margins"].get<bool>() ? "on" : "off",
                 page["dust"].is_null() ? "off" : std::to_string(page["dust"].get<int>()).c_str());
-    std::printf("  quality: %s\n",
-                page["quality"].is_null() ? "not computed" : std::to_string(page["quality"].get<int>()).c_str());
+    if (page["quality"].is_null()) {
+      std::printf("  quality: not computed\n");
+    } else {
+      const int qualite = page["quality"].get<int>();
+      std::printf("  quality: %d (%s)\n", qualite, LibelleQualite(LangueInterface(), static_cast<int16_t>(qualite)));
+    }
     std::printf("  thumbnail: %d x %d\n", page["thumbnail"]["width"].get<int>(),
                 page["thumbnail"]["height"].get<int>());
     for (const auto& aire : page["areas"]) {
@@ -348,14 +354,16 @@ int Show(const OptionsProjet& o) {
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
   if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
-  // Each page is prepared once to know its size and thumbnail height, then the current page again.
+  // Each page is prepared once to know its size, thumbnail height and quality, then the current
+  // page again.
   // Preparing decides an automatic inversion: the settings shown are those of the file.
   std::vector<int16_t> inversions;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) inversions.push_back(EntreeFichierScan(i).inverseVideo);
   const int16_t courante = listeFichiers.numPage;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
-    ChangeScanCourantListe(i, false);
+    if (!ChangeScanCourantListe(i, false)) continue;
     RecalculeIcone();
+    GetQualitePageCourante();  // rates the page (0 to 1000) when it has a bitmap
   }
   ChangeScanCourantListe(courante, false);
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).inverseVideo = inversions[i];
