@@ -820,10 +820,9 @@ int SaveMusicXml(const char* xmlPath) {
 
 std::string TexteErreurCommande(const std::string& code) {
   static constexpr const char* kTextes[] = {
-      "Der Befehl konnte nicht ausgef\xC3\xBChrt werden. (Fehlercode: %s)",
+      "Der Befehl konnte nicht ausgef\u00fchrt werden. (Fehlercode: %s)",
       "This command could not be executed. (Error code: %s)",
-      "La commande ne peut pas \xC3\xAAtre execut\xC3\xA9"
-      "e. (Code d'erreur: %s)",
+      "La commande ne peut pas \u00eatre execut\u00e9e. (Code d'erreur: %s)",
   };
   return FormatMessage(kTextes[IndexLangue(LangueInterface())], code.c_str());
 }
