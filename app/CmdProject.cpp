@@ -30,6 +30,8 @@
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
 #include "engine/records/Sonata.h"
+#include "engine/staff/Qualite.h"
+#include "engine/storage/Preferences.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
 
@@ -205,9 +207,7 @@ bool FixeConfig(ConfigCalcul& config, const std::string& cle, long valeur) {
 
 // ---- Text and JSON of a project ----
 
-const char* TexteInversion(int16_t inversion) {
-  return inversion < 0 ? "auto" : (inversion ? "on" : "off");
-}
+const char* TexteInversion(int16_t inversion) { return inversion < 0 ? "auto" : (inversion ? "on" : "off"); }
 
 const char* TexteCommande(int16_t commande) {
   switch (commande) {
@@ -221,11 +221,14 @@ nlohmann::ordered_json AiresEnJson(const FichierScan& page) {
   nlohmann::ordered_json aires = nlohmann::ordered_json::array();
   for (int16_t a = 0; a < NombreAiresCommande(page); ++a) {
     const AireCommande aire = TabAiresCommande(page)[a];
-    nlohmann::ordered_json entree = {{"index", a + 1},       {"command", TexteCommande(aire.commande)},
-                             {"top", aire.aire.top}, {"left", aire.aire.left},
-                             {"bottom", aire.aire.bottom}, {"right", aire.aire.right}};
+    nlohmann::ordered_json entree = {{"index", a + 1},
+                                     {"command", TexteCommande(aire.commande)},
+                                     {"top", aire.aire.top},
+                                     {"left", aire.aire.left},
+                                     {"bottom", aire.aire.bottom},
+                                     {"right", aire.aire.right}};
     if (aire.commande == CMD_CARACTERE) {
-      entree["code"] = aire.param;
+      entree["code"] = static_cast<int32_t>(aire.param);  // a copy: the field is packed
       entree["name"] = NomCaractere(static_cast<int16_t>(aire.param));
     }
     aires.push_back(entree);
@@ -251,14 +254,16 @@ nlohmann::ordered_json ProjetEnJson(const std::string& projet) {
         {"threshold", page.isSeuillage ? nlohmann::ordered_json(page.seuil) : nlohmann::ordered_json()},
         {"margins", page.mangeMarge != 0},
         {"dust", page.depoussiere ? nlohmann::ordered_json(page.niveauMangePoussiere) : nlohmann::ordered_json()},
-        {"quality", page.qualite.calculee ? nlohmann::ordered_json(page.qualite.noteGenerale) : nlohmann::ordered_json()},
+        {"quality",
+         page.qualite.calculee ? nlohmann::ordered_json(page.qualite.noteGenerale) : nlohmann::ordered_json()},
         {"thumbnail", {{"width", LargeurIcones()}, {"height", page.hauteurIcone}}},
         {"areas", AiresEnJson(page)},
     };
     pages.push_back(entree);
   }
   return {{"project", projet},
-          {"current", listeFichiers.numPage >= 0 ? nlohmann::ordered_json(listeFichiers.numPage + 1) : nlohmann::ordered_json()},
+          {"current",
+           listeFichiers.numPage >= 0 ? nlohmann::ordered_json(listeFichiers.numPage + 1) : nlohmann::ordered_json()},
           {"pagesProcessed", listeFichiers.nbPagesTraitesTotal},
           {"processingTicks", listeFichiers.dureeTraitementTotal},
           {"key", listeFichiers.tonalite},
@@ -287,14 +292,20 @@ void AfficheTexte(const nlohmann::ordered_json& j) {
                 page["threshold"].is_null() ? "off" : std::to_string(page["threshold"].get<long>()).c_str(),
                 page["margins"].get<bool>() ? "on" : "off",
                 page["dust"].is_null() ? "off" : std::to_string(page["dust"].get<int>()).c_str());
-    std::printf("  quality: %s\n",
-                page["quality"].is_null() ? "not computed" : std::to_string(page["quality"].get<int>()).c_str());
-    std::printf("  thumbnail: %d x %d\n", page["thumbnail"]["width"].get<int>(), page["thumbnail"]["height"].get<int>());
+    if (page["quality"].is_null()) {
+      std::printf("  quality: not computed\n");
+    } else {
+      const int qualite = page["quality"].get<int>();
+      std::printf("  quality: %d (%s)\n", qualite, LibelleQualite(LangueInterface(), static_cast<int16_t>(qualite)));
+    }
+    std::printf("  thumbnail: %d x %d\n", page["thumbnail"]["width"].get<int>(),
+                page["thumbnail"]["height"].get<int>());
     for (const auto& aire : page["areas"]) {
       std::printf("  area %d: %s", aire["index"].get<int>(), aire["command"].get<std::string>().c_str());
       if (aire.contains("code")) {
         const std::string nom = aire["name"].get<std::string>();
-        std::printf(" %ld%s%s%s", aire["code"].get<long>(), nom.empty() ? "" : " (", nom.c_str(), nom.empty() ? "" : ")");
+        std::printf(" %ld%s%s%s", aire["code"].get<long>(), nom.empty() ? "" : " (", nom.c_str(),
+                    nom.empty() ? "" : ")");
       }
       std::printf(", top %d, left %d, bottom %d, right %d\n", aire["top"].get<int>(), aire["left"].get<int>(),
                   aire["bottom"].get<int>(), aire["right"].get<int>());
@@ -308,7 +319,8 @@ int New(const OptionsProjet& o) {
   const fs::path chemin = Absolu(o.projet);
   std::error_code erreur;
   if (fs::exists(chemin, erreur)) return Erreur(2, "'" + o.projet + "' exists already");
-  if (!fs::is_directory(chemin.parent_path(), erreur)) return Erreur(2, "cannot write '" + o.projet + "': its folder does not exist");
+  if (!fs::is_directory(chemin.parent_path(), erreur))
+    return Erreur(2, "cannot write '" + o.projet + "': its folder does not exist");
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
   LibereListeFichierScan();
@@ -342,14 +354,16 @@ int Show(const OptionsProjet& o) {
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
   if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
-  // Each page is prepared once to know its size and thumbnail height, then the current page again.
+  // Each page is prepared once to know its size, thumbnail height and quality, then the current
+  // page again.
   // Preparing decides an automatic inversion: the settings shown are those of the file.
   std::vector<int16_t> inversions;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) inversions.push_back(EntreeFichierScan(i).inverseVideo);
   const int16_t courante = listeFichiers.numPage;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
-    ChangeScanCourantListe(i, false);
+    if (!ChangeScanCourantListe(i, false)) continue;
     RecalculeIcone();
+    GetQualitePageCourante();  // rates the page (0 to 1000) when it has a bitmap
   }
   ChangeScanCourantListe(courante, false);
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).inverseVideo = inversions[i];
@@ -369,10 +383,14 @@ int Set(const OptionsProjet& o) {
     return Erreur(2, "--rotate takes a number of quarter turns clockwise, 0 to 3");
   }
   int inversion = -2;
-  if (o.inversion == "auto") inversion = -1;
-  else if (o.inversion == "on") inversion = 1;
-  else if (o.inversion == "off") inversion = 0;
-  else if (!o.inversion.empty()) return Erreur(2, "--invert takes auto, on or off");
+  if (o.inversion == "auto")
+    inversion = -1;
+  else if (o.inversion == "on")
+    inversion = 1;
+  else if (o.inversion == "off")
+    inversion = 0;
+  else if (!o.inversion.empty())
+    return Erreur(2, "--invert takes auto, on or off");
   long seuil = -1;
   if (!o.seuil.empty() && o.seuil != "off" && !LitNombre(o.seuil, 0, 3 * 65535, seuil)) {
     return Erreur(2, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
@@ -458,7 +476,8 @@ int AreaAdd(const OptionsProjet& o) {
       return Erreur(2, "'" + v[premier + i] + "' is no pixel coordinate");
     }
   }
-  if (cote[2] <= cote[0] || cote[3] <= cote[1]) return Erreur(2, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
+  if (cote[2] <= cote[0] || cote[3] <= cote[1])
+    return Erreur(2, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
 
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
@@ -519,7 +538,8 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   retirer->add_option("PAGE", o->page, "page number, from 1")->required();
   Branche(retirer, o, Remove, exitCode);
 
-  auto* montrer = projet->add_subcommand("show", "Show the pages with their settings, quality, areas and thumbnail size");
+  auto* montrer =
+      projet->add_subcommand("show", "Show the pages with their settings, quality, areas and thumbnail size");
   montrer->add_option("PROJECT", o->projet, aideProjet)->required();
   montrer->add_flag("--json", o->json, "print one JSON object");
   Branche(montrer, o, Show, exitCode);
@@ -545,8 +565,10 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   auto* aireAjoute = aire->add_subcommand("add", "Add an erase area or a forced-character area");
   aireAjoute->add_option("PROJECT", o->projet, aideProjet)->required();
   aireAjoute->add_option("PAGE", o->page, "page number, from 1")->required();
-  aireAjoute->add_option("AREA", o->aire, "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; "
-                                    "put -- before them when a value is negative)")
+  aireAjoute
+      ->add_option("AREA", o->aire,
+                   "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; "
+                   "put -- before them when a value is negative)")
       ->required()
       ->allow_extra_args();
   Branche(aireAjoute, o, AreaAdd, exitCode);

@@ -230,17 +230,28 @@ bool DeplaceAireCommande(int16_t index, int16_t bords, int16_t dv, int16_t dh) {
   // Kept inside the 16-bit plane, still 8 pixels wide and high.
   const int haut = std::numeric_limits<int16_t>::max();
   const int bas = std::numeric_limits<int16_t>::min();
-  if (right > haut) { left -= right - haut; right = haut; }
-  if (bottom > haut) { top -= bottom - haut; bottom = haut; }
-  if (left < bas) { right += bas - left; left = bas; }
-  if (top < bas) { bottom += bas - top; top = bas; }
+  if (right > haut) {
+    left -= right - haut;
+    right = haut;
+  }
+  if (bottom > haut) {
+    top -= bottom - haut;
+    bottom = haut;
+  }
+  if (left < bas) {
+    right += bas - left;
+    left = bas;
+  }
+  if (top < bas) {
+    bottom += bas - top;
+    top = bas;
+  }
   aire.aire = Rect{Borne16(top), Borne16(left), Borne16(bottom), Borne16(right)};
   return true;
 }
 
 bool DoClickAireCommande(Point point, int16_t mode, int16_t commande, int32_t param,
-                         const std::function<bool(Point& souris)>& suitSouris,
-                         const std::function<void()>& redessine) {
+                         const std::function<bool(Point& souris)>& suitSouris, const std::function<void()>& redessine) {
   if (PageCourante() == nullptr) return false;
   Point souris = point;
   switch (mode) {

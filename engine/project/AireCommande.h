@@ -113,6 +113,7 @@ bool DoClickAireCommande(Point point, int16_t mode, int16_t commande, int32_t pa
 bool WriteCommandes(const FichierScan& entree);
 /// Reads one area block of the current tagged file (after "DebutAireCommande") up to
 /// "FinAireCommande" and appends it to `entree`. "Aire", "Commande" and "CommandeParam" set the
-/// new record; other lines are skipped.
-/// \return "" when the area was appended; otherwise why it was not (the block is read all the same).
+/// new record; other lines are skipped. An area cut by the end of the file keeps what was read.
+/// \return "" when the area was appended; otherwise why it was not (an unknown command, a character
+///         code outside 16 bits, no memory); the block is read all the same.
 std::string ReadCommande(FichierScan& entree);

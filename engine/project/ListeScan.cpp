@@ -246,8 +246,8 @@ void LitChampGuillemet(char* champ, int taille, const char* tag, LectureProjet& 
   if (std::strlen(tampon.data()) >= static_cast<size_t>(taille)) {
     champ[0] = '\0';
     if (!lecture.pageRefusee) {
-      lecture.problemes.push_back(FormatMessage("page %d was left out: its %s is longer than the %d bytes a project holds",
-                                                numero + 1, tag, taille - 1));
+      lecture.problemes.push_back(FormatMessage(
+          "page %d was left out: its %s is longer than the %d bytes a project holds", numero + 1, tag, taille - 1));
     }
     lecture.pageRefusee = true;
     return;
@@ -430,6 +430,10 @@ bool ChangeScanCourantListe(int16_t index, bool rechargeForcee) {
 }
 
 bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom) {
+  if (nom == nullptr || nom[0] == '\0') {
+    Alerte("Can't add a page without a file name");
+    return false;
+  }
   if (const std::string probleme = ProblemeNoms(chemin, nom); !probleme.empty()) {
     Alerte("Can't add '%s' as a page: %s", nom ? nom : "", probleme.c_str());
     return false;
@@ -569,14 +573,14 @@ bool SauveListeFichierScan(bool demandeNom) {
   return ok;
 }
 
-bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom,
-                            bool signaleAbsent) {
+bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom, bool signaleAbsent) {
   problemesLecture.clear();
   std::string cheminDossier = chemin != nullptr ? std::string(chemin) : std::string();
   if (cheminDossier.empty()) cheminDossier = CheminDossier(dossier);
   const std::string nomFichier = nom != nullptr ? nom : "";
   const std::string cheminFichier = JoinPath(cheminDossier, nomFichier);
-  std::FILE* fichier = nomFichier.empty() || !FileExists(cheminFichier) ? nullptr : std::fopen(cheminFichier.c_str(), "rb");
+  std::FILE* fichier =
+      nomFichier.empty() || !FileExists(cheminFichier) ? nullptr : std::fopen(cheminFichier.c_str(), "rb");
   if (fichier == nullptr) {
     if (signaleAbsent) Alerte("File '%s', not found", nomFichier.c_str());
     return false;
@@ -612,15 +616,15 @@ bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin,
 
   if (!complet) lecture.problemes.insert(lecture.problemes.begin(), "the file ends before the end of the project");
   if (lecture.pagesIgnorees > 0) {
-    lecture.problemes.push_back(FormatMessage("%d pages past the %d a project holds were left out", lecture.pagesIgnorees,
-                                              kNbMaxPages));
+    lecture.problemes.push_back(
+        FormatMessage("%d pages past the %d a project holds were left out", lecture.pagesIgnorees, kNbMaxPages));
   }
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).iconeCalculee = 0;
   int16_t courante = listeFichiers.numPage;
   if (courante < 0 || courante >= listeFichiers.nbFichiers) {
     if (listeFichiers.nbFichiers > 0 && courante != -1) {
-      lecture.problemes.push_back(FormatMessage("the current page %d is not in the list; the first page is current",
-                                                courante + 1));
+      lecture.problemes.push_back(
+          FormatMessage("the current page %d is not in the list; the first page is current", courante + 1));
     }
     courante = listeFichiers.nbFichiers > 0 ? 0 : -1;
   }
@@ -816,9 +820,9 @@ int SaveMusicXml(const char* xmlPath) {
 
 std::string TexteErreurCommande(const std::string& code) {
   static constexpr const char* kTextes[] = {
-      "Der Befehl konnte nicht ausgef\xC3\xBChrt werden. (Fehlercode: %s)",
+      "Der Befehl konnte nicht ausgef\u00fchrt werden. (Fehlercode: %s)",
       "This command could not be executed. (Error code: %s)",
-      "La commande ne peut pas \xC3\xAAtre execut\xC3\xA9" "e. (Code d'erreur: %s)",
+      "La commande ne peut pas \u00eatre execut\u00e9e. (Code d'erreur: %s)",
   };
   return FormatMessage(kTextes[IndexLangue(LangueInterface())], code.c_str());
 }
@@ -830,15 +834,17 @@ std::vector<std::string> ArgumentsLecture(const std::string& xmlPath) {
 bool DoJoueScore(const std::function<bool()>& metAJour) {
   const std::string jar = CheminJarLecture();
   if (!FileExists(jar)) {
-    Alerte("No playback tool is configured: the jar '%s' does not exist (set \"JarLecture\" and \"LanceurJava\" "
-           "in the preferences)",
-           jar.c_str());
+    Alerte(
+        "No playback tool is configured: the jar '%s' does not exist (set \"JarLecture\" and \"LanceurJava\" "
+        "in the preferences)",
+        jar.c_str());
     return false;
   }
   if (metAJour && !metAJour()) return false;
   std::error_code erreur;
   const std::filesystem::path dossier = std::filesystem::temp_directory_path(erreur);
-  std::string modele = (erreur ? std::filesystem::path("/tmp") : dossier) / (std::string(kPrefixeFichierLecture) + "XXXXXX");
+  std::string modele =
+      (erreur ? std::filesystem::path("/tmp") : dossier) / (std::string(kPrefixeFichierLecture) + "XXXXXX");
   const int descripteur = mkstemp(modele.data());
   if (descripteur < 0) {
     AvertitCommande("1E");

@@ -131,8 +131,7 @@ bool SauveListeFichierScan(bool demandeNom);
 /// field, an area with an unknown command, pages past 32767, a current page outside the list) is
 /// left out, with one alert naming the problems. The thumbnails are marked not computed and the
 /// current page of the file is made current. \return true when the file was a project file.
-bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom,
-                            bool signaleAbsent);
+bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom, bool signaleAbsent);
 /// What the last ChargeListeFichierScan left out; empty when it read the whole file.
 const std::vector<std::string>& ProblemesLectureProjet();
 

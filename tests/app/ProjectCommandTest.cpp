@@ -62,7 +62,7 @@ TEST_F(ProjectCommandTest, NewAddAndShowListThePagesWithTheirSettingsAndThumbnai
   EXPECT_EQ(b["threshold"], nullptr);
   EXPECT_EQ(b["margins"], true);
   EXPECT_EQ(b["dust"], nullptr);
-  EXPECT_EQ(b["quality"], nullptr);
+  EXPECT_TRUE(b["quality"].is_number_integer()) << b["quality"];  // rated when shown
   EXPECT_EQ(b["thumbnail"]["width"], 64);
   EXPECT_EQ(b["thumbnail"]["height"], 128);
   EXPECT_EQ(j["config"]["ModeArmature"], 1);

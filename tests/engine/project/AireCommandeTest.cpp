@@ -52,7 +52,7 @@ TEST_F(AireCommandeTest, AreasAreFourteenBytesAndCountedByTheBlockSize) {
   AjouteAire(Rect{1, 1, 6, 6}, CMD_CARACTERE, SONATA_CLE_SOL);
   EXPECT_EQ(GetHandleSize(Page().aireCommandes), 28u);
   EXPECT_EQ(NombreAiresCommande(Page()), 2);
-  EXPECT_EQ(TabAiresCommande(Page())[1].param, SONATA_CLE_SOL);
+  EXPECT_EQ(int32_t{TabAiresCommande(Page())[1].param}, SONATA_CLE_SOL);  // copied: the field is packed
   EXPECT_FALSE(AjouteAireCommande(Page(), AireCommande{Rect{0, 0, 5, 5}, 3, 0}));
   EXPECT_FALSE(AjouteAireCommande(Page(), AireCommande{Rect{0, 0, 5, 5}, CMD_CARACTERE, 70000}));
   EXPECT_EQ(NombreAiresCommande(Page()), 2);
@@ -110,7 +110,7 @@ TEST_F(AireCommandeTest, TheHitTestGrowsAreasByEightPixelsAndNamesTheNearEdges) 
       {{199, 299}, true, 0, POS_AIRE_RIGHT_BOTTOM},
       {{205, 100}, true, 0, POS_AIRE_LEFT_BOTTOM},
       {{100, 297}, true, 0, POS_AIRE_RIGHT_TOP},
-      {{150, 308}, true, 1, POS_AIRE_NONE},  // 8 pixels out: only the larger area
+      {{150, 308}, true, 1, POS_AIRE_NONE},    // 8 pixels out: only the larger area
       {{91, 92}, true, 1, POS_AIRE_LEFT_TOP},  // above the smaller area's margin
       {{83, 150}, true, 1, POS_AIRE_TOP},
       {{81, 150}, false, -1, -1},
@@ -193,7 +193,7 @@ TEST_F(AireCommandeTest, TheMouseHandlerAddsMovesAndDeletesWithAnUndoCopyBeforeE
   EXPECT_EQ(aire.aire.left, 12);
   EXPECT_EQ(aire.aire.bottom, 30);
   EXPECT_EQ(aire.aire.right, 40);
-  EXPECT_EQ(aire.param, SONATA_BEMOL);
+  EXPECT_EQ(int32_t{aire.param}, SONATA_BEMOL);
   EXPECT_EQ(listeFichiers.modifie, 1);
 
   // Dragging the right edge by 6 pixels, redrawn after each movement.

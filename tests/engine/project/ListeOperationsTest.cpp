@@ -374,7 +374,8 @@ TEST_F(ListeOperationsTest, ThePlaybackToolIsAPreferenceWrittenOnlyWhenSet) {
   CopieChamp(VeskPref.lanceurJava, sizeof VeskPref.lanceurJava, "/opt/jre/bin/java");
   CopieChamp(VeskPref.jarLecture, sizeof VeskPref.jarLecture, "/opt/player/Player.jar");
   ASSERT_TRUE(SauvePreferences());
-  EXPECT_NE(ReadWholeFile(chemin).find("\n\t LanceurJava \"/opt/jre/bin/java\" \n\t JarLecture \"/opt/player/Player.jar\" \nFinConfig "),
+  EXPECT_NE(ReadWholeFile(chemin).find(
+                "\n\t LanceurJava \"/opt/jre/bin/java\" \n\t JarLecture \"/opt/player/Player.jar\" \nFinConfig "),
             std::string::npos);
   InitDefautPreferences(VeskPref);
   ChargePreferences();

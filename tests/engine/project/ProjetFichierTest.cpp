@@ -53,9 +53,8 @@ class ProjetFichierTest : public ProjetTest {
 /// The bytes of a page block at level 2 for `dossier`.
 std::string BlocPage(const std::string& dossier, const std::string& nom, const std::string& reglages,
                      const std::string& aires = "") {
-  return "\n\t \t DebutPage \n\t \t \t VolRefNum 0 \n\t \t \t VRefNum " +
-         std::to_string(IdentifiantDossier(dossier)) + " \n\t \t \t LibPath \"" + dossier +
-         "\" \n\t \t \t NomFichier \"" + nom + "\" " + reglages +
+  return "\n\t \t DebutPage \n\t \t \t VolRefNum 0 \n\t \t \t VRefNum " + std::to_string(IdentifiantDossier(dossier)) +
+         " \n\t \t \t LibPath \"" + dossier + "\" \n\t \t \t NomFichier \"" + nom + "\" " + reglages +
          "\n\t \t \t EpaisseurAccroche 2.000 \n\t \t \t PenteAccroche 0.500 " + aires + "\n\t \t FinPage ";
 }
 
@@ -123,7 +122,7 @@ TEST_F(ProjetFichierTest, LoadingAndSavingAgainGivesTheSameBytes) {
   EXPECT_EQ(b.nbRotations, 2);
   EXPECT_FLOAT_EQ(b.forceEchellePdf, 1.25f);
   ASSERT_EQ(NombreAiresCommande(b), 2);
-  EXPECT_EQ(TabAiresCommande(b)[1].param, 38);
+  EXPECT_EQ(int32_t{TabAiresCommande(b)[1].param}, 38);
   EXPECT_EQ(NombreAiresCommande(EntreeFichierScan(0)), 0);
   EXPECT_EQ(EntreeFichierScan(0).aireCommandes, nullptr);
 
@@ -205,8 +204,8 @@ TEST_F(ProjetFichierTest, DamagedFilesLoadWhatCanBeLoadedWithOneAlert) {
       {"cut inside a page", "\nDebutDocument \n\t DebutListe " + page + "\nDebutPage NomFichier \"b.b", 2, 0,
        "ends before the end"},
       {"cut inside an area",
-       "\nDebutDocument DebutListe \nDebutPage NomFichier \"a.bmp\" DebutAireCommande Aire 1 2 3 4 Commande 1 ", 1,
-       1, "ends before the end"},
+       "\nDebutDocument DebutListe \nDebutPage NomFichier \"a.bmp\" DebutAireCommande Aire 1 2 3 4 Commande 1 ", 1, 1,
+       "ends before the end"},
       {"a negative page count", Projet(page, "NbPages -5 NumPage 0"), 1, 0, nullptr},
       {"an area far outside the page",
        Projet("\nDebutPage NomFichier \"a.bmp\" DebutAireCommande Aire -30000 -30000 32767 99999 Commande 1 "
@@ -222,7 +221,8 @@ TEST_F(ProjetFichierTest, DamagedFilesLoadWhatCanBeLoadedWithOneAlert) {
        "page 1 was left out: its folder path is longer than the 511 bytes"},
       {"a name of 300 bytes", Projet(page + "\nDebutPage NomFichier \"" + longNom + "\" FinPage "), 1, 0,
        "page 2 was left out: its file name is longer than the 254 bytes"},
-      {"a current page outside the list", Projet(page, "NumPage 999"), 1, 0, "the current page 1000 is not in the list"},
+      {"a current page outside the list", Projet(page, "NumPage 999"), 1, 0,
+       "the current page 1000 is not in the list"},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -337,7 +337,9 @@ TEST_F(ProjetFichierTest, NamesTooLongForTheirFieldsAreRefusedNotCut) {
   alertes_.Clear();
   EXPECT_FALSE(Ajoute(dossier_, std::string(260, 'i') + ".bmp"));
   EXPECT_FALSE(Ajoute(dossier_, "say \"hi\".bmp"));
-  EXPECT_EQ(alertes_.messages().size(), 2u);
+  EXPECT_FALSE(Ajoute(dossier_, ""));
+  EXPECT_FALSE(AjoutePageListeFichierScan(kVolumeRacine, 0, dossier_.c_str(), nullptr));
+  EXPECT_EQ(alertes_.messages().size(), 4u);
   EXPECT_EQ(listeFichiers.nbFichiers, 0);
 }
 
