@@ -184,6 +184,21 @@ TEST_F(ProjectCommandTest, ASaveThatFailsExitsWithOneAndKeepsTheOldFile) {
   EXPECT_EQ(ReadWholeFile(projet_), avant);
 }
 
+TEST_F(ProjectCommandTest, RecognizeTurnsAProjectIntoMusicXmlAndItsScoreFile) {
+  const std::string exemple = std::string("'") + ORVELLA_SOURCE_DIR + "/samples/c-major-scale.bmp'";
+  ASSERT_EQ(Projet("new " + P() + " " + exemple).code, 0);
+  const Sortie sortie =
+      Lance("recognize --quiet " + P() + " -o " + Q("out.musicxml") + " --sxf " + Q("out.sxf"), "", true);
+  EXPECT_EQ(sortie.code, 0) << sortie.texte;
+  const std::string musicxml = ReadWholeFile(JoinPath(dossier_, "out.musicxml"));
+  // The scale up and down: sixteen quarter notes in four measures.
+  size_t notes = 0;
+  for (size_t p = musicxml.find("<pitch>"); p != std::string::npos; p = musicxml.find("<pitch>", p + 1)) ++notes;
+  EXPECT_EQ(notes, 16u);
+  EXPECT_NE(musicxml.find("<measure number=\"4\""), std::string::npos);
+  EXPECT_NE(ReadWholeFile(JoinPath(dossier_, "out.sxf")).find("DebutDocument"), std::string::npos);
+}
+
 TEST_F(ProjectCommandTest, RecognizeReadsAProjectWithItsPagesAndAreas) {
   // A project of the sample page whose one erase area whitens the whole page: no staff is left.
   const std::string exemple = std::string("'") + ORVELLA_SOURCE_DIR + "/samples/c-major-scale.bmp'";
