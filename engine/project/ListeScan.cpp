@@ -122,15 +122,18 @@ void CalculeIconePage(FichierScan& entree) {
   entree.iconeCalculee = 1;
 }
 
-/// Appends `entree` to the page list. False when the list is full or cannot grow.
+/// Appends `entree` to the page list. False when the list is full or cannot grow. The block grows
+/// by half its size when it is full (a long project is read page after page: growing it one entry
+/// at a time copied the whole list for every page).
 bool AjouteEntree(const FichierScan& entree) {
   if (listeFichiers.nbFichiers >= kNbMaxPages) return false;
-  const size_t taille = static_cast<size_t>(listeFichiers.nbFichiers + 1) * sizeof(FichierScan);
+  const size_t voulu = static_cast<size_t>(listeFichiers.nbFichiers + 1);
   if (listeFichiers.tabFichiers == nullptr) {
-    listeFichiers.tabFichiers = NewHandleClear(taille);
+    listeFichiers.tabFichiers = NewHandleClear(voulu * sizeof(FichierScan));
     if (listeFichiers.tabFichiers == nullptr) return false;
-  } else if (!RetailleHandle(listeFichiers.tabFichiers, taille)) {
-    return false;
+  } else if (GetHandleSize(listeFichiers.tabFichiers) < voulu * sizeof(FichierScan)) {
+    const size_t capacite = std::min<size_t>(std::max<size_t>(voulu, voulu + voulu / 2), kNbMaxPages);
+    if (!RetailleHandle(listeFichiers.tabFichiers, capacite * sizeof(FichierScan))) return false;
   }
   std::memcpy(static_cast<void*>(&EntreeFichierScan(listeFichiers.nbFichiers)), &entree, sizeof entree);
   listeFichiers.nbFichiers += 1;
