@@ -258,6 +258,10 @@ bool FixeOption(SANE_Handle handle, const std::string& nom, const std::string& v
 /// without a line-art mode is grey at 1 bit). \return false after the alert.
 bool FixeMode(SANE_Handle handle, ModeTwain mode) {
   if (mode == MODE_TWAIN_DEFAUT) return true;
+  if (mode < MODE_TWAIN_TRAIT || mode > MODE_TWAIN_COULEUR) {
+    AlerteCondition(TWCC_BADVALUE, "sane_control_option " SANE_NAME_SCAN_MODE);
+    return false;
+  }
   const SANE_Option_Descriptor* d = nullptr;
   if (TrouveOption(handle, SANE_NAME_SCAN_MODE, &d) == 0 || !OptionReglable(d)) {
     AlerteCondition(TWCC_BADCAP, "sane_control_option " SANE_NAME_SCAN_MODE);

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <sane/sane.h>
 
+#include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -24,6 +25,20 @@
 #include "toolbox/Folders.h"
 
 namespace {
+
+/// True when `ligne` is "d/m/yyyy hh:mm:ss:text" with a text that is not empty.
+bool LigneTraceBienFormee(const std::string& ligne) {
+  int jour = 0, mois = 0, annee = 0, lu = 0;
+  if (std::sscanf(ligne.c_str(), "%d/%d/%d%n", &jour, &mois, &annee, &lu) != 3) return false;
+  if (jour < 1 || jour > 31 || mois < 1 || mois > 12 || annee < 1970) return false;
+  const std::string heure = ligne.substr(static_cast<size_t>(lu));
+  if (heure.size() < 11 || heure[0] != ' ') return false;
+  for (size_t i = 1; i < 10; ++i) {
+    const bool separateur = i % 3 == 0;
+    if (separateur ? heure[i] != ':' : !std::isdigit(static_cast<unsigned char>(heure[i]))) return false;
+  }
+  return true;
+}
 
 // ---- Texts ----
 
@@ -87,6 +102,9 @@ TEST(TexteTwain, NoDriverTextFollowsTheLanguage) {
 }
 
 TEST(TexteTwain, TraceLineHasTheDateTimeAndText) {
+  for (const char* mauvaise : {"3/1/2027 4:05:09:x", "3/1/2027 04:05:09", "3/1 04:05:09:x", "3/13/2027 04:05:09:x"}) {
+    EXPECT_FALSE(LigneTraceBienFormee(mauvaise)) << mauvaise;
+  }
   std::tm temps{};
   temps.tm_mday = 3;
   temps.tm_mon = 0;  // January
@@ -94,7 +112,9 @@ TEST(TexteTwain, TraceLineHasTheDateTimeAndText) {
   temps.tm_hour = 4;
   temps.tm_min = 5;
   temps.tm_sec = 9;
-  EXPECT_EQ(LigneTraceTwain(temps, "sane_open test:0: Success"), "3/1/2027 04:05:09:sane_open test:0: Success\n");
+  const std::string ligne = LigneTraceTwain(temps, "sane_open test:0: Success");
+  EXPECT_EQ(ligne, "3/1/2027 04:05:09:sane_open test:0: Success\n");
+  EXPECT_TRUE(LigneTraceBienFormee(ligne.substr(0, ligne.size() - 1)));
 }
 
 // ---- Acquisition from the test device ----
@@ -296,11 +316,10 @@ TEST_F(TwainTest, TraceFileGetsOneDatedLinePerStepOnlyWhenAsked) {
   VeskPref.TwainDebug = 1;
   ASSERT_TRUE(Scanne(ReglagesEssai(MODE_TWAIN_GRIS)));
   std::istringstream lignes(ReadWholeFile(trace));
-  const std::regex forme(R"(\d{1,2}/\d{1,2}/\d{4} \d\d:\d\d:\d\d:.+)");
   std::string texte;
   int nombre = 0;
   for (std::string ligne; std::getline(lignes, ligne); ++nombre) {
-    EXPECT_TRUE(std::regex_match(ligne, forme)) << ligne;
+    EXPECT_TRUE(LigneTraceBienFormee(ligne)) << ligne;
     texte += ligne.substr(ligne.find(':', ligne.find(' ')) + 7) + "\n";  // after "hh:mm:ss:"
   }
   // Every step of an acquisition, in order.
