@@ -184,8 +184,6 @@ TEST_F(TwainTest, EachModeGivesABmpThatReadsBackWithItsSizeDepthAndColours) {
       {MODE_TWAIN_GRIS, "Solid white", {}, 8},
       {MODE_TWAIN_COULEUR, "Solid black", {}, 24},
       {MODE_TWAIN_COULEUR, "Solid white", {}, 24},
-      // 16-bit samples keep their high byte.
-      {MODE_TWAIN_DEFAUT, "Solid white", {{"depth", "16"}}, 8},
       // Three frames, one per colour, make one colour image.
       {MODE_TWAIN_COULEUR, "Solid white", {{"mode", "Color"}, {"three-pass", "yes"}}, 24},
       // A device that does not know the height beforehand.
@@ -215,6 +213,21 @@ TEST_F(TwainTest, EachModeGivesABmpThatReadsBackWithItsSizeDepthAndColours) {
     }
     DisposeOffscreen(&page);
     EXPECT_TRUE(alertes_.messages().empty()) << ::testing::PrintToString(alertes_.messages());
+  }
+}
+
+TEST_F(TwainTest, SixteenBitSamplesKeepTheirHighByte) {
+  SAUTE_SANS_APPAREIL_ESSAI();
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "SANE's test backend leaks a 64 KiB buffer in its 16-bit mode, which LeakSanitizer reports";
+#endif
+  for (const char* image : {"Solid white", "Solid black"}) {
+    ASSERT_TRUE(Scanne(ReglagesEssai(MODE_TWAIN_DEFAUT, image, {{"depth", "16"}})));
+    EXPECT_EQ(bits_, 8);
+    OffscreenPtr page = LoadBmpScanFile(fichier_.c_str());
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->pixels[0], std::string(image) == "Solid black" ? idxCouleurNoir : idxCouleurBlanc) << image;
+    DisposeOffscreen(&page);
   }
 }
 
