@@ -11,3 +11,4 @@ void AddStavesCommand(CLI::App& app, int& exitCode);
 void AddQualityCommand(CLI::App& app, int& exitCode);
 void AddSymbolsCommand(CLI::App& app, int& exitCode);
 void AddProjectCommand(CLI::App& app, int& exitCode);
+void AddScanCommand(CLI::App& app, int& exitCode);

@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   AddQualityCommand(app, exitCode);
   AddSymbolsCommand(app, exitCode);
   AddProjectCommand(app, exitCode);
+  AddScanCommand(app, exitCode);
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {

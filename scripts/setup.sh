@@ -10,6 +10,7 @@ BUILD_PACKAGES=(
   libtiff-dev libfreetype-dev
   libcli11-dev nlohmann-json3-dev
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
+  libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
 )
 # Packages needed only by the test suite.
 TEST_PACKAGES=(
@@ -45,4 +46,13 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# SANE's virtual "test" scanner, which the scan tests and a machine without hardware acquire from.
+SANE_DLL_CONF=/etc/sane.d/dll.conf
+if [[ -f $SANE_DLL_CONF ]] && ! grep -qx "test" "$SANE_DLL_CONF"; then
+  echo "setup: enabling SANE's test device in $SANE_DLL_CONF"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  echo "test" | $SUDO tee -a "$SANE_DLL_CONF" >/dev/null
 fi

@@ -59,6 +59,13 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Das Dokument ist leer", "Document is empty", "Le document est vide"},
     {"Ergebnisdatei '%s' kann nicht zum Schreiben geoeffnet werden", "Can't open result file '%s' for writing",
      "Impossible d'ouvrir le fichier de resultat '%s' en ecriture"},
+    {"Die gescannte Seite ist nicht schwarzweiss (%d Bit pro Pixel); die Erkennung arbeitet am besten mit "
+     "schwarzweissen Scans.",
+     "The scanned page is not black and white (%d bits per pixel); recognition works best on black-and-white "
+     "scans.",
+     "La page numerisee n'est pas en noir et blanc (%d bits par pixel) ; la reconnaissance marche mieux sur des "
+     "numerisations en noir et blanc."},
+    {"Diese Seite trotzdem verwenden?", "Use this page anyway?", "Utiliser quand meme cette page ?"},
 };
 
 }  // namespace

@@ -33,7 +33,9 @@ enum NumeroMessage : int16_t {
   MSG_FICHIER_INTERMEDIAIRE = 27,     // the page result file is not as written
   MSG_PARTITION_VIDE = 28,
   MSG_ECRITURE_RESULTAT = 29,         // %s: path
-  kNbMessages = 30,
+  MSG_SCAN_PAS_NOIR_BLANC = 30,       // %d: bits per pixel of the scanned image
+  MSG_SCAN_GARDER = 31,
+  kNbMessages = 32,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).
