@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "../frame/AppareilEssai.h"
-#include "ProjetTestSupport.h"
+#include "AppareilEssai.h"
+#include "engine/project/ProjetTestSupport.h"
 #include "engine/frame/Twain.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/storage/LastFichiers.h"

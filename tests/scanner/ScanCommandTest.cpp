@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
-#include "../engine/frame/AppareilEssai.h"
-#include "LanceProgramme.h"
+#include "AppareilEssai.h"
+#include "app/LanceProgramme.h"
 #include "support/TestSupport.h"
 #include "toolbox/Folders.h"
 
