@@ -120,15 +120,10 @@ VueImage VueEnvironnement(uint8_t* pixels) {
 }  // namespace
 
 int16_t CalculeEpaisseurVerticale(const VueImage& image, int16_t x, int16_t y, int16_t* haut) {
-  int yHaut = y;
-  int epaisseur = 0;
-  for (int r = y; r >= 0 && PixelVue(image, x, r) != idxCouleurBlanc; --r) {
-    ++epaisseur;
-    yHaut = r;
-  }
-  for (int r = y + 1; PixelVue(image, x, r) != idxCouleurBlanc; ++r) ++epaisseur;
-  if (haut != nullptr) *haut = static_cast<int16_t>(epaisseur > 0 ? yHaut : y);
-  return static_cast<int16_t>(epaisseur);
+  int16_t yHaut = y;
+  const int16_t epaisseur = CalculeEpaisseurVerticaleBornee(image, x, y, INT16_MAX, &yHaut);
+  if (haut != nullptr) *haut = yHaut;
+  return epaisseur;
 }
 
 int16_t CalculeEpaisseurVerticale(const uint8_t* pixels, int16_t x, int16_t y, int16_t* haut) {
