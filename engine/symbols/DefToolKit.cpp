@@ -8,10 +8,6 @@
 
 namespace {
 
-/// True when the bound of a graph (its last row included) meets `zone` (bottom exclusive).
-bool Rencontre(const Rect& bound, const Rect& zone) {
-  return bound.left < zone.right && zone.left < bound.right && bound.top < zone.bottom && zone.top <= bound.bottom;
-}
 
 /// Runs of `graphe` at image row y, or null when the row is outside its row table.
 const LigneElt* LigneImage(const GraphElt* graphe, int y) {
@@ -70,6 +66,10 @@ struct RechercheTransition {
 };
 
 }  // namespace
+
+bool BoundRencontreZone(const Rect& bound, const Rect& zone) {
+  return bound.left < zone.right && zone.left < bound.right && bound.top < zone.bottom && zone.top <= bound.bottom;
+}
 
 bool VerifieTailleGraphe(const GraphElt* graphe, float largeurMin, float largeurMax, float hauteurMin,
                          float hauteurMax) {
@@ -204,7 +204,7 @@ GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomm
   // made a zone of k graphs cost k times its size.
   std::vector<GraphElt*> membres;
   for (int16_t i = 0; i < table.nbGraphes; ++i) {
-    if (Rencontre(table.tabGraphe[i]->bound, zone)) membres.push_back(table.tabGraphe[i]);
+    if (BoundRencontreZone(table.tabGraphe[i]->bound, zone)) membres.push_back(table.tabGraphe[i]);
   }
   if (membres.empty()) return nullptr;
   Rect bound = membres.front()->bound;

@@ -4,11 +4,15 @@
 // Public functions: VerifieTailleGraphe, ProportionPixelAllumes, isOnlyBarreVerticale,
 // PlusBasseBouleDansForme, PlusGrandeBouleDansForme, PlusGrandeLigneVertDansForme,
 // RechercheBouleProche, CompteLignesAuBord, RechercheTableTransition, MergeGraphes,
-// AjouteTousGraphesDansZone.
+// AjouteTousGraphesDansZone, BoundRencontreZone.
 #pragma once
 #include <cstdint>
 
 #include "engine/records/GraphElt.h"
+
+/// True when a graph's bound (its bottom being its last row) shares a pixel with `zone` (bottom
+/// exclusive).
+bool BoundRencontreZone(const Rect& bound, const Rect& zone);
 
 /// One entry of a transition table: {kind, value, weight, minPercent, maxPercent}. Kind -1: the
 /// row has fewer than `value` runs, 0 exactly `value`, 1 more than `value`; kind 2 closes the table.

@@ -20,6 +20,7 @@
 #include "engine/symbols/DefRepet.h"
 #include "engine/symbols/DefSignature.h"
 #include "engine/symbols/DefSoupir.h"
+#include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 
 namespace {
@@ -80,11 +81,6 @@ bool RechercheTousCaracteres(TableGraphes& table, const ConfigCalcul& config, fl
   if (!AjoutePossibiliteCaractereFingerChiffre(table, interligne)) return false;
   if (config.autoriserEffets && !AjoutePossibilites(table, kCarEffets, interligne)) return false;
   return true;
-}
-
-/// True when a graph's bound (its bottom being its last row) shares a pixel with `zone`.
-bool BoundRencontreZone(const Rect& bound, const Rect& zone) {
-  return bound.left < zone.right && zone.left < bound.right && bound.top < zone.bottom && zone.top <= bound.bottom;
 }
 
 bool IndexProbCarValide(int16_t index) {
