@@ -125,6 +125,16 @@ int16_t IndexPage(const std::string& texte) {
   return static_cast<int16_t>(numero - 1);
 }
 
+/// Loads the project to change it and finds page `page` (from 1) in it; the page is made current
+/// when `courante` is set. \return 0 with `index`, or the exit code after its message.
+int ChargePageProjet(const OptionsProjet& o, bool courante, int16_t& index) {
+  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  index = IndexPage(o.page);
+  if (index < 0) return 2;
+  if (courante) ChangeScanCourantListe(index, false);
+  return 0;
+}
+
 /// Adds the images to the loaded project. \return 0, or 2 after the message naming the image.
 int AjouteImages(const std::vector<std::string>& images) {
   for (const std::string& image : images) {
@@ -342,10 +352,8 @@ int Add(const OptionsProjet& o) {
 int Remove(const OptionsProjet& o) {
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
-  const int16_t index = IndexPage(o.page);
-  if (index < 0) return 2;
-  ChangeScanCourantListe(index, false);
+  int16_t index = -1;
+  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
   if (!SupprimePageEdite()) return Erreur(1, "page " + o.page + " could not be removed");
   return Sauve(o.projet);
 }
@@ -403,9 +411,8 @@ int Set(const OptionsProjet& o) {
 
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
-  const int16_t index = IndexPage(o.page);
-  if (index < 0) return 2;
+  int16_t index = -1;
+  if (const int code = ChargePageProjet(o, false, index); code != 0) return code;
   FichierScan& page = EntreeFichierScan(index);
   if (rotation >= 0) page.nbRotations = static_cast<int16_t>(rotation);
   if (inversion != -2) page.inverseVideo = static_cast<int16_t>(inversion);
@@ -481,10 +488,8 @@ int AreaAdd(const OptionsProjet& o) {
 
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code2 = ChargeProjet(o.projet, true); code2 != 0) return code2;
-  const int16_t index = IndexPage(o.page);
-  if (index < 0) return 2;
-  ChangeScanCourantListe(index, false);
+  int16_t index = -1;
+  if (const int code2 = ChargePageProjet(o, true, index); code2 != 0) return code2;
   const Point coin1{static_cast<int16_t>(cote[0]), static_cast<int16_t>(cote[1])};
   const Point coin2{static_cast<int16_t>(cote[2]), static_cast<int16_t>(cote[3])};
   if (!AjouteAireCommandeCourante(coin1, coin2, caractere ? CMD_CARACTERE : CMD_ERASE, static_cast<int32_t>(code))) {
@@ -496,10 +501,8 @@ int AreaAdd(const OptionsProjet& o) {
 int AreaRemove(const OptionsProjet& o) {
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
-  const int16_t index = IndexPage(o.page);
-  if (index < 0) return 2;
-  ChangeScanCourantListe(index, false);
+  int16_t index = -1;
+  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
   long numero = 0;
   const int16_t nbAires = NombreAiresCommande(EntreeFichierScan(index));
   if (!LitNombre(o.index, 1, nbAires, numero)) {
