@@ -1,45 +1,13 @@
 // Pages recognised from images open in MuseScore 3 (when installed): the MusicXML that recognize
 // writes imports without error, with the parts, measures, notes and rests it holds.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/TestSupport.h"
 
 namespace {
-
-std::string Programme(const std::vector<std::string>& noms) {
-  const char* path = std::getenv("PATH");
-  std::istringstream dossiers(path != nullptr ? path : "");
-  std::string dossier;
-  while (std::getline(dossiers, dossier, ':')) {
-    for (const std::string& nom : noms) {
-      const std::string chemin = dossier + "/" + nom;
-      if (access(chemin.c_str(), X_OK) == 0) return chemin;
-    }
-  }
-  return {};
-}
-
-/// Runs a shell command; its output and error together, and its exit status in `statut`.
-std::string Shell(const std::string& commande, int& statut) {
-  std::string sortie;
-  FILE* tube = popen((commande + " 2>&1").c_str(), "r");
-  if (tube == nullptr) {
-    statut = -1;
-    return sortie;
-  }
-  char tampon[4096];
-  size_t lus;
-  while ((lus = fread(tampon, 1, sizeof tampon, tube)) > 0) sortie.append(tampon, lus);
-  statut = pclose(tube);
-  return sortie;
-}
 
 size_t Compte(const std::string& texte, const std::string& motif) {
   size_t n = 0;
@@ -48,14 +16,14 @@ size_t Compte(const std::string& texte, const std::string& motif) {
 }
 
 TEST(MuseScorePages, RecognisedPagesImportWithTheirMeasuresAndNotes) {
-  const std::string musescore = Programme({"mscore3", "musescore3", "mscore", "musescore"});
+  const std::string musescore = FindProgram({"mscore3", "musescore3", "mscore", "musescore"});
   if (musescore.empty()) GTEST_SKIP() << "MuseScore 3 is not installed";
   const std::string dossier = MakeTestFolder("musescore-pages");
   const std::vector<std::string> pages = {"clementi-sonatina", "c-major-scale"};
   std::string job = "[";
   for (size_t i = 0; i < pages.size(); ++i) {
     int statut = 0;
-    const std::string journal = Shell(std::string("'") + ORVELLA_PROGRAM + "' recognize --quiet '" +
+    const std::string journal = RunShell(std::string("'") + ORVELLA_PROGRAM + "' recognize --quiet '" +
                                           ORVELLA_SOURCE_DIR + "/samples/" + pages[i] + ".bmp' -o '" + dossier + "/" +
                                           pages[i] + ".musicxml'",
                                       statut);
@@ -65,7 +33,7 @@ TEST(MuseScorePages, RecognisedPagesImportWithTheirMeasuresAndNotes) {
   }
   ASSERT_TRUE(WriteWholeFile(dossier + "/job.json", job + "]"));
   int statut = 0;
-  const std::string journal = Shell("cd '" + dossier + "' && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dossier +
+  const std::string journal = RunShell("cd '" + dossier + "' && QT_QPA_PLATFORM=offscreen XDG_RUNTIME_DIR='" + dossier +
                                         "' HOME='" + dossier + "' timeout 180 '" + musescore + "' -j job.json",
                                     statut);
   ASSERT_EQ(statut, 0) << journal;

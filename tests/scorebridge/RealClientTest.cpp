@@ -2,11 +2,7 @@
 // data/ converts, is well-formed XML, and MuseScore 3 (when installed) imports it without error
 // with the expected measures, notes and rests.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,34 +25,6 @@ const std::vector<Expected> kScores = {
     {"grace", 1, 1, 6, 0},  {"repeat", 1, 3, 3, 0}, {"rests", 1, 2, 0, 8},   {"chord", 1, 1, 6, 0}};
 
 std::string DataFile(const std::string& name) { return std::string(ORVELLA_SOURCE_DIR) + "/tests/scorebridge/data/" + name + ".sxf"; }
-
-/// Runs a shell command; its standard output and error together, and its exit status.
-std::string RunShell(const std::string& command, int& status) {
-  std::string output;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    status = -1;
-    return output;
-  }
-  char buffer[4096];
-  size_t got;
-  while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
-  status = pclose(pipe);
-  return output;
-}
-
-std::string FindProgram(const std::vector<std::string>& names) {
-  const char* path = std::getenv("PATH");
-  std::istringstream folders(path != nullptr ? path : "");
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    for (const std::string& name : names) {
-      const std::string candidate = folder + "/" + name;
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-  }
-  return {};
-}
 
 /// Converts every score into a fresh folder; the MusicXML paths in the order of kScores.
 std::vector<std::string> ConvertAll(const std::string& folder) {

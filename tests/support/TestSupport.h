@@ -31,3 +31,10 @@ std::string ReadWholeFile(const std::string& path);
 
 /// Writes bytes to a file; false on failure.
 bool WriteWholeFile(const std::string& path, const std::string& bytes);
+
+/// The first of `names` found as an executable in a folder of PATH; "" when none is.
+std::string FindProgram(const std::vector<std::string>& names);
+
+/// Runs a shell command. \return its standard output and error together; `status` receives the
+/// status pclose reports (-1 when the command could not be started).
+std::string RunShell(const std::string& command, int& status);
