@@ -1,5 +1,7 @@
 #include "engine/frame/Twain.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
 #include <sane/sane.h>
 #include <sane/saneopts.h>
 #include <strings.h>
@@ -710,4 +712,21 @@ bool GetImageTwain(const char* nom, int16_t& bits, int16_t& dpi) {
   if (!EcritImageBmp(nom, trames, bitsImage, dpi)) return false;
   resolution = dpi;
   return true;
+}
+
+// ---- Reader threads of the backends ----
+//
+// Some SANE backends (the test device's among them) read the device in a thread they stop with
+// pthread_cancel after switching it to asynchronous cancellation. A thread cancelled that way
+// while it allocates memory leaves the allocator's lock taken, and the next allocation of any
+// thread of the program waits for ever; only a handful of functions may run with asynchronous
+// cancellation on. The program's own definition below is found before the C library's by every
+// backend it loads (the executables export it, see the engine's build) and turns such requests into
+// deferred cancellation: the reader thread then stops at its next read, write or sleep, never
+// inside an allocation. Nothing else in the program asks for asynchronous cancellation.
+extern "C" __attribute__((visibility("default"))) int pthread_setcanceltype(int type, int* oldtype) {
+  using Fonction = int (*)(int, int*);
+  static const Fonction systeme = reinterpret_cast<Fonction>(dlsym(RTLD_NEXT, "pthread_setcanceltype"));
+  if (systeme == nullptr) return ENOSYS;
+  return systeme(type == PTHREAD_CANCEL_ASYNCHRONOUS ? PTHREAD_CANCEL_DEFERRED : type, oldtype);
 }
