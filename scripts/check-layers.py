@@ -7,13 +7,18 @@ The "Source layout" section of ROOT/README.md holds two tables, each listing its
 bottom: the program with the engine under it, then the libraries apart. A source file may include
 headers of its own folder and of the folders listed below it in its table; the program (the first
 row) may also include the libraries. Every include that points up, or into the other table, is
-printed as FILE:LINE with the folders involved, and the exit status is 1. Includes that name no
-listed folder (system headers, a file beside the source) are not checked."""
+printed as FILE:LINE with the folders involved, and the exit status is 1.
+
+Every include, quoted or angled, is first resolved to a file of the tree as the compiler would find
+it: beside the including file (quoted only), else from ROOT (the one include folder of the build),
+with ".." folded; so "../music/X.h" and "engine/staff/../music/X.h" are judged as engine/music/X.h.
+Includes that resolve to no listed folder (system headers, a file beside the source that lies in
+its own folder) are not checked."""
 import os
 import re
 import sys
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 FOLDER_CELL = re.compile(r"`([A-Za-z0-9_./-]+)/`")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 
@@ -52,6 +57,24 @@ def layer_of(path, rows):
     return best
 
 
+def resolve(root, source, name, quoted):
+    """The paths, relative to root and with ".." folded, that `#include name` in `source` may reach.
+
+    A quoted name is looked for beside the source first, then from root; an angled one from root.
+    When one of them is a file of the tree, it alone is returned; else all of them are, root's
+    first (the include is judged by the first that lies in a listed folder, so that a missing
+    header that names a layer is still judged)."""
+    candidates = []
+    if quoted:
+        candidates.append(os.path.join(os.path.dirname(source), name))
+    candidates.append(os.path.join(root, name))
+    relatives = [os.path.relpath(os.path.normpath(c), root).replace(os.sep, "/") for c in candidates]
+    for candidate, relative in zip(candidates, relatives):
+        if os.path.isfile(candidate):
+            return [relative]
+    return relatives[::-1]  # as the build would look for it: from root, then beside the source
+
+
 def check(root):
     tables = read_tables(os.path.join(root, "README.md"))
     if len(tables) < 1:
@@ -79,14 +102,18 @@ def check(root):
                             match = INCLUDE.match(line)
                             if not match:
                                 continue
-                            target = layer_of(match.group(1), flat)
+                            quoted = match.group(1) is not None
+                            name = match.group(1) if quoted else match.group(2)
+                            targets = [layer_of(path, flat) for path in resolve(root, source, name, quoted)
+                                       if not path.startswith("../")]
+                            target = next((t for t in targets if t is not None), None)
                             if target is None:
                                 continue
                             table, row, target_folders = rows[target]
                             program_uses_library = own_table == 0 and own_row == 0 and table > 0
                             if (table == own_table and row >= own_row) or program_uses_library:
                                 continue
-                            print(f"{relative}:{number}: includes {match.group(1)}: {target_folders[0]}/ is not "
+                            print(f"{relative}:{number}: includes {name}: {target_folders[0]}/ is not "
                                   f"below {own_folders[0]}/ in the README's source layout")
                             problems += 1
     return 1 if problems else 0

@@ -52,6 +52,16 @@ class CheckLayers(unittest.TestCase):
             ({"toolbox/T.cpp": '  #  include "app/Commands.h"\n'}, 1, "toolbox/T.cpp:1:"),
             ({"engine/high/A.cpp": '#include "lib/L.h"\n'}, 1, "lib/ is not below engine/high/"),
             ({"lib/L.cpp": '#include "toolbox/T.h"\n'}, 1, "lib/L.cpp:1:"),
+            # Includes are resolved to files of the tree before they are judged: relative paths,
+            # angled names and ".." inside a path all reach the folder they point into.
+            ({"engine/high/A.h": "", "engine/low/B.cpp": '#include "../high/A.h"\n'}, 1,
+             "engine/low/B.cpp:1: includes ../high/A.h: engine/high/ is not below engine/low/"),
+            ({"engine/low/B.cpp": '#include <engine/high/A.h>\n'}, 1, "engine/low/B.cpp:1:"),
+            ({"engine/low/B.cpp": '#include "engine/low/../high/A.h"\n'}, 1, "engine/high/ is not below"),
+            ({"engine/low/B.cpp": '#include "../../app/Commands.h"\n'}, 1, "app/ is not below engine/low/"),
+            ({"engine/high/A.cpp": '#include "../low/B.h"\n#include <engine/low/B.h>\n#include <vector>\n'}, 0, ""),
+            # A file beside the source is found there first, even when root has one of that name.
+            ({"engine/low/app/X.h": "", "engine/low/B.cpp": '#include "app/X.h"\n'}, 0, ""),
         ]
         for index, (files, status, text) in enumerate(cases):
             with self.subTest(case=index):
