@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "scorebridge/Scorebridge.h"
 
@@ -21,6 +22,12 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
   command->add_option("IN", *input, "score exchange file to read")->required();
   command->add_option("OUT", *output, "MusicXML file to write")->required();
   command->callback([input, output, &exitCode]() {
+    // An output that is the input would destroy it; refused before anything is read.
+    const std::string conflit = ConflitFichiers({{"input", Absolu(*input)}}, {{"output", Absolu(*output)}});
+    if (!conflit.empty()) {
+      exitCode = Erreur(kSortieUsage, conflit, "convert");
+      return;
+    }
     std::string reason(kReasonSize, '\0');
     const int result = ScorebridgeWithReason(input->c_str(), output->c_str(), reason.data(), reason.size());
     if (result == 1) {
@@ -31,6 +38,6 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
     if (reason.empty()) reason = *input + ": " + ScorebridgeErrorText(result);
     std::fprintf(stderr, "orvella-scan convert: error %d: %s\n", result, reason.c_str());
     // A missing or unreadable input is the caller's mistake (2); anything else is failed work (1).
-    exitCode = result == -32 || result == -30 ? 2 : 1;
+    exitCode = result == -32 || result == -30 ? kSortieUsage : kSortieEchec;
   });
 }

@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "engine/driver/Main.h"
@@ -56,16 +57,7 @@ struct OptionsProjet {
   bool json = false;
 };
 
-int Erreur(int code, const std::string& message) {
-  std::fprintf(stderr, "orvella-scan: project: %s\n", message.c_str());
-  return code;
-}
-
-fs::path Absolu(const std::string& chemin) {
-  std::error_code erreur;
-  const fs::path absolu = fs::absolute(chemin, erreur);
-  return erreur ? fs::path(chemin) : absolu.lexically_normal();
-}
+int Erreur(int code, const std::string& message) { return ::Erreur(code, message, "project"); }
 
 /// `texte` as a whole decimal number in [minimum, maximum].
 bool LitNombre(const std::string& texte, long minimum, long maximum, long& valeur) {
@@ -78,17 +70,10 @@ bool LitNombre(const std::string& texte, long minimum, long maximum, long& valeu
   return true;
 }
 
-/// Starts the program for the command and ends it on every path.
-class SessionProjet {
+/// The program session of a project command, with the command's thumbnail width.
+class SessionProjet : public SessionProgramme {
  public:
-  SessionProjet() : demarre_(DemarreOrvellaScan()) { FixeLargeurIcones(kLargeurIconesCommande); }
-  ~SessionProjet() { TermineOrvellaScan(); }
-  SessionProjet(const SessionProjet&) = delete;
-  SessionProjet& operator=(const SessionProjet&) = delete;
-  bool demarre() const { return demarre_; }
-
- private:
-  bool demarre_;
+  SessionProjet() { FixeLargeurIcones(kLargeurIconesCommande); }
 };
 
 /// Loads the project named on the command line. \return 0, or the exit code after its message.
@@ -99,9 +84,13 @@ int ChargeProjet(const std::string& projet, bool pourModifier) {
   if (access(chemin.c_str(), R_OK) != 0) return Erreur(2, "cannot read '" + projet + "': not readable");
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
+  // The reader's alert becomes the reason of the one line.
+  AlertesRetenues alertes;
   if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
-    return Erreur(2, "cannot read '" + projet + "' as a project");
+    const std::string raison = alertes.Texte();
+    return Erreur(2, "cannot read '" + projet + "' as a project" + (raison.empty() ? "" : ": " + raison));
   }
+  alertes.Relache();
   if (pourModifier && !ProblemesLectureProjet().empty()) {
     return Erreur(2, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
   }
@@ -139,9 +128,8 @@ int ChargePageProjet(const OptionsProjet& o, bool courante, int16_t& index) {
 int AjouteImages(const std::vector<std::string>& images) {
   for (const std::string& image : images) {
     const fs::path chemin = Absolu(image);
-    std::error_code erreur;
-    if (!fs::is_regular_file(chemin, erreur) || access(chemin.c_str(), R_OK) != 0) {
-      return Erreur(2, "cannot read page image '" + image + "'");
+    if (const std::string probleme = ProblemeEntree(chemin); !probleme.empty()) {
+      return Erreur(2, "cannot read page image '" + image + "': " + probleme);
     }
     const std::string dossier = chemin.parent_path().string();
     const std::string nom = chemin.filename().string();
@@ -376,11 +364,8 @@ int Show(const OptionsProjet& o) {
   ChangeScanCourantListe(courante, false);
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) EntreeFichierScan(i).inverseVideo = inversions[i];
   const nlohmann::ordered_json j = ProjetEnJson(Absolu(o.projet).string());
-  if (o.json) {
-    std::printf("%s\n", j.dump(2).c_str());
-  } else {
-    AfficheTexte(j);
-  }
+  if (o.json) return ImprimeJson(j, "project");
+  AfficheTexte(j);
   return 0;
 }
 

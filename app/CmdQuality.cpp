@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "engine/records/PageScan.h"
@@ -45,12 +46,11 @@ int Quality(const OptionsQuality& options) {
   if (options.json) {
     nlohmann::json resultat = nlohmann::json::object();
     for (const auto& ligne : lignes) resultat[ligne.nom] = ligne.note;
-    std::printf("%s\n", resultat.dump(2).c_str());
-  } else {
-    // A negative partial score reads as the lowest word.
-    for (const auto& ligne : lignes) {
-      std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(LangueInterface(), std::max<int16_t>(ligne.note, 0)));
-    }
+    return ImprimeJson(resultat, kCommande);
+  }
+  // A negative partial score reads as the lowest word.
+  for (const auto& ligne : lignes) {
+    std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(LangueInterface(), std::max<int16_t>(ligne.note, 0)));
   }
   return 0;
 }

@@ -4,18 +4,27 @@
 // the scan project when the one input is a ".fsf" file, computes
 // the whole document into its score exchange file and converts that file to MusicXML through the
 // Scorebridge library. Exit codes: 0 MusicXML written; 1 the recognition or the conversion failed
-// or produced nothing; 2 bad usage or an unreadable input.
+// or produced nothing, or an output could not be written; 2 bad usage, an unreadable input, or an
+// output that is the same file as an input or as the other output; 128 + the signal when a stop
+// signal ended the run.
+//
+// The run's working files (page results, score exchange file) are kept in a folder of its own and
+// removed at the end, so runs started beside each other never meet. The outputs are written beside
+// the files they replace (through a symbolic link, to the file it names) and put in place only once
+// all of them are whole: a failed or stopped run changes none of them.
 #include <strings.h>
 #include <unistd.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "engine/frame/PoliceMusique.h"
@@ -24,7 +33,9 @@
 #include "engine/frame/Status.h"
 #include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
+#include "engine/frame/LoadImage.h"
 #include "scorebridge/Scorebridge.h"
+#include "toolbox/FichierSur.h"
 
 namespace {
 
@@ -36,10 +47,6 @@ struct OptionsRecognize {
   std::string sxf;
   bool silencieux = false;
 };
-
-volatile std::sig_atomic_t interruptionDemandee = 0;
-
-void SurInterruption(int) { interruptionDemandee = 1; }
 
 /// Progress of the run on stderr: a one-line bar redrawn in place, only on a terminal.
 class BarreProgression : public StatusSink {
@@ -74,7 +81,7 @@ class BarreProgression : public StatusSink {
   void Diagnostic(const std::string& texte, bool erreur) override {
     if (erreur) derniereErreur_ = texte;
   }
-  bool Idle() override { return interruptionDemandee != 0; }
+  bool Idle() override { return SignalArret() != 0; }
   /// The last error a stage reported, "" when none.
   const std::string& derniereErreur() const { return derniereErreur_; }
 
@@ -102,70 +109,18 @@ class BarreProgression : public StatusSink {
   std::string derniereErreur_;
 };
 
-/// Installs the status sink and the interrupt handler for the run, and removes them at the end.
+/// Installs the status sink for the run and removes it at the end.
 class SessionStatus {
  public:
-  explicit SessionStatus(bool silencieux) : barre_(!silencieux && isatty(fileno(stderr))) {
-    FixeStatusSink(&barre_);
-    interruptionDemandee = 0;
-    precedent_ = std::signal(SIGINT, SurInterruption);
-  }
-  ~SessionStatus() {
-    FixeStatusSink(nullptr);
-    std::signal(SIGINT, precedent_);
-  }
+  explicit SessionStatus(bool silencieux) : barre_(!silencieux && isatty(fileno(stderr))) { FixeStatusSink(&barre_); }
+  ~SessionStatus() { FixeStatusSink(nullptr); }
   SessionStatus(const SessionStatus&) = delete;
   SessionStatus& operator=(const SessionStatus&) = delete;
   const std::string& derniereErreur() const { return barre_.derniereErreur(); }
 
  private:
   BarreProgression barre_;
-  void (*precedent_)(int) = SIG_DFL;
 };
-
-/// Starts the program for the command and ends it on every path.
-class SessionProgramme {
- public:
-  SessionProgramme() : demarre_(DemarreOrvellaScan()) {}
-  ~SessionProgramme() { TermineOrvellaScan(); }
-  SessionProgramme(const SessionProgramme&) = delete;
-  SessionProgramme& operator=(const SessionProgramme&) = delete;
-  bool demarre() const { return demarre_; }
-
- private:
-  bool demarre_;
-};
-
-int Erreur(int code, const std::string& message) {
-  std::fprintf(stderr, "orvella-scan: %s\n", message.c_str());
-  return code;
-}
-
-fs::path Absolu(const std::string& chemin) {
-  std::error_code erreur;
-  const fs::path absolu = fs::absolute(chemin, erreur);
-  return erreur ? fs::path(chemin) : absolu.lexically_normal();
-}
-
-/// An empty string when `chemin` names a readable regular file, else the reason it does not.
-std::string ProblemeEntree(const fs::path& chemin) {
-  std::error_code erreur;
-  const fs::file_status etat = fs::status(chemin, erreur);
-  if (!fs::exists(etat)) return "no such file";
-  if (fs::is_directory(etat)) return "is a folder, not an image file";
-  if (access(chemin.c_str(), R_OK) != 0) return "not readable";
-  return {};
-}
-
-/// An empty string when a file can be created at `chemin`, else the reason it cannot.
-std::string ProblemeSortie(const fs::path& chemin) {
-  std::error_code erreur;
-  if (fs::is_directory(chemin, erreur)) return "is a folder";
-  const fs::path dossier = chemin.parent_path().empty() ? fs::path(".") : chemin.parent_path();
-  if (!fs::is_directory(dossier, erreur)) return "its folder does not exist";
-  if (access(dossier.c_str(), W_OK) != 0) return "its folder is not writable";
-  return {};
-}
 
 /// True when the one input is a scan project (".fsf", letter case aside).
 bool EstProjet(const std::vector<fs::path>& entrees) {
@@ -178,44 +133,79 @@ bool EstProjet(const std::vector<fs::path>& entrees) {
 int ChargeProjetEntree(const fs::path& projet) {
   const std::string dossier = projet.parent_path().string();
   const std::string nom = projet.filename().string();
+  AlertesRetenues alertes;
   if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
-    return Erreur(2, "cannot read '" + projet.string() + "' as a project");
+    const std::string raison = alertes.Texte();
+    return Erreur(kSortieUsage,
+                  "cannot read '" + projet.string() + "' as a project" + (raison.empty() ? "" : ": " + raison));
   }
+  alertes.Relache();
   if (listeFichiers.nbFichiers == 0) return Erreur(2, "the project '" + projet.string() + "' has no pages");
   return 0;
 }
 
+/// The pages' image files of the loaded project, as inputs of the command.
+std::vector<FichierCommande> ImagesDuProjet() {
+  std::vector<FichierCommande> images;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
+    images.push_back({"page image", fs::path(CheminFichierScan(EntreeFichierScan(i)))});
+  }
+  return images;
+}
+
 int ExecuteRecognize(const OptionsRecognize& options) {
   std::vector<fs::path> entrees;
+  std::vector<FichierCommande> fichiersEntree;
   for (const std::string& entree : options.entrees) {
     const fs::path chemin = Absolu(entree);
     const std::string probleme = ProblemeEntree(chemin);
-    if (!probleme.empty()) return Erreur(2, "cannot read '" + entree + "': " + probleme);
+    if (!probleme.empty()) return Erreur(kSortieUsage, "cannot read '" + entree + "': " + probleme);
+    // The same image named twice is one page: a document holds each image once.
+    bool deja = false;
+    for (const fs::path& autre : entrees) deja = deja || MemeFichier(autre, chemin);
+    if (deja) {
+      Erreur(kSortieSucces, "'" + entree + "' is named more than once; it is recognised once, as the page it first is");
+      continue;
+    }
     entrees.push_back(chemin);
+    fichiersEntree.push_back({"input", chemin});
   }
   const fs::path sortie =
       Absolu(options.sortie.empty() ? fs::path(options.entrees.front()).stem().string() + ".musicxml" : options.sortie);
   if (const std::string probleme = ProblemeSortie(sortie); !probleme.empty()) {
-    return Erreur(2, "cannot write '" + sortie.string() + "': " + probleme);
+    return Erreur(kSortieUsage, "cannot write '" + sortie.string() + "': " + probleme);
   }
   const fs::path sortieSxf = options.sxf.empty() ? fs::path() : Absolu(options.sxf);
   if (!sortieSxf.empty()) {
     if (const std::string probleme = ProblemeSortie(sortieSxf); !probleme.empty()) {
-      return Erreur(2, "cannot write '" + sortieSxf.string() + "': " + probleme);
+      return Erreur(kSortieUsage, "cannot write '" + sortieSxf.string() + "': " + probleme);
     }
+  }
+  std::vector<FichierCommande> sorties = {{"MusicXML output", sortie}};
+  if (!sortieSxf.empty()) sorties.push_back({"score exchange output", sortieSxf});
+  if (const std::string conflit = ConflitFichiers(fichiersEntree, sorties); !conflit.empty()) {
+    return Erreur(kSortieUsage, conflit);
   }
 
   // Recognition measures and draws with the music font: without it nothing can be recognised.
-  if (std::string message; !PoliceMusiqueDisponible(&message)) return Erreur(1, message);
+  if (std::string message; !PoliceMusiqueDisponible(&message)) return Erreur(kSortieEchec, message);
 
   SessionProgramme programme;
-  if (!programme.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!programme.demarre()) return Erreur(kSortieEchec, "cannot set up the program's folders");
+  // The run's page results and score exchange file stay in a folder of its own, so that runs
+  // started beside each other with outputs of the same name never share them; the folder goes at
+  // the end of the run, whatever happened.
+  if (!FixeResultatsPrives()) return Erreur(kSortieEchec, "cannot make the run's folder in the temporary folder");
   SessionStatus status(options.silencieux);
 
   LibereListeFichierScan();
-  if (EstProjet(entrees)) {
+  const bool projet = EstProjet(entrees);
+  if (projet) {
     if (const int code = ChargeProjetEntree(entrees.front()); code != 0) return code;
     entrees.clear();  // the project's pages are the pages
+    if (const std::string conflit = ConflitFichiers(ImagesDuProjet(), sorties); !conflit.empty()) {
+      return Erreur(kSortieUsage, conflit);
+    }
   } else {
     CopieChamp(listeFichiers.nom, sizeof listeFichiers.nom, ajoute_extension(sortie.stem().string(), "fsf").c_str());
   }
@@ -226,51 +216,62 @@ int ExecuteRecognize(const OptionsRecognize& options) {
     AlertesRetenues alertes;
     if (!AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str())) {
       const std::string raison = alertes.Texte();
-      return Erreur(2, "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
+      return Erreur(kSortieUsage,
+                    "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
     }
     alertes.Relache();
   }
   FixeListeModifie();
-  // A score left by an earlier run of the same name must not pass for this run's result.
   const std::string sxf = GetSxfFilepath();
-  std::error_code erreur;
-  fs::remove(sxf, erreur);
 
   const bool calcule = DoCommandeCalculeDocument();
-  // From here on, a failure leaves neither the score exchange file nor a MusicXML file behind.
-  auto echec = [&](const std::string& message) {
-    fs::remove(sxf, erreur);
-    return Erreur(1, message);
-  };
-  if (interruptionDemandee) return echec("interrupted");
+  if (SignalArret() != 0) return Erreur(kSortieEchec, "interrupted; no MusicXML written");
   if (!calcule) {
     const std::string& raison = status.derniereErreur();
-    return echec("recognition failed" + (raison.empty() ? std::string() : " (" + raison + ")") +
-                 "; no MusicXML written");
+    return Erreur(kSortieEchec, "recognition failed" + (raison.empty() ? std::string() : " (" + raison + ")") +
+                                    "; no MusicXML written");
   }
+  std::error_code erreur;
   if (!fs::exists(sxf, erreur)) {
-    return echec("no score was produced from " + std::to_string(listeFichiers.nbFichiers) +
-                 " page(s); no MusicXML written");
+    return Erreur(kSortieEchec, "no score was produced from " + std::to_string(listeFichiers.nbFichiers) +
+                                    " page(s); no MusicXML written");
   }
-  // The MusicXML is written beside its destination and put in place only once it is whole.
-  const fs::path provisoire = sortie.parent_path() / ("." + sortie.filename().string() + ".part");
+  // Every output is written beside the file it replaces (a link is written through) and put in
+  // place only once all of them are whole.
+  const fs::path cible = CibleEcriture(sortie);
+  const fs::path provisoire = cible.parent_path() / ("." + cible.filename().string() + ".part");
   const int resultat = Scorebridge(sxf.c_str(), provisoire.c_str());
-  if (resultat != 1 || interruptionDemandee) {
+  if (resultat != 1 || SignalArret() != 0) {
     fs::remove(provisoire, erreur);
-    return echec(interruptionDemandee ? "interrupted"
-                                      : "converting the score to MusicXML failed (code " + std::to_string(resultat) +
-                                            "); no MusicXML written");
+    return Erreur(kSortieEchec, SignalArret() != 0 ? "interrupted; no MusicXML written"
+                                                   : "converting the score to MusicXML failed (code " +
+                                                         std::to_string(resultat) + "); no MusicXML written");
   }
-  if (!sortieSxf.empty() && !fs::copy_file(sxf, sortieSxf, fs::copy_options::overwrite_existing, erreur)) {
+  FichierSur copieSxf;
+  FichierSur copieProjet;
+  auto abandonne = [&](const std::string& message) {
     fs::remove(provisoire, erreur);
-    return Erreur(1, "cannot write '" + sortieSxf.string() + "': " + erreur.message() + "; no MusicXML written");
+    return Erreur(kSortieEchec, message + "; no MusicXML written");
+  };
+  std::string octetsSxf;
+  if (!LitFichierEntier(sxf, octetsSxf)) return abandonne("cannot read the score exchange file back");
+  if (!sortieSxf.empty() &&
+      !(copieSxf.Ouvre(sortieSxf.string()) && copieSxf.Ecrit(octetsSxf.data(), octetsSxf.size()))) {
+    return abandonne(copieSxf.Raison());
   }
-  fs::rename(provisoire, sortie, erreur);
-  if (erreur) {
+  // A project's score stays in the user's results folder under the project's name.
+  const fs::path sxfProjet = fs::path(CheminDossier(PathOutputUtilisateur)) / fs::path(sxf).filename();
+  if (projet && !(copieProjet.Ouvre(sxfProjet.string()) && copieProjet.Ecrit(octetsSxf.data(), octetsSxf.size()))) {
+    return abandonne(copieProjet.Raison());
+  }
+  if (!sortieSxf.empty() && !copieSxf.Valide()) return abandonne(copieSxf.Raison());
+  if (projet && !copieProjet.Valide()) return abandonne(copieProjet.Raison());
+  if (rename(provisoire.c_str(), cible.c_str()) != 0) {
+    const std::string raison = std::strerror(errno);
     fs::remove(provisoire, erreur);
-    return Erreur(1, "cannot write '" + sortie.string() + "'");
+    return Erreur(kSortieEchec, "cannot write '" + sortie.string() + "': " + raison);
   }
-  return 0;
+  return kSortieSucces;
 }
 
 }  // namespace
@@ -284,5 +285,5 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
-  command->callback([options, &exitCode]() { exitCode = ExecuteRecognize(*options); });
+  command->callback([options, &exitCode]() { exitCode = CodeSortieApresSignal(ExecuteRecognize(*options)); });
 }

@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "engine/driver/Main.h"
@@ -48,14 +49,7 @@ struct OptionsScan {
 int Erreur(int code, std::string message) {
   // Scanner texts put the failed step on a line of its own.
   std::replace(message.begin(), message.end(), '\r', ' ');
-  std::fprintf(stderr, "orvella-scan: scan: %s\n", message.c_str());
-  return code;
-}
-
-fs::path Absolu(const std::string& chemin) {
-  std::error_code erreur;
-  const fs::path absolu = fs::absolute(chemin, erreur);
-  return erreur ? fs::path(chemin) : absolu.lexically_normal();
+  return ::Erreur(code, message, "scan");
 }
 
 /// The command's answers to the scan's questions: the mode was chosen on the command line, the
@@ -74,20 +68,13 @@ class VueScanCommande : public VueScan {
   std::string nom_;
 };
 
-/// Starts the program for the command and ends it on every path; the scan view is put back.
-class SessionScan {
+/// The program session of the scan command; the scan view is put back at its end.
+class SessionScan : public SessionProgramme {
  public:
-  SessionScan() : demarre_(DemarreOrvellaScan()) {}
-  ~SessionScan() {
-    FixeVueScan(nullptr);
-    TermineOrvellaScan();
-  }
+  SessionScan() = default;
+  ~SessionScan() { FixeVueScan(nullptr); }
   SessionScan(const SessionScan&) = delete;
   SessionScan& operator=(const SessionScan&) = delete;
-  bool demarre() const { return demarre_; }
-
- private:
-  bool demarre_;
 };
 
 int Liste() {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieStaves.h"
@@ -63,7 +64,7 @@ void AfficheTexte(const NotesQualite& notes) {
   std::printf("quality: %d (%s)\n", notes.generale, LibelleQualite(LangueInterface(), notes.generale));
 }
 
-void AfficheJson(const NotesQualite& notes) {
+int AfficheJson(const NotesQualite& notes) {
   nlohmann::json portees = nlohmann::json::array();
   for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
     const PorteeScan& p = PorteeScanIndex(s);
@@ -86,7 +87,7 @@ void AfficheJson(const NotesQualite& notes) {
                                {"straightness", pageScan.noteHorizontalitePortees},
                                {"cleanliness", pageScan.noteProprete},
                                {"quality", notes.generale}};
-  std::printf("%s\n", page.dump(2).c_str());
+  return ImprimeJson(page, kCommande);
 }
 
 /// Cuts staff `portee`'s strip from the swapped page, removes its lines and writes it.
@@ -161,12 +162,13 @@ int Staves(const OptionsStaves& options) {
     ok = DoRecherchePorteesEtLibereOffscreen(&page) && AnalyseMusiquePage(swap);
   }
   const NotesQualite notes = CalculeNotesQualitePage();
+  int codeSortie = 0;
   if (options.json) {
-    AfficheJson(notes);
+    codeSortie = AfficheJson(notes);
   } else {
     AfficheTexte(notes);
   }
-  code = ok ? 0 : 1;
+  code = ok ? codeSortie : 1;
   if (numeroBande >= pageScan.nbPortees) {
     std::fprintf(stderr, "orvella-scan: %s: no staff %ld on the page (%d found)\n", kCommande, numeroBande,
                  pageScan.nbPortees);

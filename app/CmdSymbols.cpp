@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieSymboles.h"
@@ -92,13 +93,14 @@ int Symbols(const OptionsSymbols& options) {
   }
   EffaceFichierTemporaire(swap);
 
+  code = 0;
   if (options.json) {
-    std::printf("%s\n", nlohmann::json{{"staves", portees}}.dump(2).c_str());
+    code = ImprimeJson(nlohmann::json{{"staves", portees}}, kCommande);
   } else {
     std::printf("%s", TexteSymboles(portees).c_str());
   }
   LiberePorteesScan();
-  return ok ? 0 : 1;
+  return ok ? code : 1;
 }
 
 }  // namespace

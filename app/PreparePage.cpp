@@ -1,5 +1,7 @@
 #include "app/PreparePage.h"
 
+#include "app/CommandSupport.h"
+
 #include "engine/frame/ConfigCalcul.h"
 
 #include <cstdio>
@@ -48,6 +50,10 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
 
 bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande) {
   InitReglagesNouvellePage(entree);
+  if (const std::string probleme = ProblemeEntree(Absolu(image)); !probleme.empty()) {
+    std::fprintf(stderr, "orvella-scan: %s: cannot read '%s': %s\n", commande, image.c_str(), probleme.c_str());
+    return false;
+  }
   const std::filesystem::path chemin(image);
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();

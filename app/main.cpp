@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "engine/project/ListeScan.h"
 #include "engine/storage/Offscreen.h"
@@ -14,6 +15,9 @@
 int main(int argc, char** argv) {
   // A write past the file size limit fails with EFBIG and is reported, instead of killing the run.
   std::signal(SIGXFSZ, SIG_IGN);
+  // SIGINT, SIGTERM and SIGHUP stop a command cleanly: what it made is removed, the exit code is
+  // 128 + the signal.
+  InstalleSignauxArret();
   InitCouleurs();
   // The score converter the project's MusicXML export and play command use.
   FixeConvertisseurSxf(Scorebridge);
@@ -29,6 +33,18 @@ int main(int argc, char** argv) {
   AddSymbolsCommand(app, exitCode);
   AddProjectCommand(app, exitCode);
   AddScanCommand(app, exitCode);
+  // A first word that is no option and no command is named as such (the parser would only say that
+  // a command is required).
+  if (argc > 1 && argv[1][0] != '-') {
+    bool connue = false;
+    for (const CLI::App* commande : app.get_subcommands([](CLI::App*) { return true; })) {
+      connue = connue || commande->check_name(argv[1]);
+    }
+    if (!connue) {
+      std::fprintf(stderr, "orvella-scan: unknown command '%s' (see 'orvella-scan --help')\n", argv[1]);
+      return kSortieUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& help) {
@@ -37,7 +53,7 @@ int main(int argc, char** argv) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
     std::fprintf(stderr, "orvella-scan: %s (see 'orvella-scan --help')\n", error.what());
-    return 2;
+    return kSortieUsage;
   }
-  return exitCode;
+  return CodeSortieApresSignal(exitCode);
 }

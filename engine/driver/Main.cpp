@@ -1,5 +1,7 @@
 #include "engine/driver/Main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <ctime>
 
@@ -21,20 +23,39 @@ namespace {
 /// Configuration files deleted when the user answers so after an unclean exit.
 constexpr const char* kFichiersConfigurationEffaces[] = {"VeskFiles.Cfg", "OrvellaLangue.cfg", "LastFileScan.cfg"};
 
-/// Checks the marker of the previous run, then writes this run's marker with the date and time.
+/// True while this process holds the run marker.
+bool marqueurTenu = false;
+
+/// Process id written at the start of the run marker ("<pid> <date>"); 0 when there is none.
+long ProcessusDuMarqueur(const std::string& marqueur) {
+  std::FILE* fichier = std::fopen(marqueur.c_str(), "r");
+  if (fichier == nullptr) return 0;
+  long pid = 0;
+  if (std::fscanf(fichier, "%ld", &pid) != 1 || pid < 0) pid = 0;
+  std::fclose(fichier);
+  return pid;
+}
+
+/// Checks the marker of the previous run, then writes this run's marker with the process id, date
+/// and time. A marker whose process still runs is another instance's: it is left to it and nothing
+/// is said; only a marker left by a process that ended is an unclean exit.
 void VerifieSortiePrecedente(const QuestionSortieIncorrecte& question) {
   const std::string marqueur = CheminMarqueurExecution();
   if (FileExists(marqueur)) {
-    int reponse = 1;
-    if (question) {
-      reponse = question();
-    } else {
-      Alerte("%s", TexteMessage(MSG_EXECUTION_INTERROMPUE));
-    }
-    if (reponse == kReponseEffaceConfiguration) {
-      for (const char* nom : kFichiersConfigurationEffaces) {
-        const std::string chemin = CheminFichierPref(nom);
-        if (FileExists(chemin)) DeleteFile(chemin);
+    const long detenteur = ProcessusDuMarqueur(marqueur);
+    if (detenteur != static_cast<long>(getpid()) && ProcessusVivant(detenteur)) return;
+    if (detenteur != static_cast<long>(getpid())) {
+      int reponse = 1;
+      if (question) {
+        reponse = question();
+      } else {
+        Alerte("%s", TexteMessage(MSG_EXECUTION_INTERROMPUE));
+      }
+      if (reponse == kReponseEffaceConfiguration) {
+        for (const char* nom : kFichiersConfigurationEffaces) {
+          const std::string chemin = CheminFichierPref(nom);
+          if (FileExists(chemin)) DeleteFile(chemin);
+        }
       }
     }
   }
@@ -44,8 +65,8 @@ void VerifieSortiePrecedente(const QuestionSortieIncorrecte& question) {
   char date[64] = {};
   std::tm local{};
   if (localtime_r(&maintenant, &local) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(fichier, "%s\n", date);
-  std::fclose(fichier);
+  std::fprintf(fichier, "%ld %s\n", static_cast<long>(getpid()), date);
+  marqueurTenu = std::fclose(fichier) == 0;
 }
 
 }  // namespace
@@ -70,6 +91,11 @@ void TermineOrvellaScan() {
   LibereResultatPageScan();
   LibereListeFichierScan();
   FermeFichiersTemporaires();
+  LibereResultatsPrives();
+  // The marker goes only when it is this process's: another instance may hold it.
   const std::string marqueur = CheminMarqueurExecution();
-  if (FileExists(marqueur)) DeleteFile(marqueur);
+  if (marqueurTenu && FileExists(marqueur) && ProcessusDuMarqueur(marqueur) == static_cast<long>(getpid())) {
+    DeleteFile(marqueur);
+  }
+  marqueurTenu = false;
 }

@@ -7,8 +7,13 @@
 // front end then opens its views and palettes, reopens the last project when asked, and runs its
 // event loop; none of that is here.
 //
+// The run marker holds the id of the process that wrote it: a marker whose process still runs
+// belongs to another instance started beside this one (nothing is said and it is left to it); a
+// marker whose process ended is the sign of an unclean exit.
+//
 // Exit (TermineOrvellaScan): the project is released, every temporary file still open is closed
-// and deleted, and the run marker is removed.
+// and deleted, the private results folder of the run (if any) is removed, and the run marker is
+// removed when this process holds it.
 //
 // Public functions: DemarreOrvellaScan, TermineOrvellaScan, CheminMarqueurExecution.
 #pragma once

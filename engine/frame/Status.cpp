@@ -1,6 +1,8 @@
 #include "engine/frame/Status.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <limits>
 
 #include "engine/records/ListeFichiers.h"
 #include "toolbox/Alert.h"
@@ -67,14 +69,27 @@ void SetStatusErreur(const char* format, ...) {
   if (statusOuvert && statusSink) statusSink->Diagnostic(texte, true);
 }
 
+namespace {
+
+/// a + b held to the range of int32_t: the totals come from project files and only grow.
+int32_t SommeSaturee(int32_t a, int32_t b) {
+  int32_t somme = 0;
+  if (!__builtin_add_overflow(a, b, &somme)) return somme;
+  return b > 0 ? std::numeric_limits<int32_t>::max() : std::numeric_limits<int32_t>::min();
+}
+
+}  // namespace
+
 void AlimenteStatistique(int32_t ticks) {
-  listeFichiers.nbPagesTraitesTotal += 1;
-  listeFichiers.dureeTraitementTotal += ticks;
+  listeFichiers.nbPagesTraitesTotal = SommeSaturee(listeFichiers.nbPagesTraitesTotal, 1);
+  listeFichiers.dureeTraitementTotal = SommeSaturee(listeFichiers.dureeTraitementTotal, ticks);
   if (!statusOuvert || !statusSink) return;
-  const int32_t ticksParPage = listeFichiers.nbPagesTraitesTotal > 0
+  // Totals a project file left negative tell nothing: the default rate stands in for them.
+  const int64_t ticksParPage = listeFichiers.nbPagesTraitesTotal > 0 && listeFichiers.dureeTraitementTotal >= 0
                                    ? listeFichiers.dureeTraitementTotal / listeFichiers.nbPagesTraitesTotal
                                    : kTicksParPageParDefaut;
-  statusSink->Estimation(nbPagesRun * ticksParPage / 60);
+  const int64_t secondes = int64_t{nbPagesRun} * ticksParPage / 60;
+  statusSink->Estimation(static_cast<int32_t>(std::min<int64_t>(secondes, std::numeric_limits<int32_t>::max())));
 }
 
 void IdleStatus() {

@@ -592,7 +592,7 @@ bool ChargeListeFichierScan(int16_t volume, int32_t dossier, const char* chemin,
   if (!TagWait(kTagDebutDocument, nullptr)) {
     TagSetFile(precedent);
     std::fclose(fichier);
-    Alerte("'%s' ist keine Orvella Scan - Datei", nomFichier.c_str());
+    Alerte(TexteMessage(MSG_PAS_UN_PROJET), nomFichier.c_str());
     return false;
   }
   const std::string probleme = ProblemeNoms(cheminDossier.c_str(), nomFichier.c_str(), false);

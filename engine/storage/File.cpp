@@ -63,9 +63,9 @@ long ProcessusDuNom(const std::string& nom) {
   return pid;
 }
 
-bool ProcessusVivant(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
-
 }  // namespace
+
+bool ProcessusVivant(long pid) { return pid > 0 && (kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM); }
 
 std::FILE* CreeFichierTemporaire() {
   if (!fermetureEnregistree) {
@@ -127,7 +127,9 @@ void PurgeFichiersTemporaires() {
     aEffacer.push_back(element.path());
   }
   for (const auto& chemin : aEffacer) {
-    if (std::remove(chemin.c_str()) != 0) break;
+    // A run's private folder goes with everything in it.
+    std::error_code erreur;
+    if (std::filesystem::remove_all(chemin, erreur) == 0 || erreur) break;
   }
 }
 

@@ -3,7 +3,7 @@
 // are closed and deleted.
 //
 // Public functions: CreeFichierTemporaire, EffaceFichierTemporaire, PurgeFichiersTemporaires,
-// FermeFichiersTemporaires, FixeDossierTemporaire, DossierTemporaire, NomFichierTemporaire.
+// FermeFichiersTemporaires, ProcessusVivant, FixeDossierTemporaire, DossierTemporaire, NomFichierTemporaire.
 //
 // Names are "Vesk<process id>-<counter>.tmp" in the temporary folder: the process id keeps two
 // running instances apart, and the counter only increases. Each entry keeps the file's full path,
@@ -24,9 +24,13 @@ std::FILE* CreeFichierTemporaire();
 /// does not know gives the alert "EffaceFichierTemporaire; file not found".
 void EffaceFichierTemporaire(std::FILE* file);
 
-/// Deletes the engine's temporary files left in the temporary folder by instances that are no
-/// longer running (the files of running instances stay). Stops at the first deletion that fails.
+/// Deletes the engine's temporary files and folders ("Vesk<process id>-....tmp") left in the
+/// temporary folder by instances that are no longer running (those of running instances stay).
+/// Stops at the first deletion that fails.
 void PurgeFichiersTemporaires();
+
+/// True when a process with this id is running.
+bool ProcessusVivant(long pid);
 
 /// Closes and deletes every temporary file still open and releases the table (run at exit).
 void FermeFichiersTemporaires();

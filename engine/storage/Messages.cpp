@@ -66,6 +66,8 @@ constexpr Traductions kMessages[kNbMessages] = {
      "La page numerisee n'est pas en noir et blanc (%d bits par pixel) ; la reconnaissance marche mieux sur des "
      "numerisations en noir et blanc."},
     {"Diese Seite trotzdem verwenden?", "Use this page anyway?", "Utiliser quand meme cette page ?"},
+    {"'%s' ist keine Orvella Scan - Datei", "'%s' is not an Orvella Scan project file",
+     "'%s' n'est pas un fichier Orvella Scan"},
 };
 
 }  // namespace

@@ -35,7 +35,8 @@ enum NumeroMessage : int16_t {
   MSG_ECRITURE_RESULTAT = 29,         // %s: path
   MSG_SCAN_PAS_NOIR_BLANC = 30,       // %d: bits per pixel of the scanned image
   MSG_SCAN_GARDER = 31,
-  kNbMessages = 32,
+  MSG_PAS_UN_PROJET = 32,             // %s: file name
+  kNbMessages = 33,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).

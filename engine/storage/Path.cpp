@@ -1,10 +1,12 @@
 #include "engine/storage/Path.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "engine/storage/Messages.h"
@@ -24,6 +26,7 @@ int32_t PathDonnees = 0;
 int16_t volumeUser = kVolumeRacine;
 int32_t pathUserVesk = 0;
 int32_t PathOutput = 0;
+int32_t PathOutputUtilisateur = 0;
 int32_t PathDocuments = 0;
 
 namespace {
@@ -204,6 +207,38 @@ bool InitChemins() {
     return false;
   }
   return ok;
+}
+
+namespace {
+
+/// The run's private results folder, "" when PathOutput is the user's.
+std::string dossierResultatsPrive;
+
+}  // namespace
+
+bool FixeResultatsPrives() {
+  if (!dossierResultatsPrive.empty()) return true;
+  const std::string tmp = CheminDossier(PathTmp);
+  if (tmp.empty()) return false;
+  const std::string dossier =
+      JoinPath(tmp, std::string(kPrefixeFichierTemporaire) + std::to_string(static_cast<long>(getpid())) + "-results.tmp");
+  // A folder of this name can only be left by an ended process that had the same id.
+  std::error_code erreur;
+  std::filesystem::remove_all(dossier, erreur);
+  if (mkdir(dossier.c_str(), 0700) != 0) return false;
+  dossierResultatsPrive = dossier;
+  PathOutputUtilisateur = PathOutput;
+  PathOutput = IdentifiantDossier(dossier);
+  return true;
+}
+
+void LibereResultatsPrives() {
+  if (dossierResultatsPrive.empty()) return;
+  std::error_code erreur;
+  std::filesystem::remove_all(dossierResultatsPrive, erreur);
+  dossierResultatsPrive.clear();
+  PathOutput = PathOutputUtilisateur;
+  PathOutputUtilisateur = 0;
 }
 
 bool SetPathPref() { return EntreDossier(PathPref); }

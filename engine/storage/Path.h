@@ -16,7 +16,7 @@
 // under it ($ORVELLA_HOME/.config and $ORVELLA_HOME/Documents) instead of the real home.
 //
 // Public functions: InitSeparateurChemin, InitChemins, CheminDossier, IdentifiantDossier,
-// SetPathPref, SetPathTmp, SetPathOutput, SetPathApplication, PreservePath, RestorePath,
+// FixeResultatsPrives, LibereResultatsPrives, SetPathPref, SetPathTmp, SetPathOutput, SetPathApplication, PreservePath, RestorePath,
 // SaisitChemin, FixeCheminVesk, FixeVolPath, SetPath, FixeCheminRelatif, CreeRepertoire,
 // GetNomCheminCourant, FileExist, OuvreFichierPref, CheminFichierPref, ajoute_extension,
 // CopieChamp.
@@ -60,11 +60,25 @@ extern int32_t pathUserVesk;
 extern int32_t PathOutput;
 extern int32_t PathDocuments;
 
+/// The user's results folder while PathOutput points at a run's private folder (FixeResultatsPrives);
+/// 0 otherwise.
+extern int32_t PathOutputUtilisateur;
+
 /// Finds or creates every folder, in the order: application, preferences, the user folders,
 /// temporary (then sets it as the folder of temporary files and purges the files left there),
 /// "Docs", "Data"; then writes "OrvellaPath.cfg" and makes the application folder current.
 /// \return false when a folder could not be found or created (after its alert).
 bool InitChemins();
+
+/// Points the results folder (PathOutput) at a folder of this process's own in the temporary folder
+/// ("Vesk<process id>-results.tmp"), so that the working files of a run (page results, score
+/// exchange file) never meet those of another run started beside it with the same names. The
+/// user's results folder stays known as PathOutputUtilisateur. Needs InitChemins. \return false
+/// when the folder cannot be made (PathOutput is then unchanged).
+bool FixeResultatsPrives();
+/// Removes the private results folder with everything in it and points PathOutput back at the
+/// user's results folder; nothing to do when there is none.
+void LibereResultatsPrives();
 
 /// Absolute path of a folder identifier; "" when the identifier is unknown.
 std::string CheminDossier(int32_t dossier);

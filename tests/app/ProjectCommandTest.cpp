@@ -218,7 +218,48 @@ TEST_F(ProjectCommandTest, RecognizeReadsAProjectWithItsPagesAndAreas) {
   ASSERT_TRUE(WriteWholeFile(JoinPath(dossier_, "other.fsf"), "not a project"));
   const Sortie autre = Lance("recognize --quiet " + Q("other.fsf") + " -o " + Q("out.musicxml"), "", true);
   EXPECT_EQ(autre.code, 2);
-  EXPECT_NE(autre.texte.find("ist keine Orvella Scan - Datei"), std::string::npos) << autre.texte;
+  EXPECT_NE(autre.texte.find("cannot read '" + JoinPath(dossier_, "other.fsf") +
+                             "' as a project: 'other.fsf' is not an Orvella Scan project file"),
+            std::string::npos)
+      << autre.texte;
+  EXPECT_EQ(std::count(autre.texte.begin(), autre.texte.end(), '\n'), 1) << autre.texte;
+}
+
+TEST_F(ProjectCommandTest, NamesThatAreNotUtf8AreShownAsValidJson) {
+  // A page whose file name holds a byte that is not UTF-8, in a project named the same way.
+  EcritPage("page\xff.bmp", 32, 32);
+  const std::string projet = "'" + JoinPath(dossier_, "song\xfe.fsf") + "'";
+  ASSERT_EQ(Projet("new " + projet + " " + Q("page\xff.bmp")).code, 0);
+  const Sortie sortie = Projet("show " + projet + " --json");
+  ASSERT_EQ(sortie.code, 0);
+  const nlohmann::json j = nlohmann::json::parse(sortie.texte, nullptr, false);
+  ASSERT_FALSE(j.is_discarded()) << sortie.texte;
+  EXPECT_EQ(j["pages"][0]["file"], "page\xEF\xBF\xBD.bmp");  // the bad byte as U+FFFD
+  EXPECT_NE(j["project"].get<std::string>().find("song\xEF\xBF\xBD.fsf"), std::string::npos);
+  // The run ended normally: the next one finds no unclean exit.
+  const Sortie suivante = Projet("show " + projet, true);
+  EXPECT_EQ(suivante.code, 0);
+  EXPECT_EQ(suivante.texte, "");
+}
+
+TEST_F(ProjectCommandTest, WhatIsNotAProjectOrAnImageIsSaidInOneLine) {
+  const struct {
+    std::string arguments;
+    std::string ligne;
+  } cas[] = {
+      {"show " + Q("a.bmp"), "orvella-scan: project: cannot read '" + JoinPath(dossier_, "a.bmp") +
+                                 "' as a project: 'a.bmp' is not an Orvella Scan project file\n"},
+      {"new " + P() + " '" + dossier_ + "'",
+       "orvella-scan: project: cannot read page image '" + dossier_ + "': is a folder, not an image file\n"},
+      {"new " + P() + " " + Q("absent.bmp"),
+       "orvella-scan: project: cannot read page image '" + JoinPath(dossier_, "absent.bmp") + "': no such file\n"},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.arguments);
+    const Sortie sortie = Projet(c.arguments, true);
+    EXPECT_EQ(sortie.code, 2);
+    EXPECT_EQ(sortie.texte, c.ligne);
+  }
 }
 
 }  // namespace

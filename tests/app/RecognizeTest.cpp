@@ -67,6 +67,8 @@ TEST(RecognizeCommand, BadUsageAndUnreadableInputsExitWithTwo) {
       {"recognize '" + dossier + "/absent.bmp'", "absent.bmp': no such file"},
       {"recognize '" + dossier + "'", "is a folder"},
       {"recognize '" + dossier + "/absent.bmp' -o /x.musicxml", "absent.bmp"},
+      {"recgonize page.bmp", "unknown command 'recgonize'"},
+      {"prepare '" + dossier + "' out.bmp", "cannot read '" + dossier + "': is a folder, not an image file"},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.arguments);
@@ -96,6 +98,20 @@ TEST(RecognizeCommand, PageThatIsNotAnImageIsNamed) {
   EXPECT_NE(execution.erreurs.find("': 'notes.bmp' is not a valid image format"), std::string::npos)
       << execution.erreurs;
   EXPECT_EQ(Lignes(execution.erreurs), 1) << execution.erreurs;
+}
+
+TEST(RecognizeCommand, APageNamedTwiceIsSaidAndRecognisedOnce) {
+  InitCouleurs();
+  const std::string dossier = MakeTestFolder("deux-fois");
+  OffscreenPtr page = CreeOffscreen(120, 80, 8);
+  EraseSurface(*page, idxCouleurBlanc);
+  ASSERT_TRUE(WriteBmp8(JoinPath(dossier, "blank.bmp"), *page));
+  DisposeOffscreen(&page);
+  const Execution execution = Lance("recognize --quiet '" + dossier + "/blank.bmp' '" + dossier + "/./blank.bmp' -o '" +
+                                    dossier + "/out.musicxml'");
+  EXPECT_NE(execution.erreurs.find("'" + dossier + "/./blank.bmp' is named more than once; it is recognised once"),
+            std::string::npos)
+      << execution.erreurs;
 }
 
 TEST(RecognizeCommand, BlankPageFailsHonestlyWithoutProgressOffATerminal) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -246,6 +247,23 @@ TEST_F(ComputeTest, RecognitionTimeIsTruncatedToWholeSeconds) {
   }
   EXPECT_EQ(TicksEnSecondes(119), 1);
   EXPECT_EQ(TicksEnSecondes(120), 2);
+}
+
+TEST_F(ComputeTest, StatisticsTotalsOfAProjectFileStopAtTheirLargestValue) {
+  const int32_t kPlusGrand = std::numeric_limits<int32_t>::max();
+  const struct {
+    int32_t pages, ticks;
+    int32_t pagesApres, ticksApres;
+  } cas[] = {{kPlusGrand, 10, kPlusGrand, 10 + 120}, {5, kPlusGrand, 6, kPlusGrand}, {kPlusGrand, kPlusGrand, kPlusGrand, kPlusGrand}};
+  for (const auto& c : cas) {
+    SCOPED_TRACE(std::to_string(c.pages) + " pages, " + std::to_string(c.ticks) + " ticks");
+    ticksEcoules = 120;
+    listeFichiers.nbPagesTraitesTotal = c.pages;
+    listeFichiers.dureeTraitementTotal = c.ticks;
+    ASSERT_TRUE(AnalysePage());
+    EXPECT_EQ(listeFichiers.nbPagesTraitesTotal, c.pagesApres);
+    EXPECT_EQ(listeFichiers.dureeTraitementTotal, c.ticksApres);
+  }
 }
 
 TEST_F(ComputeTest, PageComesBackBeforeTheStaffLoopOnlyWhenMemoryIsPlentiful) {

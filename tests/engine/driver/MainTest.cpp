@@ -2,6 +2,10 @@
 // hand-over list deleted at start-up, and temporary files closed and deleted at exit.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "engine/driver/Compute.h"
@@ -63,6 +67,67 @@ TEST_F(MainTest, UncleanExitWithoutAQuestionKeepsTheFilesAndSaysSo) {
   ASSERT_TRUE(DemarreOrvellaScan());
   EXPECT_TRUE(alertes_.Contains("did not end normally"));
   EXPECT_TRUE(FileExists(CheminFichierPref("VeskFiles.Cfg")));
+  TermineOrvellaScan();
+}
+
+TEST_F(MainTest, AMarkerHeldByARunningInstanceIsLeftToItWithoutAWord) {
+  // The parent of this test process is running; the marker names it as its holder.
+  const std::string detenteur = std::to_string(static_cast<long>(getppid())) + " 2026-01-01 10:00:00\n";
+  ASSERT_TRUE(WriteWholeFile(CheminMarqueurExecution(), detenteur));
+  int questions = 0;
+  ASSERT_TRUE(DemarreOrvellaScan([&] {
+    ++questions;
+    return 1;
+  }));
+  EXPECT_EQ(questions, 0);
+  EXPECT_TRUE(alertes_.messages().empty());
+  TermineOrvellaScan();
+  EXPECT_EQ(ReadWholeFile(CheminMarqueurExecution()), detenteur) << "another instance's marker was touched";
+}
+
+TEST_F(MainTest, TheMarkerNamesItsProcessAndAMarkerOfAnEndedProcessIsAnUncleanExit) {
+  ASSERT_TRUE(DemarreOrvellaScan());
+  const std::string marqueur = ReadWholeFile(CheminMarqueurExecution());
+  EXPECT_EQ(marqueur.rfind(std::to_string(static_cast<long>(getpid())) + " ", 0), 0u) << marqueur;
+  TermineOrvellaScan();
+  // A child that has ended (and been waited for) holds no process id any more.
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) _exit(0);
+  ASSERT_EQ(waitpid(enfant, nullptr, 0), enfant);
+  ASSERT_TRUE(WriteWholeFile(CheminMarqueurExecution(), std::to_string(static_cast<long>(enfant)) + " earlier\n"));
+  ASSERT_TRUE(DemarreOrvellaScan());
+  EXPECT_TRUE(alertes_.Contains("did not end normally"));
+  TermineOrvellaScan();
+  EXPECT_FALSE(FileExists(CheminMarqueurExecution()));
+}
+
+TEST_F(MainTest, ThePrivateResultsFolderHoldsTheRunsFilesAndGoesAtExit) {
+  ASSERT_TRUE(DemarreOrvellaScan());
+  const int32_t utilisateur = PathOutput;
+  ASSERT_TRUE(FixeResultatsPrives());
+  const std::string prive = CheminDossier(PathOutput);
+  EXPECT_NE(PathOutput, utilisateur);
+  EXPECT_EQ(PathOutputUtilisateur, utilisateur);
+  EXPECT_EQ(prive.rfind(CheminDossier(PathTmp), 0), 0u) << prive;
+  ASSERT_TRUE(WriteWholeFile(JoinPath(prive, "score.sxb"), "x"));
+  TermineOrvellaScan();
+  EXPECT_FALSE(FileExists(JoinPath(prive, "score.sxb")));
+  EXPECT_FALSE(std::filesystem::exists(prive));
+  EXPECT_EQ(PathOutput, utilisateur);
+}
+
+TEST_F(MainTest, StartUpPurgesThePrivateFoldersOfEndedRuns) {
+  const pid_t enfant = fork();
+  ASSERT_GE(enfant, 0);
+  if (enfant == 0) _exit(0);
+  ASSERT_EQ(waitpid(enfant, nullptr, 0), enfant);
+  const std::string laisse =
+      JoinPath(CheminDossier(PathTmp), "Vesk" + std::to_string(static_cast<long>(enfant)) + "-results.tmp");
+  ASSERT_TRUE(std::filesystem::create_directories(laisse));
+  ASSERT_TRUE(WriteWholeFile(JoinPath(laisse, "score.sxb"), "x"));
+  ASSERT_TRUE(DemarreOrvellaScan());
+  EXPECT_FALSE(std::filesystem::exists(laisse));
   TermineOrvellaScan();
 }
 

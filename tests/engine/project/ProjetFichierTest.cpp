@@ -180,7 +180,7 @@ TEST_F(ProjetFichierTest, FilesThatAreNotProjectsOrAreMissingLeaveTheProjectAsIt
   ASSERT_TRUE(WriteWholeFile(Chemin("autre.fsf"), "DebutConfig \n FinConfig \n"));
   alertes_.Clear();
   EXPECT_FALSE(Charge(dossier_, "autre.fsf"));
-  EXPECT_TRUE(alertes_.Contains("'autre.fsf' ist keine Orvella Scan - Datei"));
+  EXPECT_TRUE(alertes_.Contains("'autre.fsf' is not an Orvella Scan project file"));
   EXPECT_FALSE(Charge(dossier_, "absent.fsf"));
   EXPECT_TRUE(alertes_.Contains("File 'absent.fsf', not found"));
   alertes_.Clear();
