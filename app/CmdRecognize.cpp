@@ -16,10 +16,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -34,6 +36,9 @@
 #include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/frame/LoadImage.h"
+#include "engine/output/Resultat.h"
+#include "engine/records/PageScan.h"
+#include "toolbox/Alert.h"
 #include "scorebridge/Scorebridge.h"
 #include "toolbox/FichierSur.h"
 
@@ -45,8 +50,79 @@ struct OptionsRecognize {
   std::vector<std::string> entrees;
   std::string sortie;
   std::string sxf;
+  std::string rapport;
   bool silencieux = false;
 };
+
+/// What a run did, for --report.
+struct RapportRun {
+  int pages = 0;
+  int portees = 0;
+  int notes = 0;
+  int mesures = 0;
+  std::vector<std::string> avertissements;  // the alerts of the run
+};
+
+/// Counts the staves of every page's result (each page's result is read back in turn).
+int PorteesDesPages() {
+  int portees = 0;
+  for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
+    ChargeFichierTemporaireResultat(i);
+    portees += pageScan.nbPortees;
+  }
+  LibereResultatPageScan();
+  return portees;
+}
+
+/// Notes (rests aside) and measures of the first part of a MusicXML text.
+void CompteMusicXml(const std::string& xml, RapportRun& rapport) {
+  size_t position = 0;
+  while ((position = xml.find("<note", position)) != std::string::npos) {
+    const size_t fin = xml.find("</note>", position);
+    if (fin == std::string::npos) break;
+    if (xml.compare(position, 6, "<note>") == 0 || xml.compare(position, 6, "<note ") == 0) {
+      if (xml.substr(position, fin - position).find("<rest") == std::string::npos) ++rapport.notes;
+    }
+    position = fin;
+  }
+  const size_t finPremiere = xml.find("</part>");
+  for (position = 0; (position = xml.find("<measure ", position)) != std::string::npos && position < finPremiere;
+       ++position) {
+    ++rapport.mesures;
+  }
+}
+
+/// Writes the run's report as JSON: inputs, output, exit code, pages, staves, notes, measures,
+/// seconds, warnings, error (null on success).
+bool EcritRapport(const OptionsRecognize& options, const RapportRun& rapport, int code, double secondes) {
+  nlohmann::ordered_json avertissements = nlohmann::ordered_json::array();
+  for (const std::string& texte : rapport.avertissements) avertissements.push_back(texte);
+  nlohmann::ordered_json erreur;
+  for (const MessageImprime& message : MessagesImprimes()) {
+    if (message.code == kSortieSucces) {
+      avertissements.push_back(message.texte);
+    } else {
+      erreur = message.texte;
+    }
+  }
+  const nlohmann::ordered_json document = {
+      {"inputs", options.entrees}, {"output", options.sortie},  {"code", code},
+      {"pages", rapport.pages},    {"staves", rapport.portees}, {"notes", rapport.notes},
+      {"measures", rapport.mesures}, {"seconds", secondes},     {"warnings", avertissements},
+      {"error", erreur}};
+  std::string texte;
+  try {
+    texte = document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+  } catch (const std::exception&) {
+    return false;
+  }
+  std::string raison;
+  if (!EcritFichierSur(options.rapport, texte, &raison)) {
+    Erreur(kSortieEchec, raison);
+    return false;
+  }
+  return true;
+}
 
 /// Progress of the run on stderr: a one-line bar redrawn in place, only on a terminal.
 class BarreProgression : public StatusSink {
@@ -153,7 +229,7 @@ std::vector<FichierCommande> ImagesDuProjet() {
   return images;
 }
 
-int ExecuteRecognize(const OptionsRecognize& options) {
+int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
   std::vector<fs::path> entrees;
   std::vector<FichierCommande> fichiersEntree;
   for (const std::string& entree : options.entrees) {
@@ -224,6 +300,7 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   FixeListeModifie();
   const std::string sxf = GetSxfFilepath();
 
+  rapport.pages = listeFichiers.nbFichiers;
   const bool calcule = DoCommandeCalculeDocument();
   if (SignalArret() != 0) return Erreur(kSortieEchec, "interrupted; no MusicXML written");
   if (!calcule) {
@@ -271,6 +348,11 @@ int ExecuteRecognize(const OptionsRecognize& options) {
     fs::remove(provisoire, erreur);
     return Erreur(kSortieEchec, "cannot write '" + sortie.string() + "': " + raison);
   }
+  if (!options.rapport.empty()) {
+    std::string xml;
+    if (LitFichierEntier(cible, xml)) CompteMusicXml(xml, rapport);
+    rapport.portees = PorteesDesPages();
+  }
   return kSortieSucces;
 }
 
@@ -285,5 +367,30 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
-  command->callback([options, &exitCode]() { exitCode = CodeSortieApresSignal(ExecuteRecognize(*options)); });
+  command->add_option("--report", options->rapport,
+                      "also write what the run did as JSON (pages, staves, notes, measures, seconds, warnings, error)");
+  command->callback([options, &exitCode]() {
+    const auto debut = std::chrono::steady_clock::now();
+    RapportRun rapport;
+    int code = kSortieSucces;
+    {
+      // The run's alerts are shown as always and kept for the report.
+      const AlertSink precedent = SetAlertSink(nullptr);
+      SetAlertSink([&rapport, precedent](const std::string& texte) {
+        rapport.avertissements.push_back(texte);
+        if (precedent) {
+          precedent(texte);
+        } else {
+          std::fprintf(stderr, "orvella-scan: %s\n", texte.c_str());
+        }
+      });
+      code = CodeSortieApresSignal(ExecuteRecognize(*options, rapport));
+      SetAlertSink(precedent);
+    }
+    const double secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - debut).count();
+    if (!options->rapport.empty() && !EcritRapport(*options, rapport, code, secondes) && code == kSortieSucces) {
+      code = kSortieEchec;
+    }
+    exitCode = code;
+  });
 }

@@ -12,7 +12,19 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+std::vector<MessageImprime>& Imprimes() {
+  static std::vector<MessageImprime> messages;
+  return messages;
+}
+
+}  // namespace
+
+const std::vector<MessageImprime>& MessagesImprimes() { return Imprimes(); }
+
 int Erreur(int code, const std::string& message, const char* commande) {
+  Imprimes().push_back({code, message});
   if (commande != nullptr) {
     std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, message.c_str());
   } else {

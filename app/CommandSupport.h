@@ -15,8 +15,16 @@ enum CodeSortie : int {
   kSortieUsage = 2,   // bad usage, or an input that is missing, unreadable or damaged
 };
 
-/// Prints "orvella-scan: [commande: ]message" on stderr; returns `code`.
+/// Prints "orvella-scan: [commande: ]message" on stderr and keeps the message (see MessagesImprimes);
+/// returns `code` (kSortieSucces for a warning).
 int Erreur(int code, const std::string& message, const char* commande = nullptr);
+
+/// The messages Erreur printed so far in this process, with their codes, oldest first.
+struct MessageImprime {
+  int code;
+  std::string texte;
+};
+const std::vector<MessageImprime>& MessagesImprimes();
 
 /// `chemin` made absolute and normal (as given when that fails).
 std::filesystem::path Absolu(const std::string& chemin);

@@ -12,3 +12,4 @@ void AddQualityCommand(CLI::App& app, int& exitCode);
 void AddSymbolsCommand(CLI::App& app, int& exitCode);
 void AddProjectCommand(CLI::App& app, int& exitCode);
 void AddScanCommand(CLI::App& app, int& exitCode);
+void AddBatchCommand(CLI::App& app, int& exitCode);

@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   AddSymbolsCommand(app, exitCode);
   AddProjectCommand(app, exitCode);
   AddScanCommand(app, exitCode);
+  AddBatchCommand(app, exitCode);
   // A first word that is no option and no command is named as such (the parser would only say that
   // a command is required).
   if (argc > 1 && argv[1][0] != '-') {

@@ -190,7 +190,9 @@ TEST_F(OutputSafetyTest, AStopSignalEndsTheRunWithItsCodeAndRemovesWhatItMade) {
     const std::string home = MakeTestFolder("home-signal");
     const std::string musicxml = JoinPath(dossier_, "stopped.musicxml");
     const std::string page2 = JoinPath(dossier_, "page2.bmp");
-    if (!FileExists(page2)) ASSERT_TRUE(fs::copy_file(page_, page2));
+    if (!FileExists(page2)) {
+      ASSERT_TRUE(fs::copy_file(page_, page2));
+    }
     const pid_t enfant = fork();
     ASSERT_GE(enfant, 0);
     if (enfant == 0) {
