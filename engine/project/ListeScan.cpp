@@ -405,6 +405,7 @@ FichierScan RazFichierListeScan() {
   entree.icon = nullptr;
   entree.iconeCalculee = 0;
   entree.hauteurIcone = kHauteurIconeMinimale;
+  entree.resolution = 0;
   entree.qualite = QualitePage{};
   entree.aireCommandes = nullptr;
   return entree;
