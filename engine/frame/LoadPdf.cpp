@@ -119,14 +119,38 @@ std::unique_ptr<poppler::document> OuvreDocument(const SourcePdf& source) {
 
 // ---- What a page draws ----
 
+/// How an image's pixels lie on the rendered page when its placement is a multiple of quarter
+/// turns and mirrors: the output has `largeur` x `hauteur` pixels and image pixel (i, j) (column,
+/// row from the top) lands at Position(i, j).
+struct PlacementImage {
+  int largeurImage = 0;
+  int hauteurImage = 0;
+  bool tournee = false;  // image rows run down the page
+  bool miroirX = false;
+  bool miroirY = false;
+  int largeur() const { return tournee ? hauteurImage : largeurImage; }
+  int hauteur() const { return tournee ? largeurImage : hauteurImage; }
+  /// Output column and row of image pixel (i, j).
+  void Position(int i, int j, int& x, int& y) const {
+    const int a = tournee ? j : i;
+    const int b = tournee ? i : j;
+    x = miroirX ? largeur() - 1 - a : a;
+    y = miroirY ? hauteur() - 1 - b : b;
+  }
+};
+
 /// Records what a page draws: the images with their placement, and whether anything else is
-/// visible (text, strokes, fills other than white).
+/// visible (text, strokes, fills other than white). When asked to extract, also decodes the first
+/// image drawn, pixel for pixel, into an RGB buffer laid out as the page shows it.
 class AnalyseDessins : public OutputDev {
  public:
+  explicit AnalyseDessins(bool extrait) : extrait_(extrait) {}
+
   struct Image {
     int largeur;
     int hauteur;
-    double ctm[6];  // image space (the unit square) to the page at 72 dpi, y downwards
+    double ctm[6];    // image space (the unit square) to the page at 72 dpi, y downwards
+    bool extractible; // an image or a stencil mask, without a separate mask
   };
 
   bool upsideDown() override { return true; }
@@ -148,26 +172,51 @@ class AnalyseDessins : public OutputDev {
 
   void drawImageMask(GfxState* state, Object* ref, Stream* str, int largeur, int hauteur, bool inverse,
                      bool interpole, bool enLigne) override {
-    Retient(state, largeur, hauteur);
+    if (Retient(state, largeur, hauteur, true)) {
+      GfxRGB encre;
+      state->getFillRGB(&encre);
+      const uint8_t couleur[3] = {colToByte(encre.r), colToByte(encre.g), colToByte(encre.b)};
+      ImageStream lignes(str, largeur, 1, 1);
+      lignes.reset();
+      Extrait(lignes, [&](unsigned char* ligne, int i, uint8_t* rvb) {
+        // A sample 0 marks the page with the fill colour, unless the mask is inverted.
+        const bool marque = (ligne[i] == 0) != inverse;
+        for (int c = 0; c < 3; ++c) rvb[c] = marque ? couleur[c] : 255;
+      });
+      lignes.close();
+      return;
+    }
     OutputDev::drawImageMask(state, ref, str, largeur, hauteur, inverse, interpole, enLigne);  // skips inline data
   }
   void drawImage(GfxState* state, Object* ref, Stream* str, int largeur, int hauteur, GfxImageColorMap* couleurs,
                  bool interpole, const int* masque, bool enLigne) override {
-    Retient(state, largeur, hauteur);
+    if (Retient(state, largeur, hauteur, true)) {
+      ImageStream lignes(str, largeur, couleurs->getNumPixelComps(), couleurs->getBits());
+      lignes.reset();
+      std::vector<unsigned char> rvbLigne(static_cast<size_t>(largeur) * 3);
+      Extrait(lignes, [&](unsigned char* ligne, int i, uint8_t* rvb) {
+        if (i == 0) couleurs->getRGBLine(ligne, rvbLigne.data(), largeur);  // the whole row at its first pixel
+        std::memcpy(rvb, rvbLigne.data() + static_cast<size_t>(i) * 3, 3);
+      });
+      lignes.close();
+      return;
+    }
     OutputDev::drawImage(state, ref, str, largeur, hauteur, couleurs, interpole, masque, enLigne);
   }
   void drawMaskedImage(GfxState* state, Object*, Stream*, int largeur, int hauteur, GfxImageColorMap*, bool,
                        Stream*, int, int, bool, bool) override {
-    Retient(state, largeur, hauteur);
+    Retient(state, largeur, hauteur, false);
   }
   void drawSoftMaskedImage(GfxState* state, Object*, Stream*, int largeur, int hauteur, GfxImageColorMap*, bool,
                            Stream*, int, int, GfxImageColorMap*, bool) override {
-    Retient(state, largeur, hauteur);
+    Retient(state, largeur, hauteur, false);
   }
 
-  /// The resolutions along the rendered page's width and height of the one image that is the whole
-  /// page, or false when the page is not a single image.
-  bool ResolutionImageSeule(double& dpiX, double& dpiY) const {
+  /// True when the page draws one image that covers most of it and nothing else visible; then
+  /// `dpiX` and `dpiY` are the image's resolutions along the rendered page's width and height, and
+  /// `placement` how its pixels lie (false in `extractible` when it cannot be taken pixel for
+  /// pixel: a masked image, or one placed askew).
+  bool ImageSeule(double& dpiX, double& dpiY, PlacementImage& placement, bool& extractible) const {
     if (autres_ || images_.size() != 1 || largeurPage_ <= 0.0 || hauteurPage_ <= 0.0) return false;
     const Image& image = images_.front();
     const double* m = image.ctm;
@@ -184,54 +233,127 @@ class AnalyseDessins : public OutputDev {
         couverte < kCouvertureImageSeule * largeurPage_ * hauteurPage_) {
       return false;
     }
-    // The image's rows run along the page's width, or (a quarter turn) along its height.
-    const bool tournee = std::fabs(m[1]) + std::fabs(m[2]) > std::fabs(m[0]) + std::fabs(m[3]);
-    const double largeurPoints = tournee ? std::hypot(m[2], m[3]) : std::hypot(m[0], m[1]);
-    const double hauteurPoints = tournee ? std::hypot(m[0], m[1]) : std::hypot(m[2], m[3]);
-    const int pixelsLargeur = tournee ? image.hauteur : image.largeur;
-    const int pixelsHauteur = tournee ? image.largeur : image.hauteur;
+    placement = Placement(image);
+    const double largeurPoints = placement.tournee ? std::hypot(m[2], m[3]) : std::hypot(m[0], m[1]);
+    const double hauteurPoints = placement.tournee ? std::hypot(m[0], m[1]) : std::hypot(m[2], m[3]);
     if (largeurPoints <= 0.0 || hauteurPoints <= 0.0) return false;
-    dpiX = pixelsLargeur * 72.0 / largeurPoints;
-    dpiY = pixelsHauteur * 72.0 / hauteurPoints;
+    dpiX = placement.largeur() * 72.0 / largeurPoints;
+    dpiY = placement.hauteur() * 72.0 / hauteurPoints;
+    // Askew placements are left to the renderer.
+    const double droit = placement.tournee ? std::fabs(m[0]) + std::fabs(m[3]) : std::fabs(m[1]) + std::fabs(m[2]);
+    extractible = image.extractible && droit <= 1e-6 * (largeurPoints + hauteurPoints);
     return true;
   }
 
+  /// The extracted image: RGB rows of its placement's width, top row first (empty when none).
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  const PlacementImage& placementExtrait() const { return extraite_; }
+
  private:
+  static PlacementImage Placement(const Image& image) {
+    const double* m = image.ctm;
+    PlacementImage placement;
+    placement.largeurImage = image.largeur;
+    placement.hauteurImage = image.hauteur;
+    // Image column i goes along (m0, m1), row j from the top along -(m2, m3).
+    placement.tournee = std::fabs(m[1]) + std::fabs(m[2]) > std::fabs(m[0]) + std::fabs(m[3]);
+    if (placement.tournee) {
+      placement.miroirX = m[2] > 0.0;  // rows run right to left
+      placement.miroirY = m[1] < 0.0;  // columns run upwards
+    } else {
+      placement.miroirX = m[0] < 0.0;
+      placement.miroirY = m[3] > 0.0;
+    }
+    return placement;
+  }
+
+  /// Records the image; true when it is the one to decode now (extracting, the first image, and
+  /// within the page budget).
+  bool Retient(GfxState* state, int largeur, int hauteur, bool extractible) {
+    Image image{largeur, hauteur, {}, extractible};
+    std::memcpy(image.ctm, state->getCTM(), sizeof image.ctm);
+    images_.push_back(image);
+    if (!extrait_ || !extractible || images_.size() != 1 || largeur < 1 || hauteur < 1) return false;
+    extraite_ = Placement(image);
+    if (!RaisonTaillePageRefusee(largeur, hauteur).empty()) return false;
+    pixels_.assign(static_cast<size_t>(largeur) * static_cast<size_t>(hauteur) * 3, 255);
+    return true;
+  }
+
+  /// Reads every row of `lignes` and puts each pixel, as `couleur` gives it, where the placement
+  /// puts it. A row that cannot be read leaves paper.
+  template <typename Couleur>
+  void Extrait(ImageStream& lignes, Couleur couleur) {
+    for (int j = 0; j < extraite_.hauteurImage; ++j) {
+      unsigned char* ligne = lignes.getLine();
+      if (ligne == nullptr) break;
+      for (int i = 0; i < extraite_.largeurImage; ++i) {
+        int x = 0, y = 0;
+        extraite_.Position(i, j, x, y);
+        couleur(ligne, i, pixels_.data() + (static_cast<size_t>(y) * extraite_.largeur() + x) * 3);
+      }
+    }
+  }
+
   void Remplissage(GfxState* state) {
     GfxRGB rgb;
     state->getFillRGB(&rgb);
     constexpr GfxColorComp kPresqueBlanc = gfxColorComp1 - gfxColorComp1 / 100;
     if (rgb.r < kPresqueBlanc || rgb.g < kPresqueBlanc || rgb.b < kPresqueBlanc) autres_ = true;
   }
-  void Retient(GfxState* state, int largeur, int hauteur) {
-    Image image{largeur, hauteur, {}};
-    std::memcpy(image.ctm, state->getCTM(), sizeof image.ctm);
-    images_.push_back(image);
-  }
 
+  bool extrait_;
   std::vector<Image> images_;
   bool autres_ = false;
   double largeurPage_ = 0.0;
   double hauteurPage_ = 0.0;
+  PlacementImage extraite_;
+  std::vector<uint8_t> pixels_;
+};
+
+/// Poppler's own view of the document, for its content interpreter.
+std::unique_ptr<PDFDoc> DocumentInterne(const SourcePdf& source) {
+  if (source.octets == nullptr) return std::make_unique<PDFDoc>(std::make_unique<GooString>(source.nom));
+  auto* flux = new MemStream(reinterpret_cast<const char*>(source.octets), 0, static_cast<Goffset>(source.taille),
+                             Object(objNull));
+  return std::make_unique<PDFDoc>(flux);
+}
+
+/// A page that is one scanned image: its resolutions and, when it can be taken pixel for pixel,
+/// its pixels.
+struct PageScannee {
+  double dpiX = 0.0;
+  double dpiY = 0.0;
+  bool extraite = false;
+  int largeur = 0;
+  int hauteur = 0;
+  std::vector<uint8_t> rvb;
 };
 
 /// Runs page `numPage` through Poppler's content interpreter (at 72 dpi, with the page's own
-/// rotation, as the rendering has it) and gives the resolution of its single image, if it is one.
-bool ResolutionImageSeule(const SourcePdf& source, int numPage, double& dpiX, double& dpiY) {
+/// rotation, as the rendering has it). \return true when the page is a single image (`scan`
+/// filled in; its pixels extracted when its placement allows).
+bool AnalysePageScannee(const SourcePdf& source, int numPage, PageScannee& scan) {
   const GlobalParamsIniter parametres(ErreurPopplerInterne);
   setErrorCallback(ErreurPopplerInterne);
-  std::unique_ptr<PDFDoc> document;
-  if (source.octets == nullptr) {
-    document = std::make_unique<PDFDoc>(std::make_unique<GooString>(source.nom));
-  } else {
-    auto* flux = new MemStream(reinterpret_cast<const char*>(source.octets), 0, static_cast<Goffset>(source.taille),
-                               Object(objNull));
-    document = std::make_unique<PDFDoc>(flux);
-  }
+  const std::unique_ptr<PDFDoc> document = DocumentInterne(source);
   if (!document->isOk() || numPage < 1 || numPage > document->getNumPages()) return false;
-  AnalyseDessins analyse;
-  document->displayPage(&analyse, numPage, 72.0, 72.0, 0, false, true, false);
-  return analyse.ResolutionImageSeule(dpiX, dpiY);
+  PlacementImage placement;
+  bool extractible = false;
+  {
+    AnalyseDessins analyse(false);
+    document->displayPage(&analyse, numPage, 72.0, 72.0, 0, false, true, false);
+    if (!analyse.ImageSeule(scan.dpiX, scan.dpiY, placement, extractible)) return false;
+  }
+  if (!extractible) return true;
+  AnalyseDessins extraction(true);
+  document->displayPage(&extraction, numPage, 72.0, 72.0, 0, false, true, false);
+  if (extraction.pixels().empty()) return true;
+  scan.extraite = true;
+  scan.largeur = extraction.placementExtrait().largeur();
+  scan.hauteur = extraction.placementExtrait().hauteur();
+  scan.rvb = extraction.pixels();
+  return true;
 }
 
 // ---- Rendering ----
@@ -291,30 +413,43 @@ OffscreenPtr ChargePdf(const SourcePdf& source, int numPage, float echelle, int1
     return nullptr;
   }
   double dpiX = 0.0, dpiY = 0.0;
-  bool scan = false;
-  if (echelle > 0.0f && std::isfinite(echelle)) {
+  PageScannee scan;
+  const bool forcee = echelle > 0.0f && std::isfinite(echelle);
+  const bool scannee = !forcee && AnalysePageScannee(source, numPage, scan);
+  if (forcee) {
     dpiX = dpiY = 72.0 * static_cast<double>(echelle);
-  } else if (ResolutionImageSeule(source, numPage, dpiX, dpiY)) {
-    scan = true;
+  } else if (scannee) {
+    dpiX = scan.dpiX;
+    dpiY = scan.dpiY;
   } else {
     dpiX = dpiY = ResolutionParInterligne(*page);
   }
-  int64_t largeur = 0, hauteur = 0;
-  TaillePixels(*page, dpiX, dpiY, largeur, hauteur);
-  if (const std::string refus = RaisonTaillePageRefusee(largeur, hauteur); !refus.empty()) {
-    AlertePdf(source, FormatMessage("page %d at %.0f dpi: %s", numPage, (dpiX + dpiY) / 2.0, refus.c_str()));
-    return nullptr;
+  const double dpi = (dpiX + dpiY) / 2.0;
+  OffscreenPtr resultat = nullptr;
+  if (scan.extraite) {
+    // The scan's own pixels, one for one.
+    if (const std::string refus = RaisonTaillePageRefusee(scan.largeur, scan.hauteur); !refus.empty()) {
+      AlertePdf(source, FormatMessage("page %d: %s", numPage, refus.c_str()));
+      return nullptr;
+    }
+    resultat = PageDepuisPixels(scan.rvb.data(), scan.largeur, scan.hauteur, static_cast<size_t>(scan.largeur) * 3, 3);
+  } else {
+    int64_t largeur = 0, hauteur = 0;
+    TaillePixels(*page, dpiX, dpiY, largeur, hauteur);
+    if (const std::string refus = RaisonTaillePageRefusee(largeur, hauteur); !refus.empty()) {
+      AlertePdf(source, FormatMessage("page %d at %.0f dpi: %s", numPage, dpi, refus.c_str()));
+      return nullptr;
+    }
+    const poppler::image image = Rend(*page, dpiX, dpiY, poppler::image::format_rgb24, !scannee);
+    if (!image.is_valid() || !RaisonTaillePageRefusee(image.width(), image.height()).empty()) {
+      AlertePdf(source, FormatMessage("can't render page %d", numPage));
+      return nullptr;
+    }
+    resultat = PageDepuisPixels(reinterpret_cast<const uint8_t*>(image.const_data()), image.width(), image.height(),
+                                static_cast<size_t>(image.bytes_per_row()), 3);
   }
-  const poppler::image image = Rend(*page, dpiX, dpiY, poppler::image::format_rgb24, !scan);
-  if (!image.is_valid() || image.width() < 1 || image.height() < 1 ||
-      !RaisonTaillePageRefusee(image.width(), image.height()).empty()) {
-    AlertePdf(source, FormatMessage("can't render page %d", numPage));
-    return nullptr;
-  }
-  OffscreenPtr resultat = PageDepuisPixels(reinterpret_cast<const uint8_t*>(image.const_data()), image.width(),
-                                           image.height(), static_cast<size_t>(image.bytes_per_row()), 3);
   if (resultat != nullptr && resolution != nullptr) {
-    *resolution = static_cast<int16_t>(std::clamp(std::lround((dpiX + dpiY) / 2.0), 1L, 32767L));
+    *resolution = static_cast<int16_t>(std::clamp(std::lround(dpi), 1L, 32767L));
   }
   return resultat;
 }

@@ -254,6 +254,51 @@ TEST_F(LoadTiffTest, ImagesInMemoryLoadLikeFiles) {
   }
 }
 
+TEST_F(LoadTiffTest, EachImageOfAMultiPageFileIsAPage) {
+  // Two grey images: the first black, the second white, of different sizes.
+  const std::string chemin = JoinPath(dossier_, "two.tif");
+  TIFF* tif = TIFFOpen(chemin.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (const uint32_t page : {0u, 1u}) {
+    const uint32_t largeur = 3 + page;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, largeur);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    std::vector<uint8_t> ligne(largeur, page == 0 ? 0 : 255);
+    for (uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, ligne.data(), y, 0), 1);
+    ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+
+  EXPECT_EQ(NombreImagesTiff(chemin.c_str()), 2);
+  EXPECT_EQ(NombrePagesFichierImage(chemin), 2);
+  PagePtr premiere(LoadTiffScanFile(chemin.c_str()));
+  PagePtr seconde(LoadTiffScanFile(chemin.c_str(), 2));
+  ASSERT_TRUE(premiere && seconde);
+  EXPECT_EQ(premiere->width, 3);
+  EXPECT_EQ(Pixel(premiere.get(), 0, 0), idxCouleurNoir);
+  EXPECT_EQ(seconde->width, 4);
+  EXPECT_EQ(Pixel(seconde.get(), 0, 0), idxCouleurBlanc);
+  EXPECT_TRUE(alertes.messages().empty()) << testing::PrintToString(alertes.messages());
+
+  EXPECT_FALSE(PagePtr(LoadTiffScanFile(chemin.c_str(), 3)));
+  EXPECT_TRUE(alertes.Contains("has no image 3")) << testing::PrintToString(alertes.messages());
+  // Over the page budget, the file brings no page at all.
+  alertes.Clear();
+  const int32_t precedent = FixeNombreMaxPagesFichier(1);
+  EXPECT_EQ(NombrePagesFichierImage(chemin), 0);
+  FixeNombreMaxPagesFichier(precedent);
+  EXPECT_TRUE(alertes.Contains("over the limit of 1 pages")) << testing::PrintToString(alertes.messages());
+  // A file libtiff cannot read is no page count.
+  alertes.Clear();
+  ASSERT_TRUE(WriteWholeFile(JoinPath(dossier_, "bad.tif"), std::string("II\x2A\x00\xFF\xFF\xFF\x00", 8)));
+  EXPECT_EQ(NombreImagesTiff(JoinPath(dossier_, "bad.tif").c_str()), -1);
+  EXPECT_FALSE(alertes.messages().empty());
+}
+
 struct CasSignature {
   const char* nom;
   std::string debut;
