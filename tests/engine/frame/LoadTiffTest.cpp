@@ -121,12 +121,12 @@ TEST_F(LoadTiffTest, ImagesLibtiffCannotGiveAsRgbaAreRefusedWithItsReason) {
 TEST_F(LoadTiffTest, SidesAbove32767AreRefused) {
   const std::string chemin = EcritTiff("wide.tif", 40000, 1, 1, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(40000, 0));
   EXPECT_EQ(LoadTiffScanFile(chemin.c_str()), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 40000x1 not supported"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 40000x1 not supported (sides of 1 to 32767 pixels)"});
   // 32766 pixels pad to 32768 row bytes, more than a page bitmap's row can hold.
   alertes.Clear();
   const std::string large = EcritTiff("padded.tif", 32766, 1, 1, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(32766, 0));
   EXPECT_EQ(LoadTiffScanFile(large.c_str()), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 32766x1 not supported"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 32766x1 not supported (sides of 1 to 32767 pixels)"});
 }
 
 TEST_F(LoadTiffTest, BrokenAndMissingFilesGiveNoBitmap) {
