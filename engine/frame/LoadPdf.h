@@ -26,8 +26,8 @@
 
 /// Staff space (pixels) a vector page is rendered at: the staff space the staff search rates best
 /// (quality 1000, and no resolution advice, which starts above 16 pixels). Engraved pages rendered
-/// at forced scales read as well at 14 to 16 pixels and clearly worse from 18 pixels up (thin
-/// vector strokes then come out thicker than on the scans the recognisers are tuned on).
+/// at forced scales read as well at 14 to 16 pixels as at any size, and clearly worse from 18
+/// pixels up.
 inline constexpr double kInterlignePdfCible = 14.0;
 /// Resolution of the small rendering that measures a vector page's staff space: a staff space of
 /// ordinary music (1.5 to 2 mm) is 9 to 12 pixels there, enough to measure it within a few percent.
