@@ -53,6 +53,7 @@ struct ErreursPoppler {
 
 void RetientErreur(const std::string& texte) {
   MessageDebug("PDF: %s", texte.c_str());
+  if (erreursPoppler.texte.find(texte) != std::string::npos) return;  // said already
   if (++erreursPoppler.nombre > kErreursGardees) return;
   if (!erreursPoppler.texte.empty()) erreursPoppler.texte += "; ";
   erreursPoppler.texte += texte;
