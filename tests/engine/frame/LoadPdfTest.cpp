@@ -100,6 +100,23 @@ TEST_F(LoadPdfTest, AScannedPageIsTakenAtItsImagesOwnResolution) {
   EXPECT_TRUE(alertes.Contains("no page 3")) << testing::PrintToString(alertes.messages());
 }
 
+TEST_F(LoadPdfTest, AScanPlacedAQuarterTurnIsTakenAsThePageShowsIt) {
+  // The image's rows run up the page: image pixel (i, j) shows at column j, row 7 - i.
+  const std::string chemin = Ecrit("turned.pdf", PdfDePages(36, 72, {"q 0 72 -36 0 36 0 cm /Im0 Do Q"},
+                                                           "/XObject << /Im0 5 0 R >>", {ImagePdf(Damier(0))}));
+  int16_t resolution = 0;
+  PagePtr page(LoadPdfScanFile(chemin.c_str(), 1, 0.0f, &resolution));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(resolution, 8);
+  ASSERT_EQ(page->width, 4);
+  ASSERT_EQ(page->height, 8);
+  for (int y = 0; y < 8; ++y) {
+    for (int x = 0; x < 4; ++x) {
+      EXPECT_EQ(Pixel(page.get(), x, y), (7 - y + x) % 2 == 0 ? idxCouleurNoir : idxCouleurBlanc) << x << "," << y;
+    }
+  }
+}
+
 TEST_F(LoadPdfTest, VectorMusicIsRenderedAtTheTargetStaffSpaceOrAtTheForcedScale) {
   const std::string chemin = Ecrit("music.pdf", PdfDePages(300, 200, {ContenuPortees()}));
   // 7 points at the target staff space of 14 pixels: 144 dpi.
