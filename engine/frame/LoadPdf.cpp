@@ -383,13 +383,16 @@ poppler::image Rend(const poppler::page& page, double dpiX, double dpiY, poppler
 }
 
 /// Resolution that gives a vector page the staff space kInterlignePdfCible, from a small grey
-/// rendering (kDpiSondePdf, or less for a page so large that the probe would pass kPixelsSondeMax).
+/// rendering (kDpiSondePdf, or less for a page so large that the probe would pass kPixelsSondeMax
+/// or the page budget).
 double ResolutionParInterligne(const poppler::page& page) {
   int64_t largeur = 0, hauteur = 0;
   TaillePixels(page, kDpiSondePdf, kDpiSondePdf, largeur, hauteur);
   double sonde = kDpiSondePdf;
   const double pixels = static_cast<double>(largeur) * static_cast<double>(hauteur);
-  if (pixels > kPixelsSondeMax) sonde *= std::sqrt(kPixelsSondeMax / pixels);
+  // The probe stays within the page budget too.
+  const double pixelsMax = std::min(kPixelsSondeMax, static_cast<double>(NombreMaxPixelsImage()));
+  if (pixels > pixelsMax) sonde *= std::sqrt(pixelsMax / pixels);
   if (pixels <= 0.0 || sonde < 1.0) return kDpiPdfSansPortee;
   const poppler::image image = Rend(page, sonde, sonde, poppler::image::format_gray8, true);
   if (!image.is_valid()) return kDpiPdfSansPortee;
