@@ -83,6 +83,14 @@ OffscreenPtr PageDepuisPixels(const uint8_t* pixels, int largeur, int hauteur, s
   return page;
 }
 
+size_t LitDebutFichier(const char* nom, void* tampon, size_t taille) {
+  std::FILE* fichier = std::fopen(nom, "rb");
+  if (fichier == nullptr) return 0;
+  const size_t lus = std::fread(tampon, 1, taille, fichier);
+  std::fclose(fichier);
+  return lus;
+}
+
 int16_t ResolutionPageChargee() {
   return resolutionPageChargee > 0 ? resolutionPageChargee : GetScannedPageResolution();
 }

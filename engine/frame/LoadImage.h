@@ -4,7 +4,8 @@
 //
 // Public functions: ChargeFichierScan, CheminFichierScan, GetDateFichier, GetDateCompleteFichier,
 // ExtraitNombreDePages, FixeNombreMaxPixelsImage, NombreMaxPixelsImage, FixeNombreMaxPagesFichier,
-// NombreMaxPagesFichier, RaisonTaillePageRefusee, PageDepuisPixels, ResolutionPageChargee; classes
+// NombreMaxPagesFichier, RaisonTaillePageRefusee, PageDepuisPixels, LitDebutFichier,
+// ResolutionPageChargee, FixeResolutionPageChargee; classes
 // FichierLignesTemporaire, ConvertisseurCouleurs.
 //
 // Every decoder (LoadBmp, LoadTiff, LoadPng, LoadJpeg, LoadPdf, LoadPict) gives an 8-bit page
@@ -15,6 +16,7 @@
 // (NombreMaxPixelsImage, checked from the header before anything is allocated) and the pages one
 // file may bring into a project (NombreMaxPagesFichier, checked by ExtraitNombreDePages).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -55,6 +57,10 @@ std::string RaisonTaillePageRefusee(int64_t largeur, int64_t hauteur);
 /// \return null when the bitmap cannot be allocated (the size must have passed
 ///         RaisonTaillePageRefusee).
 OffscreenPtr PageDepuisPixels(const uint8_t* pixels, int largeur, int hauteur, size_t pas, int canaux);
+
+/// Reads the first `taille` bytes of file `nom` into `tampon`, for the decoders' format tests.
+/// \return the number of bytes read (0 when the file cannot be opened).
+size_t LitDebutFichier(const char* nom, void* tampon, size_t taille);
 
 /// Resolution (dots per inch) of the page last loaded or prepared when its file gives one (a PDF
 /// page, rendered at a resolution the loader chose), else the scanner's (GetScannedPageResolution,

@@ -159,12 +159,9 @@ OffscreenPtr ChargeJpeg(const char* nom, Prepare prepare) {
 }  // namespace
 
 bool IsJpegFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
   unsigned char octets[3] = {};
-  const size_t lus = std::fread(octets, 1, sizeof octets, fichier);
-  std::fclose(fichier);
-  return lus == sizeof octets && octets[0] == 0xFF && octets[1] == 0xD8 && octets[2] == 0xFF;
+  return LitDebutFichier(nom, octets, sizeof octets) == sizeof octets && octets[0] == 0xFF && octets[1] == 0xD8 &&
+         octets[2] == 0xFF;
 }
 
 OffscreenPtr LoadJpegScanFile(const char* nom) {

@@ -461,11 +461,8 @@ OffscreenPtr ChargePdf(const SourcePdf& source, int numPage, float echelle, int1
 }  // namespace
 
 bool IsPdfFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
   char debut[1024];
-  const size_t lus = std::fread(debut, 1, sizeof debut, fichier);
-  std::fclose(fichier);
+  const size_t lus = LitDebutFichier(nom, debut, sizeof debut);
   // Poppler, like other readers, accepts a header that some bytes of junk precede.
   constexpr char kEntete[] = "%PDF-";
   return std::search(debut, debut + lus, kEntete, kEntete + sizeof kEntete - 1) != debut + lus;

@@ -137,12 +137,9 @@ OffscreenPtr ChargePng(const char* nom, Prepare prepare) {
 }  // namespace
 
 bool IsPngFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
   png_byte signature[8] = {};
-  const size_t lus = std::fread(signature, 1, sizeof signature, fichier);
-  std::fclose(fichier);
-  return lus == sizeof signature && png_sig_cmp(signature, 0, sizeof signature) == 0;
+  return LitDebutFichier(nom, signature, sizeof signature) == sizeof signature &&
+         png_sig_cmp(signature, 0, sizeof signature) == 0;
 }
 
 OffscreenPtr LoadPngScanFile(const char* nom) {

@@ -330,12 +330,8 @@ OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs, 
 }  // namespace
 
 bool IsTiffFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
   unsigned char octets[4] = {};
-  const size_t lus = std::fread(octets, 1, sizeof octets, fichier);
-  std::fclose(fichier);
-  if (lus != sizeof octets) return false;
+  if (LitDebutFichier(nom, octets, sizeof octets) != sizeof octets) return false;
   if (octets[0] == 'I' && octets[1] == 'I') return (octets[2] | (octets[3] << 8)) == 42;
   if (octets[0] == 'M' && octets[1] == 'M') return ((octets[2] << 8) | octets[3]) == 42;
   return false;
