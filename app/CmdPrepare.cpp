@@ -102,7 +102,7 @@ void AddPrepareCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand(
       "prepare", "Load one page image, prepare it as a new page would be and write it as an 8-bit BMP");
   auto options = std::make_shared<OptionsPrepare>();
-  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_option("IMAGE", options->image, "page image (BMP, TIFF, PNG, JPEG, or the first page of a PDF)")->required();
   command->add_option("OUT", options->sortie, "prepared page, written as an 8-bit BMP")->required();
   command->add_option("--rotate", options->rotation, "0 none, 1 quarter turn clockwise, 2 half turn, 3 anticlockwise")
       ->check(CLI::Range(0, 3));
@@ -115,5 +115,6 @@ void AddPrepareCommand(CLI::App& app, int& exitCode) {
       ->check(CLI::IsMember({"on", "off"}));
   command->add_option("--dust", options->poussiere, "remove specks of up to N pixels (0 for none)")
       ->check(CLI::Range(0, 32767));
+  AjouteOptionsBudgets(command);
   command->callback([options, &exitCode]() { exitCode = Prepare(*options); });
 }

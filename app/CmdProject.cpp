@@ -42,6 +42,9 @@ namespace fs = std::filesystem;
 
 /// Width of the page list's thumbnails the command line reports heights for.
 constexpr int16_t kLargeurIconesCommande = 64;
+/// Scales a PDF page may be forced to, in pixels a point: 36 to 1152 dpi.
+constexpr double kEchellePdfMin = 0.5;
+constexpr double kEchellePdfMax = 16.0;
 
 struct OptionsProjet {
   std::string projet;
@@ -49,7 +52,7 @@ struct OptionsProjet {
   std::string page;
   std::string index;
   // set
-  std::string rotation, inversion, seuil, marges, poussiere;
+  std::string rotation, inversion, seuil, marges, poussiere, echellePdf;
   // config
   std::string cle, valeur;
   // area add
@@ -245,6 +248,8 @@ nlohmann::ordered_json ProjetEnJson(const std::string& projet) {
         {"index", i + 1},
         {"file", page.nom},
         {"folder", page.libPath},
+        {"filePage", page.numPage},
+        {"pdfScale", page.forceEchellePdf > 0.0f ? nlohmann::ordered_json(page.forceEchellePdf) : nlohmann::ordered_json()},
         {"width", taille ? nlohmann::ordered_json(page.tx) : nlohmann::ordered_json()},
         {"height", taille ? nlohmann::ordered_json(page.ty) : nlohmann::ordered_json()},
         {"rotate", page.nbRotations},
@@ -280,6 +285,8 @@ void AfficheTexte(const nlohmann::ordered_json& j) {
   for (const auto& page : j["pages"]) {
     std::printf("page %d: %s in %s\n", page["index"].get<int>(), page["file"].get<std::string>().c_str(),
                 page["folder"].get<std::string>().c_str());
+    if (page["filePage"].get<int>() > 1) std::printf("  page %d of the file\n", page["filePage"].get<int>());
+    if (!page["pdfScale"].is_null()) std::printf("  PDF scale %g pixels a point\n", page["pdfScale"].get<double>());
     if (page["width"].is_null()) {
       std::printf("  size: unknown (image not readable)\n");
     } else {
@@ -393,6 +400,14 @@ int Set(const OptionsProjet& o) {
   if (!o.poussiere.empty() && o.poussiere != "off" && !LitNombre(o.poussiere, 1, 1000, poussiere)) {
     return Erreur(2, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
   }
+  double echellePdf = -1.0;
+  if (!o.echellePdf.empty() && o.echellePdf != "auto") {
+    char* fin = nullptr;
+    echellePdf = std::strtod(o.echellePdf.c_str(), &fin);
+    if (fin == o.echellePdf.c_str() || *fin != '\0' || !(echellePdf >= kEchellePdfMin && echellePdf <= kEchellePdfMax)) {
+      return Erreur(2, "--pdf-scale takes auto or pixels a point from 0.5 to 16 (72 dpi is 1, 300 dpi 4.17)");
+    }
+  }
 
   SessionProjet session;
   if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
@@ -412,6 +427,8 @@ int Set(const OptionsProjet& o) {
     page.depoussiere = 1;
     page.niveauMangePoussiere = static_cast<int16_t>(poussiere);
   }
+  if (o.echellePdf == "auto") page.forceEchellePdf = 0.0f;
+  if (echellePdf > 0.0) page.forceEchellePdf = static_cast<float>(echellePdf);
   return Sauve(o.projet);
 }
 
@@ -513,12 +530,14 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
 
   auto* creer = projet->add_subcommand("new", "Create a project, with page images in order");
   creer->add_option("PROJECT", o->projet, aideProjet)->required();
-  creer->add_option("IMAGE", o->images, "page images (BMP, TIFF, PICT)");
+  creer->add_option("IMAGE", o->images, "page images (BMP, TIFF, PNG, JPEG, PDF)");
+  AjouteOptionsBudgets(creer);
   Branche(creer, o, New, exitCode);
 
   auto* ajouter = projet->add_subcommand("add", "Add page images (an image already in the project is left as is)");
   ajouter->add_option("PROJECT", o->projet, aideProjet)->required();
   ajouter->add_option("IMAGE", o->images, "page images")->required();
+  AjouteOptionsBudgets(ajouter);
   Branche(ajouter, o, Add, exitCode);
 
   auto* retirer = projet->add_subcommand("remove", "Remove a page");
@@ -540,6 +559,8 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   regler->add_option("--threshold", o->seuil, "off, or the red + green + blue sum under which a pixel is black");
   regler->add_option("--margins", o->marges, "remove dark page margins: on or off");
   regler->add_option("--dust", o->poussiere, "off, or the largest speck removed in pixels");
+  regler->add_option("--pdf-scale", o->echellePdf,
+                     "PDF page: auto (a scan at its own resolution, music at a chosen staff space) or pixels a point");
   Branche(regler, o, Set, exitCode);
 
   auto* configurer = projet->add_subcommand("config", "Set a recognition configuration field by its file tag name");

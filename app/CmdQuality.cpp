@@ -60,7 +60,8 @@ int Quality(const OptionsQuality& options) {
 void AddQualityCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("quality", "Rate how well one page image suits recognition (0 to 1000)");
   auto options = std::make_shared<OptionsQuality>();
-  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_option("IMAGE", options->image, "page image (BMP, TIFF, PNG, JPEG, or the first page of a PDF)")->required();
   command->add_flag("--json", options->json, "print one JSON object instead of text");
+  AjouteOptionsBudgets(command);
   command->callback([options, &exitCode]() { exitCode = Quality(*options); });
 }

@@ -361,12 +361,13 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
 void AddRecognizeCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand("recognize", "Recognise page images as one document and write MusicXML");
   auto options = std::make_shared<OptionsRecognize>();
-  command->add_option("INPUT", options->entrees, "page images (BMP, TIFF), in page order, or one scan project (.fsf)")
+  command->add_option("INPUT", options->entrees, "page images (BMP, TIFF, PNG, JPEG, PDF; every page of a multi-page file), in page order, or one scan project (.fsf)")
       ->required();
   command->add_option("-o,--output", options->sortie,
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
+  AjouteOptionsBudgets(command);
   command->add_option("--report", options->rapport,
                       "also write what the run did as JSON (pages, staves, notes, measures, seconds, warnings, error)");
   command->callback([options, &exitCode]() {

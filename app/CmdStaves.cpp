@@ -187,10 +187,11 @@ void AddStavesCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand(
       "staves", "Find the staves of one page image and print their geometry, music records and the page's quality");
   auto options = std::make_shared<OptionsStaves>();
-  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_option("IMAGE", options->image, "page image (BMP, TIFF, PNG, JPEG, or the first page of a PDF)")->required();
   command->add_flag("--json", options->json, "print one JSON object instead of text");
   command->add_option("--strip", options->bande, "write staff N's strip (from 0) after staff-line removal as a BMP")
       ->expected(2)
       ->type_name("N OUT.bmp");
+  AjouteOptionsBudgets(command);
   command->callback([options, &exitCode]() { exitCode = Staves(*options); });
 }

@@ -109,7 +109,8 @@ void AddSymbolsCommand(CLI::App& app, int& exitCode) {
   auto* command = app.add_subcommand(
       "symbols", "Find the staves of one page image and print the candidate characters of each staff");
   auto options = std::make_shared<OptionsSymbols>();
-  command->add_option("IMAGE", options->image, "page image (BMP or TIFF)")->required();
+  command->add_option("IMAGE", options->image, "page image (BMP, TIFF, PNG, JPEG, or the first page of a PDF)")->required();
   command->add_flag("--json", options->json, "print one JSON object instead of text");
+  AjouteOptionsBudgets(command);
   command->callback([options, &exitCode]() { exitCode = Symbols(*options); });
 }

@@ -15,6 +15,21 @@
 #include "engine/frame/Scan.h"
 #include "engine/records/PageScan.h"
 
+void AjouteOptionsBudgets(CLI::App* commande) {
+  commande
+      ->add_option_function<double>(
+          "--max-megapixels",
+          [](double megapixels) { FixeNombreMaxPixelsImage(static_cast<int64_t>(megapixels * 1e6)); },
+          FormatMessage("largest page in megapixels (default %.1f); a larger page is refused",
+                        static_cast<double>(kNombreMaxPixelsImage) / 1e6))
+      ->check(CLI::Range(0.01, 1073.0));  // a page bitmap has sides of at most 32767 pixels
+  commande
+      ->add_option_function<int32_t>(
+          "--max-pages", [](int32_t pages) { FixeNombreMaxPagesFichier(pages); },
+          FormatMessage("most pages one file (a multi-page TIFF, a PDF) may bring (default %d)", kNombreMaxPagesFichier))
+      ->check(CLI::Range(1, 32767));
+}
+
 AlertesRetenues::AlertesRetenues()
     : precedent_(SetAlertSink([this](const std::string& texte) { textes_.push_back(texte); })) {}
 

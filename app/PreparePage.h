@@ -1,5 +1,7 @@
 // Page loading shared by the commands that analyse one page image.
 #pragma once
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -8,6 +10,10 @@
 #include "engine/frame/Status.h"
 #include "engine/project/ListeScan.h"
 #include "toolbox/Alert.h"
+
+/// Adds the options that raise the page budgets of the loaders to a command that loads pages:
+/// --max-megapixels (pixels of one page) and --max-pages (pages of one file).
+void AjouteOptionsBudgets(CLI::App* commande);
 
 /// Keeps the alerts raised while it lives, so that a command can report a failure in one line.
 class AlertesRetenues {

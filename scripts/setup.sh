@@ -8,6 +8,8 @@ set -euo pipefail
 BUILD_PACKAGES=(
   cmake g++ make pkg-config
   libtiff-dev libfreetype-dev
+  libpng-dev libjpeg62-turbo-dev  # PNG and JPEG page images
+  libpoppler-cpp-dev libpoppler-private-dev  # PDF pages: rendering, and what a page draws
   libcli11-dev nlohmann-json3-dev
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device

@@ -3,13 +3,20 @@
 // largest page they accept).
 //
 // Public functions: ChargeFichierScan, CheminFichierScan, GetDateFichier, GetDateCompleteFichier,
-// ExtraitNombreDePages, FixeNombreMaxPixelsImage, NombreMaxPixelsImage; classes
+// ExtraitNombreDePages, FixeNombreMaxPixelsImage, NombreMaxPixelsImage, FixeNombreMaxPagesFichier,
+// NombreMaxPagesFichier, RaisonTaillePageRefusee, PageDepuisPixels, LitDebutFichier,
+// ResolutionPageChargee, FixeResolutionPageChargee; classes
 // FichierLignesTemporaire, ConvertisseurCouleurs.
 //
-// Every decoder (LoadBmp, LoadTiff, LoadPict) gives an 8-bit page bitmap of the image's size, top
-// row first, each pixel the index of the default palette nearest to the source colour; nothing is
-// made black and white here.
+// Every decoder (LoadBmp, LoadTiff, LoadPng, LoadJpeg, LoadPdf, LoadPict) gives an 8-bit page
+// bitmap of the image's size, top row first, each pixel the index of the default palette nearest to
+// the source colour (a grey stays the nearest grey); nothing is made black and white here.
+//
+// Two budgets keep a hostile or enormous file from taking the machine: the pixels of one page
+// (NombreMaxPixelsImage, checked from the header before anything is allocated) and the pages one
+// file may bring into a project (NombreMaxPagesFichier, checked by ExtraitNombreDePages).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +39,36 @@ inline constexpr int64_t kNombreMaxPixelsImage = int64_t{1} << 28;
 int64_t FixeNombreMaxPixelsImage(int64_t nombre);
 int64_t NombreMaxPixelsImage();
 
+/// Most pages one image file (a multi-page TIFF or a PDF) may bring into a project by default: a
+/// thick volume of music, while a file of ten thousand pages is refused at once instead of being
+/// rendered for hours.
+inline constexpr int32_t kNombreMaxPagesFichier = 1000;
+/// Sets the largest page count of one file (at least 1); returns the previous limit.
+int32_t FixeNombreMaxPagesFichier(int32_t nombre);
+int32_t NombreMaxPagesFichier();
+
+/// Why a page of `largeur` x `hauteur` pixels cannot be loaded, "" when it can: a side of 0 or
+/// above 32767 pixels, or an area above NombreMaxPixelsImage() (the text then names the budget and
+/// the option that raises it).
+std::string RaisonTaillePageRefusee(int64_t largeur, int64_t hauteur);
+
+/// A new page bitmap from decoded 8-bit rows, top row first, `pas` bytes apart: one grey sample a
+/// pixel (`canaux` 1) or red, green, blue (`canaux` 3), each mapped to the nearest palette index.
+/// \return null when the bitmap cannot be allocated (the size must have passed
+///         RaisonTaillePageRefusee).
+OffscreenPtr PageDepuisPixels(const uint8_t* pixels, int largeur, int hauteur, size_t pas, int canaux);
+
+/// Reads the first `taille` bytes of file `nom` into `tampon`, for the decoders' format tests.
+/// \return the number of bytes read (0 when the file cannot be opened).
+size_t LitDebutFichier(const char* nom, void* tampon, size_t taille);
+
+/// Resolution (dots per inch) of the page last loaded or prepared when its file gives one (a PDF
+/// page, rendered at a resolution the loader chose), else the scanner's (GetScannedPageResolution,
+/// -1 while no page was scanned). The staff search speaks of it in its resolution advice.
+int16_t ResolutionPageChargee();
+/// Records the resolution of the page being worked on (0: its file gives none).
+void FixeResolutionPageChargee(int16_t resolution);
+
 /// Full path of a page's image file: its folder `libPath` joined with its name `nom`.
 std::string CheminFichierScan(const FichierScan& entree);
 
@@ -44,12 +81,19 @@ int64_t GetDateCompleteFichier(const FichierScan& entree);
 /// becomes the entry's folder), decodes it with the first decoder whose test accepts the file
 /// (BMP, TIFF, then picture), and applies the entry's orientation and inversion
 /// (DoOrientationEtInversion; an undecided inversion is decided and stored back).
+/// The entry's `numPage` picks the image of a multi-page TIFF or the page of a PDF; a PDF page is
+/// rendered at `forceEchellePdf` x 72 dpi when that is above 0. The resolution the file gives the
+/// page is stored in the entry's `resolution` (0: none).
 /// \return a StatutChargeFichierScan; on CHARGE_OK `*offscreen` holds the page (caller owns it),
 ///         otherwise it is null. Alerts only for decoder problems; the caller reports the status.
 int16_t ChargeFichierScan(FichierScan& entree, OffscreenPtr* offscreen);
 
-/// Number of pages of an image file: always 1 (the decoders read the first image of a file).
+/// Number of pages of an image file: the images of a TIFF, the pages of a PDF, 1 for the others.
+/// \return 0 after an alert when the file cannot be counted (a damaged or encrypted PDF, an
+///         unreadable TIFF) or holds more than NombreMaxPagesFichier() pages.
 int16_t ExtraitNombreDePages(int16_t volume, int32_t dossier, const char* nom);
+/// The same for a file given by its path.
+int16_t NombrePagesFichierImage(const std::string& chemin);
 
 /// The temporary file that holds a decoder's converted rows until the page bitmap is made.
 /// Deleted through the temporary-file service when it goes out of scope, on every path.

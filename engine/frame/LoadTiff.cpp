@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr uint32_t kCoteMaximal = 32767;
 /// A page scan has at most four colour samples (CMYK) and one alpha sample.
 constexpr uint16_t kEchantillonsMax = 5;
 /// Bytes a raster word takes: the largest buffer the loader asks for is the page's raster, and no
@@ -252,10 +251,8 @@ OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
     Alerte(TexteMessage(MSG_TIFF_ERREUR), "no image size");
     return nullptr;
   }
-  // The page bitmap has signed 16-bit sides and row bytes; the product is taken in 64 bits.
-  if (largeur == 0 || hauteur == 0 || largeur > kCoteMaximal || hauteur > kCoteMaximal ||
-      SurfaceRowBytes(static_cast<int32_t>(largeur), 8) < 0 || int64_t{largeur} * hauteur > NombreMaxPixelsImage()) {
-    Alerte(TexteMessage(MSG_TIFF_ERREUR), FormatMessage("image size %ux%u not supported", largeur, hauteur).c_str());
+  if (const std::string refus = RaisonTaillePageRefusee(largeur, hauteur); !refus.empty()) {
+    Alerte(TexteMessage(MSG_TIFF_ERREUR), refus.c_str());
     return nullptr;
   }
   if (EstGrisEnBandes(tif)) return DecodeGrisEnBandes(tif, nom, erreurs, largeur, hauteur);
@@ -313,13 +310,18 @@ OffscreenPtr DecodeTiff(TIFF* tif, const char* nom, ErreursTiff& erreurs) {
   return page;
 }
 
-/// Decodes an opened TIFF (null: libtiff could not open it), closes it, and shows what libtiff
-/// reported that is not already the reason of a refusal, as one line.
-OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs) {
+/// Decodes image `numPage` of an opened TIFF (null: libtiff could not open it), closes it, and
+/// shows what libtiff reported that is not already the reason of a refusal, as one line.
+OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs, int numPage) {
   OffscreenPtr page = nullptr;
   {
     TiffPtr tif(ouvert);
-    if (tif != nullptr) page = DecodeTiff(tif.get(), nom, erreurs);
+    if (tif != nullptr && numPage > 1 &&
+        (numPage > 65535 || TIFFSetDirectory(tif.get(), static_cast<tdir_t>(numPage - 1)) != 1)) {
+      if (erreurs.vide()) erreurs.Ajoute("", FormatMessage("%s has no image %d", nom, numPage));
+    } else if (tif != nullptr) {
+      page = DecodeTiff(tif.get(), nom, erreurs);
+    }
   }
   if (!erreurs.vide()) Alerte(TexteMessage(MSG_TIFF_ERREUR), erreurs.Prend().c_str());
   return page;
@@ -328,29 +330,50 @@ OffscreenPtr DecodeEtFerme(TIFF* ouvert, const char* nom, ErreursTiff& erreurs) 
 }  // namespace
 
 bool IsTiffFile(const char* nom) {
-  std::FILE* fichier = std::fopen(nom, "rb");
-  if (fichier == nullptr) return false;
   unsigned char octets[4] = {};
-  const size_t lus = std::fread(octets, 1, sizeof octets, fichier);
-  std::fclose(fichier);
-  if (lus != sizeof octets) return false;
+  if (LitDebutFichier(nom, octets, sizeof octets) != sizeof octets) return false;
   if (octets[0] == 'I' && octets[1] == 'I') return (octets[2] | (octets[3] << 8)) == 42;
   if (octets[0] == 'M' && octets[1] == 'M') return ((octets[2] << 8) | octets[3]) == 42;
   return false;
 }
 
-OffscreenPtr LoadTiffScanFile(const char* nom) {
-  ErreursTiff erreurs;
-  TIFF* tif = nullptr;
-  {
-    OptionsTiff options(erreurs);
-    if (options.options == nullptr) return nullptr;
-    tif = TIFFOpenExt(nom, "r", options.options);
-  }
-  return DecodeEtFerme(tif, nom, erreurs);
+namespace {
+
+/// Opens a TIFF file for reading with the loader's options (null when libtiff cannot).
+TIFF* OuvreTiff(const char* nom, ErreursTiff& erreurs) {
+  OptionsTiff options(erreurs);
+  if (options.options == nullptr) return nullptr;
+  return TIFFOpenExt(nom, "r", options.options);
 }
 
-OffscreenPtr LoadTiffScanMemoire(const uint8_t* octets, size_t taille, const char* nom) {
+}  // namespace
+
+int32_t NombreImagesTiff(const char* nom) {
+  ErreursTiff erreurs;
+  int32_t nombre = -1;
+  {
+    TiffPtr tif(OuvreTiff(nom, erreurs));
+    // libtiff walks the chain of directories and stops at a loop or a damaged link.
+    if (tif != nullptr) nombre = static_cast<int32_t>(TIFFNumberOfDirectories(tif.get()));
+  }
+  if (nombre < 1 || !erreurs.vide()) {
+    const std::string texte = erreurs.Prend();
+    if (nombre < 1) {
+      Alerte(TexteMessage(MSG_TIFF_ERREUR), texte.empty() ? FormatMessage("can't read %s", nom).c_str() : texte.c_str());
+      return -1;
+    }
+    MessageDebug("TIFF %s: %s", nom, texte.c_str());
+  }
+  return nombre;
+}
+
+OffscreenPtr LoadTiffScanFile(const char* nom, int numPage) {
+  ErreursTiff erreurs;
+  TIFF* tif = OuvreTiff(nom, erreurs);
+  return DecodeEtFerme(tif, nom, erreurs, numPage);
+}
+
+OffscreenPtr LoadTiffScanMemoire(const uint8_t* octets, size_t taille, const char* nom, int numPage) {
   ErreursTiff erreurs;
   FluxMemoire flux{octets, taille, 0};
   TIFF* tif = nullptr;
@@ -360,5 +383,5 @@ OffscreenPtr LoadTiffScanMemoire(const uint8_t* octets, size_t taille, const cha
     tif = TIFFClientOpenExt(nom, "r", &flux, LitMemoire, EcritMemoire, PositionneMemoire, FermeMemoire, TailleMemoire,
                             ProjetteMemoire, LibereProjectionMemoire, options.options);
   }
-  return DecodeEtFerme(tif, nom, erreurs);
+  return DecodeEtFerme(tif, nom, erreurs, numPage);
 }

@@ -368,7 +368,10 @@ OffscreenPtr PrepareFichierScan(FichierScan& entree, bool rechargeForcee) {
   if (entree.ftemp != nullptr) {
     if (date == entree.dateComplete) {
       OffscreenPtr page = PopOffscreen(entree.ftemp);
-      if (page != nullptr) return page;
+      if (page != nullptr) {
+        FixeResolutionPageChargee(entree.resolution);
+        return page;
+      }
     }
     // An outdated cache, or one that can no longer be read: prepare the page again.
     OublieCache(entree);

@@ -405,6 +405,7 @@ FichierScan RazFichierListeScan() {
   entree.icon = nullptr;
   entree.iconeCalculee = 0;
   entree.hauteurIcone = kHauteurIconeMinimale;
+  entree.resolution = 0;
   entree.qualite = QualitePage{};
   entree.aireCommandes = nullptr;
   return entree;
@@ -450,26 +451,34 @@ bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* che
       return ChangeScanCourantListe(i, false);
     }
   }
-  if (listeFichiers.nbFichiers >= kNbMaxPages) {
+  // A multi-page TIFF or a PDF brings one page per image or page; a file that cannot be counted
+  // (a damaged or encrypted PDF, one over the page budget) brings none, with the decoder's alert.
+  const int16_t nbPages = NombrePagesFichierImage(JoinPath(chemin != nullptr ? chemin : "", nom));
+  if (nbPages < 1) return false;
+  if (listeFichiers.nbFichiers > kNbMaxPages - nbPages) {
     Alerte("Can't add '%s' as a page: a project holds %d pages at most", nom, kNbMaxPages);
     return false;
   }
   RelachePageCourante();
 
-  FichierScan entree = RazFichierListeScan();
-  entree.volRefNum = volume;
-  entree.vRefNum = dossier;
-  CopieChamp(entree.libPath, sizeof entree.libPath, chemin);
-  CopieChamp(entree.nom, sizeof entree.nom, nom);
-  entree.numPage = 1;  // an image file holds one page
-  entree.forceEchellePdf = 0.0f;
-  if (!AjouteEntree(entree)) return false;
-  const int16_t index = static_cast<int16_t>(listeFichiers.nbFichiers - 1);
-
-  const bool charge = ChangeScanCourantListe(index, false);
-  CalculeIconePage(EntreeFichierScan(index));
+  const auto premiere = listeFichiers.nbFichiers;
+  bool toutesChargees = true;
+  for (int16_t k = 1; k <= nbPages; ++k) {
+    FichierScan entree = RazFichierListeScan();
+    entree.volRefNum = volume;
+    entree.vRefNum = dossier;
+    CopieChamp(entree.libPath, sizeof entree.libPath, chemin);
+    CopieChamp(entree.nom, sizeof entree.nom, nom);
+    entree.numPage = k;
+    entree.forceEchellePdf = 0.0f;
+    if (!AjouteEntree(entree)) return false;
+    const int16_t index = static_cast<int16_t>(listeFichiers.nbFichiers - 1);
+    toutesChargees = ChangeScanCourantListe(index, false) && toutesChargees;
+    CalculeIconePage(EntreeFichierScan(index));
+  }
+  if (nbPages > 1) ChangeScanCourantListe(premiere, false);
   vue->RafraichitListe();
-  return charge;
+  return toutesChargees;
 }
 
 bool SupprimePageEdite() {

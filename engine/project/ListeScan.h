@@ -84,11 +84,14 @@ FichierScan RazFichierListeScan();
 /// \return true when the page bitmap is available; false (and numPage -1) outside the list.
 bool ChangeScanCourantListe(int16_t index, bool rechargeForcee);
 
-/// Adds the image file `nom` of folder `chemin` as a page and makes it current; when a page of the
-/// same folder and file name (letter case aside) exists, makes that page current instead. A folder
-/// path of 512 bytes or more, a name of 255 bytes or more, a name with a double quote (the project
-/// file cannot hold it) and a 32768th page are refused with an alert. The caller marks the project
-/// modified. \return true when the page's bitmap is available.
+/// Adds the image file `nom` of folder `chemin` as pages, one per page of the file (the images of a
+/// multi-page TIFF, the pages of a PDF: NombrePagesFichierImage, each entry's `numPage` its number),
+/// and makes the first one current; when a page of the same folder and file name (letter case
+/// aside) exists, makes that page current instead. A folder path of 512 bytes or more, a name of
+/// 255 bytes or more, a name with a double quote (the project file cannot hold it), a file whose
+/// pages cannot be counted or pass the page budget, and pages past the 32767th are refused with an
+/// alert and add nothing. The caller marks the project modified.
+/// \return true when every added page's bitmap is available.
 bool AjoutePageListeFichierScan(int16_t volume, int32_t dossier, const char* chemin, const char* nom);
 
 /// Removes the current page with its bitmap, cache, result file, thumbnail and command areas, marks

@@ -48,7 +48,8 @@ struct FichierScan {
   char libPath[kTailleChemin] = {};  // folder of the image file
   char nom[kTailleNom] = {};         // image file name
   int16_t numPage = 1;               // page inside the image file, from 1
-  float forceEchellePdf = 0.0f;
+  float forceEchellePdf = 0.0f;      // PDF page: pixels per point forced by the user; 0 automatic
+  int16_t resolution = 0;            // dots per inch the file gives the page (a PDF page); 0 none
   uint8_t iconeCalculee = 0;
   OffscreenPtr icon = nullptr;       // grey thumbnail or null
   int16_t hauteurIcone = 0;

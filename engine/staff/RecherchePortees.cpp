@@ -10,7 +10,7 @@
 #include "engine/storage/Messages.h"
 #include "engine/frame/PoliceMusique.h"
 #include "engine/frame/Status.h"
-#include "engine/frame/Twain.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/staff/ElimineLignes.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/storage/Preferences.h"
@@ -718,7 +718,7 @@ bool RecherchePorteesEtLibereOffscreen(OffscreenPtr* offscreen, PageScan& page, 
       if (BreakUtilisateur()) {
         page.interligneMoyenne = 0.0f;
       } else {
-        const int conseil = ConseilResolution(GetScannedPageResolution(), page.interligneMoyenne);
+        const int conseil = ConseilResolution(ResolutionPageChargee(), page.interligneMoyenne);
         if (conseil != 0) Alerte("%s", TexteConseilResolution(LangueInterface(), conseil).c_str());
         // Without a single line series there is no staff space to judge: the page has no staff.
         if (page.interligneMoyenne > 0.0f && page.interligneMoyenne < 6.0f) {

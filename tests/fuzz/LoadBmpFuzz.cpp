@@ -5,14 +5,11 @@
 #include <string>
 
 #include "engine/frame/LoadBmp.h"
-#include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
-#include "toolbox/Alert.h"
+#include "FuzzChargeur.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitCouleurs();
-  SetAlertSink([](const std::string&) {});
-  FixeNombreMaxPixelsImage(1 << 20);  // pages up to a megapixel keep every run short
+  PrepareFuzzChargeur();
   return 0;
 }
 
@@ -22,6 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (flux == nullptr) return 0;
   OffscreenPtr page = LoadBmpScanFlux(flux);
   std::fclose(flux);
-  if (page != nullptr) DisposeOffscreen(&page);
+  LibereFuzzPage(page);
   return 0;
 }

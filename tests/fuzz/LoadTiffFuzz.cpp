@@ -2,21 +2,17 @@
 // client procedures; any crash, leak, undefined behaviour, or a memory request past the run's
 // limit is a finding. Built only with clang and ORVELLA_FUZZ=ON.
 #include <cstdint>
-#include <string>
 
-#include "engine/frame/LoadImage.h"
 #include "engine/frame/LoadTiff.h"
-#include "toolbox/Alert.h"
+#include "FuzzChargeur.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitCouleurs();
-  SetAlertSink([](const std::string&) {});
-  FixeNombreMaxPixelsImage(1 << 20);  // pages up to a megapixel keep every run short
+  PrepareFuzzChargeur();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   OffscreenPtr page = LoadTiffScanMemoire(data, size, "fuzz.tif");
-  if (page != nullptr) DisposeOffscreen(&page);
+  LibereFuzzPage(page);
   return 0;
 }

@@ -108,7 +108,11 @@ TEST_F(ChargeFichierScanTest, FilesNoDecoderReadsAreStatusTwo) {
   EXPECT_STREQ(RaisonEchecBmp(), "BMP: Bad header.");
 }
 
-TEST_F(ChargeFichierScanTest, EveryFileIsOnePage) {
+TEST_F(ChargeFichierScanTest, FilesOfOneImageAreOnePage) {
+  // Multi-page files are counted by their decoders' tests; a BMP, or a file that is no image at
+  // all (refused when it is loaded), is one page.
+  EcritPage(JoinPath(images_, "page.bmp"));
+  EXPECT_EQ(ExtraitNombreDePages(0, IdentifiantDossier(images_), "page.bmp"), 1);
   EXPECT_EQ(ExtraitNombreDePages(0, 0, "anything.tif"), 1);
   EXPECT_TRUE(IsPictFile("anything"));
   EXPECT_EQ(LoadPictScanFile("anything"), nullptr);

@@ -121,12 +121,12 @@ TEST_F(LoadTiffTest, ImagesLibtiffCannotGiveAsRgbaAreRefusedWithItsReason) {
 TEST_F(LoadTiffTest, SidesAbove32767AreRefused) {
   const std::string chemin = EcritTiff("wide.tif", 40000, 1, 1, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(40000, 0));
   EXPECT_EQ(LoadTiffScanFile(chemin.c_str()), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 40000x1 not supported"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 40000x1 not supported (sides of 1 to 32767 pixels)"});
   // 32766 pixels pad to 32768 row bytes, more than a page bitmap's row can hold.
   alertes.Clear();
   const std::string large = EcritTiff("padded.tif", 32766, 1, 1, 8, PHOTOMETRIC_MINISBLACK, std::vector<uint8_t>(32766, 0));
   EXPECT_EQ(LoadTiffScanFile(large.c_str()), nullptr);
-  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 32766x1 not supported"});
+  EXPECT_EQ(alertes.messages(), std::vector<std::string>{"TIFF error image size 32766x1 not supported (sides of 1 to 32767 pixels)"});
 }
 
 TEST_F(LoadTiffTest, BrokenAndMissingFilesGiveNoBitmap) {
@@ -252,6 +252,51 @@ TEST_F(LoadTiffTest, ImagesInMemoryLoadLikeFiles) {
   for (size_t longueur : {size_t{0}, size_t{4}, size_t{9}, octets.size() / 2}) {
     EXPECT_FALSE(PagePtr(LoadTiffScanMemoire(debut, longueur, "cut.tif"))) << longueur;
   }
+}
+
+TEST_F(LoadTiffTest, EachImageOfAMultiPageFileIsAPage) {
+  // Two grey images: the first black, the second white, of different sizes.
+  const std::string chemin = JoinPath(dossier_, "two.tif");
+  TIFF* tif = TIFFOpen(chemin.c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (const uint32_t page : {0u, 1u}) {
+    const uint32_t largeur = 3 + page;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, largeur);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 2u);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
+    TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+    std::vector<uint8_t> ligne(largeur, page == 0 ? 0 : 255);
+    for (uint32_t y = 0; y < 2; ++y) ASSERT_EQ(TIFFWriteScanline(tif, ligne.data(), y, 0), 1);
+    ASSERT_EQ(TIFFWriteDirectory(tif), 1);
+  }
+  TIFFClose(tif);
+
+  EXPECT_EQ(NombreImagesTiff(chemin.c_str()), 2);
+  EXPECT_EQ(NombrePagesFichierImage(chemin), 2);
+  PagePtr premiere(LoadTiffScanFile(chemin.c_str()));
+  PagePtr seconde(LoadTiffScanFile(chemin.c_str(), 2));
+  ASSERT_TRUE(premiere && seconde);
+  EXPECT_EQ(premiere->width, 3);
+  EXPECT_EQ(Pixel(premiere.get(), 0, 0), idxCouleurNoir);
+  EXPECT_EQ(seconde->width, 4);
+  EXPECT_EQ(Pixel(seconde.get(), 0, 0), idxCouleurBlanc);
+  EXPECT_TRUE(alertes.messages().empty()) << testing::PrintToString(alertes.messages());
+
+  EXPECT_FALSE(PagePtr(LoadTiffScanFile(chemin.c_str(), 3)));
+  EXPECT_TRUE(alertes.Contains("has no image 3")) << testing::PrintToString(alertes.messages());
+  // Over the page budget, the file brings no page at all.
+  alertes.Clear();
+  const int32_t precedent = FixeNombreMaxPagesFichier(1);
+  EXPECT_EQ(NombrePagesFichierImage(chemin), 0);
+  FixeNombreMaxPagesFichier(precedent);
+  EXPECT_TRUE(alertes.Contains("over the limit of 1 pages")) << testing::PrintToString(alertes.messages());
+  // A file libtiff cannot read is no page count.
+  alertes.Clear();
+  ASSERT_TRUE(WriteWholeFile(JoinPath(dossier_, "bad.tif"), std::string("II\x2A\x00\xFF\xFF\xFF\x00", 8)));
+  EXPECT_EQ(NombreImagesTiff(JoinPath(dossier_, "bad.tif").c_str()), -1);
+  EXPECT_FALSE(alertes.messages().empty());
 }
 
 struct CasSignature {

@@ -1,0 +1,18 @@
+// libFuzzer harness of the PNG decoder: every input is decoded from memory; any crash, leak,
+// undefined behaviour, or a memory request past the run's limit is a finding. Built only with
+// clang and ORVELLA_FUZZ=ON.
+#include <cstdint>
+
+#include "engine/frame/LoadPng.h"
+#include "FuzzChargeur.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  PrepareFuzzChargeur();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  OffscreenPtr page = LoadPngScanMemoire(data, size, "fuzz.png");
+  LibereFuzzPage(page);
+  return 0;
+}
