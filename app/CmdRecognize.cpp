@@ -1,4 +1,4 @@
-// orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--quiet]
+// orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--page-results OUT.sxb] [--quiet]
 //
 // Builds a scan project of the page images (each page with the settings of a new page), or loads
 // the scan project when the one input is a ".fsf" file, computes
@@ -34,6 +34,7 @@ struct OptionsRecognize {
   std::vector<std::string> entrees;
   std::string sortie;
   std::string sxf;
+  std::string resultatsPages;
   bool silencieux = false;
 };
 
@@ -205,6 +206,13 @@ int ExecuteRecognize(const OptionsRecognize& options) {
     }
   }
 
+  const fs::path sortieResultats = options.resultatsPages.empty() ? fs::path() : Absolu(options.resultatsPages);
+  if (!sortieResultats.empty()) {
+    if (const std::string probleme = ProblemeSortie(sortieResultats); !probleme.empty()) {
+      return Erreur(2, "cannot write '" + sortieResultats.string() + "': " + probleme);
+    }
+  }
+
   // Recognition measures and draws with the music font: without it nothing can be recognised.
   if (std::string message; !PoliceMusiqueDisponible(&message)) return Erreur(1, message);
 
@@ -236,7 +244,9 @@ int ExecuteRecognize(const OptionsRecognize& options) {
   std::error_code erreur;
   fs::remove(sxf, erreur);
 
+  FixeCopieResultatsPages(sortieResultats.string());
   const bool calcule = DoCommandeCalculeDocument();
+  FixeCopieResultatsPages({});
   // From here on, a failure leaves neither the score exchange file nor a MusicXML file behind.
   auto echec = [&](const std::string& message) {
     fs::remove(sxf, erreur);
@@ -283,6 +293,8 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
   command->add_option("-o,--output", options->sortie,
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
+  command->add_option("--page-results", options->resultatsPages,
+                      "also keep the page results (the input of the formatting, see 'format') at this path");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
   command->callback([options, &exitCode]() { exitCode = ExecuteRecognize(*options); });
 }
