@@ -578,21 +578,55 @@ Choix ChoixDe(int32_t dureeBase, int16_t nbDivDuree, int16_t tuplet, int16_t typ
   return Choix{dureeBase, nbDivDuree, tuplet, typePointe, CalculeDureeNote(dureeBase, nbDivDuree, typePointe, tuplet)};
 }
 
-/// Depth-first search over the notes of one measure for the assignment that fills the measure
-/// length exactly with the highest score.
+// Costs of the fit, in thousandths of a note: what the score loses with each decision. A measure
+// takes the assignment of the lowest total cost that fills it.
+/// A note dropped is lost whole, pitch and value.
+constexpr int32_t kCoutSuppression = 1000;
+/// A rest dropped: rests are the marks most often read where the page has none.
+constexpr int32_t kCoutSuppressionSilence = 700;
+/// A value changed keeps the pitch. Two changed notes cost more than one dropped, so that the
+/// assignment that touches fewer notes wins.
+constexpr int32_t kCoutChangement = 600;
+/// Added to a change of a value the page shows plainly: a flag, or a beam count that the next note
+/// of the beam agrees with (seen at both ends of the beam).
+constexpr int32_t kSurcoutValeurVue = 300;
+/// The change of the chord before, carried on to a note read alike: one beam missed over a group.
+constexpr int32_t kCoutSuite = 150;
+/// Per kind of change, after the likeliest misreading (a flag or beam not seen, nothing added):
+constexpr int32_t kCoutFlagRetire = 30;      // a flag or beam too many
+constexpr int32_t kCoutPointRetire = 50;     // a dot too many (a staccato dot, a speck)
+constexpr int32_t kCoutTeteCreuse = 100;     // a flag on a hollow head
+constexpr int32_t kCoutTupletRetire = 300;   // a tuplet digit read where none is
+/// A measure left short: the notes the page does not show. Less than a deletion, more than a
+/// plain change.
+constexpr int32_t kCoutComblement = 700;
+/// Notes changed at most in one measure (the changes carried on to notes read alike aside).
+constexpr int kChangementsMax = 4;
+/// Flags or beams a note can carry: a 64th note.
+constexpr int16_t kNbDivDureeMax = 4;
+
+/// Depth-first search, with bounds, over the notes of one measure for the assignment of the lowest
+/// cost that fills the measure length exactly, or leaves it short at the cost of the gap.
 class RechercheMesure {
  public:
-  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur)
+  /// `vues[i]`: the value of note i is shown plainly on the page.
+  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur, const std::vector<bool>& vues)
       : n_(nbNotes),
         longueur_(longueur),
         lu_(static_cast<size_t>(nbNotes)),
-        debutAccord_(static_cast<size_t>(nbNotes)) {
+        debutAccord_(static_cast<size_t>(nbNotes)),
+        silence_(static_cast<size_t>(nbNotes)),
+        creuse_(static_cast<size_t>(nbNotes)),
+        vue_(vues) {
     for (int16_t i = 0; i < n_; ++i) {
       const NoteMiseEnForme& note = notes[i];
-      lu_[static_cast<size_t>(i)] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
-      debutAccord_[static_cast<size_t>(i)] =
-          i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[static_cast<size_t>(i - 1)] : i;
+      const size_t k = static_cast<size_t>(i);
+      lu_[k] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
+      debutAccord_[k] = i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[k - 1] : i;
+      silence_[k] = note.isSilence != 0;
+      creuse_[k] = note.dureeBase >= kDureeBlanche;
     }
+    vue_.resize(static_cast<size_t>(n_), false);
     courant_ = lu_;
   }
 
@@ -603,23 +637,25 @@ class RechercheMesure {
   }
   bool Trouve() const { return trouve_; }
   const std::vector<Choix>& Meilleur() const { return meilleur_; }
+  /// What the best assignment leaves of the measure (0 when it fills it).
+  int32_t Manque() const { return manque_; }
 
  private:
-  void Essaie(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+  void Essaie(int16_t i, const Choix& choix, int32_t cout, int changes, int32_t totalAvant, int32_t minAccord) {
     courant_[static_cast<size_t>(i)] = choix;
     const int32_t duree = choix.duree;
     if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
-    Pas(static_cast<int16_t>(i + 1), score, changes, totalAvant, minAccord);
+    Pas(static_cast<int16_t>(i + 1), cout, changes, totalAvant, minAccord);
   }
 
   /// Tries `choix` for note i when it keeps the chords before within the measure length.
-  void EssaieDansMesure(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant,
+  void EssaieDansMesure(int16_t i, const Choix& choix, int32_t cout, int changes, int32_t totalAvant,
                         int32_t minAccord) {
     if (totalAvant + choix.duree > longueur_) return;
-    Essaie(i, choix, score, changes, totalAvant, minAccord);
+    Essaie(i, choix, cout, changes, totalAvant, minAccord);
   }
 
-  void Pas(int16_t i, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+  void Pas(int16_t i, int32_t cout, int changes, int32_t totalAvant, int32_t minAccord) {
     if (interrompu_ || epuise_) return;
     if ((delay & 0xFF) == 0 && BreakUtilisateur()) {
       interrompu_ = true;
@@ -630,11 +666,15 @@ class RechercheMesure {
       epuise_ = true;
       return;
     }
-    if (static_cast<int32_t>(n_ - i) * 1000 + score < scoreMax_) return;
+    if (trouve_ && cout >= coutMin_) return;
     if (i == n_) {
-      if (totalAvant + minAccord == longueur_ && score > scoreMax_) {
-        scoreMax_ = score;
+      const int32_t total = totalAvant + minAccord;
+      if (total > longueur_) return;
+      const int32_t final = total == longueur_ ? cout : cout + kCoutComblement;
+      if (!trouve_ || final < coutMin_) {
+        coutMin_ = final;
         meilleur_ = courant_;
+        manque_ = longueur_ - total;
         trouve_ = true;
       }
       return;
@@ -646,58 +686,94 @@ class RechercheMesure {
       minAccord = 0;
     }
     const Choix& lu = lu_[k];
-    // A note of the chord with the same notated value: this one follows its choice.
+    // A note of the chord with the same notated value: this one follows its choice (a note
+    // dropped with it is lost as well).
     for (int16_t j = debut; j < i; ++j) {
       const size_t autre = static_cast<size_t>(j);
-      if (lu_[autre].dureeBase != lu.dureeBase) continue;
-      Essaie(i, courant_[autre], score + 1000, changes, totalAvant, minAccord);
+      if (lu_[autre].dureeBase != lu.dureeBase || silence_[autre] != silence_[k]) continue;
+      const int32_t perte = courant_[autre].duree == 0 ? CoutSuppression(k) : 0;
+      Essaie(i, courant_[autre], cout + perte, changes, totalAvant, minAccord);
       if (lu_[autre].duree == lu.duree) return;
       break;
     }
     if (totalAvant > longueur_) return;
 
-    EssaieDansMesure(i, lu, score + 1000, changes, totalAvant, minAccord);
+    EssaieDansMesure(i, lu, cout, changes, totalAvant, minAccord);
     if (debut > 0) {
       // The change made to the last note of the previous chord, when it was read as this one.
       const size_t p = static_cast<size_t>(debut - 1);
       const Choix precedent = courant_[p];
-      if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree) {
-        EssaieDansMesure(i, precedent, score + 1000 + (p == 0 ? 1 : 0), changes, totalAvant, minAccord);
+      if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree &&
+          silence_[p] == silence_[k]) {
+        EssaieDansMesure(i, precedent, cout + kCoutSuite, changes, totalAvant, minAccord);
       }
     }
-    if (changes > 3) return;
+    if (changes >= kChangementsMax) return;
     const int suivant = changes + 1;
-    EssaieDansMesure(i, Choix{}, score, suivant, totalAvant, minAccord);
-    if (lu.typePointe > 0) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, lu.tuplet, static_cast<int16_t>(lu.typePointe - 1)),
-                       score + 100, suivant, totalAvant, minAccord);
+    const int32_t change = cout + kCoutChangement + (vue_[k] ? kSurcoutValeurVue : 0);
+    if (lu.duree > 0 && lu.nbDivDuree < kNbDivDureeMax) {
+      // One flag or beam more, on any note: the likeliest misreading, a flag or beam not seen.
+      const Choix plus = ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe);
+      if (plus.duree >= kDureeQuadrupleCroche) {
+        EssaieDansMesure(i, plus, change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0), suivant, totalAvant,
+                         minAccord);
+      }
     }
     if (lu.nbDivDuree > 0) {
       EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree - 1), lu.tuplet, lu.typePointe),
-                       score + 10, suivant, totalAvant, minAccord);
+                       change + kCoutFlagRetire, suivant, totalAvant, minAccord);
     }
-    if (lu.nbDivDuree >= 2) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe),
-                       score + 1, suivant, totalAvant, minAccord);
+    if (lu.typePointe > 0) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, lu.tuplet, static_cast<int16_t>(lu.typePointe - 1)),
+                       cout + kCoutChangement + kCoutPointRetire, suivant, totalAvant, minAccord);
     }
     if (lu.tuplet > 1) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, 0, lu.typePointe), score + 900, suivant, totalAvant,
-                       minAccord);
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, 0, lu.typePointe), cout + kCoutChangement + kCoutTupletRetire,
+                       suivant, totalAvant, minAccord);
     }
+    EssaieDansMesure(i, Choix{}, cout + CoutSuppression(k), suivant, totalAvant, minAccord);
   }
+
+  int32_t CoutSuppression(size_t k) const { return silence_[k] ? kCoutSuppressionSilence : kCoutSuppression; }
 
   int16_t n_;
   int32_t longueur_;
   std::vector<Choix> lu_;
   std::vector<int16_t> debutAccord_;
+  std::vector<bool> silence_;
+  std::vector<bool> creuse_;
+  std::vector<bool> vue_;
   std::vector<Choix> courant_;
   std::vector<Choix> meilleur_;
-  int32_t scoreMax_ = -1;
+  int32_t coutMin_ = 0;
+  int32_t manque_ = 0;
   int32_t etapes_ = 0;
   bool trouve_ = false;
   bool interrompu_ = false;
   bool epuise_ = false;
 };
+
+/// True for each note whose value the page shows plainly: a note with flags of its own (no other
+/// chord of the measure on its beam), or a beamed note whose beam count the next chord of the beam
+/// (or, for the last one, the chord before) shares.
+std::vector<bool> ValeursVues(const NoteMiseEnForme* notes, int16_t nb) {
+  std::vector<bool> vues(static_cast<size_t>(nb), false);
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.isSilence || note.nbDivDuree == 0) continue;
+    int16_t voisin = -1;
+    if (note.accroche > 0) {
+      for (int16_t j = static_cast<int16_t>(i + 1); j < nb && voisin < 0; ++j) {
+        if (notes[j].accroche == note.accroche && !EstMemeAccord(notes[j], note)) voisin = j;
+      }
+      for (int16_t j = static_cast<int16_t>(i - 1); j >= 0 && voisin < 0; --j) {
+        if (notes[j].accroche == note.accroche && !EstMemeAccord(notes[j], note)) voisin = j;
+      }
+    }
+    vues[static_cast<size_t>(i)] = voisin < 0 || notes[voisin].nbDivDuree == note.nbDivDuree;
+  }
+  return vues;
+}
 
 /// Removes the notes of duration 0 from the measure.
 void RetireNotesNulles(MesureMiseEnForme& mesure) {
@@ -709,7 +785,8 @@ void RetireNotesNulles(MesureMiseEnForme& mesure) {
   mesure.nbNotes = garde;
 }
 
-/// Puts a rest of `duree` in front of the notes of the measure. \return false when memory runs out.
+/// Puts a rest of `duree` in front of the notes of the measure: a rest the formatting adds where
+/// the page shows none, to fill the measure. \return false when memory runs out.
 bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
   const int16_t nb = mesure.nbNotes;
   if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, nb + 1)) return false;
@@ -718,6 +795,7 @@ bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
                sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
   NoteMiseEnForme silence;
   silence.isSilence = 1;
+  silence.comblement = 1;
   silence.dureeBase = duree;
   silence.duree = duree;
   if (nb > 0) {
@@ -748,8 +826,9 @@ bool AjusteMesure(MesureMiseEnForme& mesure) {
     debut = fin;
   }
 
-  RechercheMesure recherche(notes, nb, mesure.longueur);
+  RechercheMesure recherche(notes, nb, mesure.longueur, ValeursVues(notes, nb));
   if (!recherche.Cherche()) return false;
+  int32_t reste = 0;
   if (recherche.Trouve()) {
     const std::vector<Choix>& meilleur = recherche.Meilleur();
     for (int16_t i = 0; i < nb; ++i) {
@@ -761,17 +840,18 @@ bool AjusteMesure(MesureMiseEnForme& mesure) {
       notes[i].duree = choix.duree;
     }
     RetireNotesNulles(mesure);
-    return true;
+    reste = recherche.Manque();
+  } else {
+    // No fit within the changes allowed: notes go from the first on until the rest fits.
+    int32_t total = TotalMesure(notes, nb);
+    for (int16_t i = 0; i < nb && total > mesure.longueur; ++i) {
+      notes[i].dureeBase = 0;
+      notes[i].duree = 0;
+      total = TotalMesure(notes, nb);
+    }
+    RetireNotesNulles(mesure);
+    reste = mesure.longueur - total;
   }
-  // No exact fit: notes go from the first on until the rest fits, and a rest fills the measure.
-  int32_t total = TotalMesure(notes, nb);
-  for (int16_t i = 0; i < nb && total > mesure.longueur; ++i) {
-    notes[i].dureeBase = 0;
-    notes[i].duree = 0;
-    total = TotalMesure(notes, nb);
-  }
-  RetireNotesNulles(mesure);
-  const int32_t reste = mesure.longueur - total;
   if (reste > 0 && !AjouteSilenceDevant(mesure, reste)) {
     Collapse("AjusteMesuresMiseEnForme: not enough memory");
     return false;

@@ -73,6 +73,7 @@ struct NoteMiseEnForme {
   AppogiatureMiseEnForme tabAppogiatures[kNbAppogiaturesMax];
   uint8_t effet = 0;              // ornament code
   uint8_t volume = 0;             // dynamic code
+  uint8_t comblement = 0;         // a rest the formatting added to fill the measure
 };
 
 struct MesureMiseEnForme {
