@@ -600,6 +600,9 @@ constexpr int32_t kCoutTupletRetire = 300;   // a tuplet digit read where none i
 /// A measure left short: the notes the page does not show. Less than a deletion, more than a
 /// plain change.
 constexpr int32_t kCoutComblement = 700;
+/// A chord that starts off the beat of its own value (a quarter on an off-beat eighth): between
+/// assignments of the same changes, the one that keeps the notes on their beats wins.
+constexpr int32_t kCoutHorsTemps = 1;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -610,8 +613,11 @@ constexpr int16_t kNbDivDureeMax = 4;
 class RechercheMesure {
  public:
   /// `vues[i]`: the value of note i is shown plainly on the page.
-  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur, const std::vector<bool>& vues)
+  /// `temps`: the beat of a compound time (a dotted quarter in 6/8), 0 for a simple time.
+  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur, const std::vector<bool>& vues,
+                  int32_t temps)
       : n_(nbNotes),
+        temps_(temps),
         longueur_(longueur),
         lu_(static_cast<size_t>(nbNotes)),
         debutAccord_(static_cast<size_t>(nbNotes)),
@@ -670,7 +676,9 @@ class RechercheMesure {
     if (i == n_) {
       const int32_t total = totalAvant + minAccord;
       if (total > longueur_) return;
-      const int32_t final = total == longueur_ ? cout : cout + kCoutComblement;
+      const int32_t final =
+          cout + HorsTemps(totalAvant, minAccord) + (total == longueur_ ? 0 : kCoutComblement);
+      if (trouve_ && final >= coutMin_) return;
       if (!trouve_ || final < coutMin_) {
         coutMin_ = final;
         meilleur_ = courant_;
@@ -682,8 +690,10 @@ class RechercheMesure {
     const size_t k = static_cast<size_t>(i);
     const int16_t debut = debutAccord_[k];
     if (debut == i && i > 0) {
+      cout += HorsTemps(totalAvant, minAccord);
       totalAvant += minAccord;
       minAccord = 0;
+      if (trouve_ && cout >= coutMin_) return;
     }
     const Choix& lu = lu_[k];
     // A note of the chord with the same notated value: this one follows its choice (a note
@@ -734,9 +744,21 @@ class RechercheMesure {
     EssaieDansMesure(i, Choix{}, cout + CoutSuppression(k), suivant, totalAvant, minAccord);
   }
 
+  /// The cost of a chord of `duree` starting at `debut` off the beat of its value (the value
+  /// without dots, a quarter at most; values of tuplets aside).
+  int32_t HorsTemps(int32_t debut, int32_t duree) const {
+    if (duree <= 0 || duree % kDureeQuadrupleCroche != 0) return 0;
+    int32_t pas = kDureeNoire;
+    while (pas > duree && pas > kDureeQuadrupleCroche) pas /= 2;
+    // In a compound time (6/8, 9/8, 12/8) the beat is a dotted quarter.
+    if (pas == kDureeNoire && temps_ > 0) pas = temps_;
+    return debut % pas == 0 ? 0 : kCoutHorsTemps;
+  }
+
   int32_t CoutSuppression(size_t k) const { return silence_[k] ? kCoutSuppressionSilence : kCoutSuppression; }
 
   int16_t n_;
+  int32_t temps_;
   int32_t longueur_;
   std::vector<Choix> lu_;
   std::vector<int16_t> debutAccord_;
@@ -826,7 +848,10 @@ bool AjusteMesure(MesureMiseEnForme& mesure) {
     debut = fin;
   }
 
-  RechercheMesure recherche(notes, nb, mesure.longueur, ValeursVues(notes, nb));
+  const CleMiseEnForme& temps = mesure.clef;
+  const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
+  const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
+  RechercheMesure recherche(notes, nb, mesure.longueur, ValeursVues(notes, nb), tempsCompose);
   if (!recherche.Cherche()) return false;
   int32_t reste = 0;
   if (recherche.Trouve()) {
