@@ -183,9 +183,9 @@ int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
   return duree;
 }
 
-bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle) {
+bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle,
+               int16_t numero) {
   const NoteMiseEnForme& note = notes[i];
-  const int16_t numero = static_cast<int16_t>(i + 1);
   const int16_t base = BaseHauteurClef(typeCle);
   bool ok = TagIncTabShort("DebutNote", numero);
   ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
@@ -219,10 +219,24 @@ bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t
   return ok && TagDecTabShort("FinNote", numero);
 }
 
+/// True when the measure holds notes or rests read on the page.
+bool MesureLue(const MesureMiseEnForme& mesure) {
+  const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  for (int16_t i = 0; i < mesure.nbNotes; ++i) {
+    if (!notes[i].comblement) return true;
+  }
+  return false;
+}
+
+/// Writes the notes of the measure. A rest the formatting added to fill a measure that holds notes
+/// is not written: the notes after it start later, which the reader takes as a gap (a forward in
+/// MusicXML), not as a rest the page prints. A measure with nothing read keeps its rest.
 bool EcritNotes(const MesureMiseEnForme& mesure, int16_t typeCle) {
   const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  const bool lue = MesureLue(mesure);
   int32_t debut = 0;
   int32_t minAccord = 0;
+  int16_t numero = 0;
   bool ok = true;
   for (int16_t i = 0; i < mesure.nbNotes && ok; ++i) {
     if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
@@ -231,7 +245,8 @@ bool EcritNotes(const MesureMiseEnForme& mesure, int16_t typeCle) {
     }
     const int32_t duree = notes[i].duree;
     if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
-    ok = EcritNote(notes, mesure.nbNotes, i, debut, typeCle);
+    if (lue && notes[i].comblement) continue;
+    ok = EcritNote(notes, mesure.nbNotes, i, debut, typeCle, ++numero);
   }
   return ok;
 }
