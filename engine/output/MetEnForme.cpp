@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -995,6 +996,44 @@ bool CompleteMesuresMiseEnForme() {
   return true;
 }
 
+namespace {
+
+/// Key of a clef as fifths: sharps above 0, flats below.
+int16_t QuintesDe(const CleMiseEnForme& clef) {
+  const int16_t code = CodeTonalite(clef);
+  return code >= 8 ? static_cast<int16_t>(7 - code) : code;
+}
+
+/// Sets the key of `clef` to `quintes` fifths (0: no accidentals, stated by naturals).
+void FixeQuintes(CleMiseEnForme& clef, int16_t quintes) {
+  clef.nbDieses = quintes > 0 ? quintes : 0;
+  clef.nbBemols = quintes < 0 ? static_cast<int16_t>(-quintes) : 0;
+  clef.nbBecarres = quintes == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool HarmoniseTonalitesMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
+  std::vector<int16_t> propres(nbPortees, 0);
+  for (size_t s = 0; s < nbPortees; ++s) propres[s] = QuintesDe(portees[s].clef);
+  // A key accidental is missed far more often than one is read where none is printed: a staff
+  // whose opening key lacks the one further accidental another staff shows (in one direction
+  // only) takes that key. Keys further apart are kept (a transposing instrument).
+  for (size_t s = 0; s < nbPortees; ++s) {
+    const int16_t propre = propres[s];
+    bool plus = false;
+    bool moins = false;
+    for (int16_t autre : propres) {
+      plus = plus || (propre >= 0 && autre == propre + 1);
+      moins = moins || (propre <= 0 && autre == propre - 1);
+    }
+    if (plus != moins) FixeQuintes(portees[s].clef, static_cast<int16_t>(plus ? propre + 1 : propre - 1));
+  }
+  return true;
+}
+
 bool CalculeDureesMiseEnForme() {
   PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
   for (int16_t s = 0; s < partition.nbPortees; ++s) {
@@ -1064,7 +1103,8 @@ bool MetsEnFormeDocument(const char* cheminResultats, const char* cheminSxf) {
   const uint32_t debut = horloge();
   SetStatusPasse(PASSE_MISE_EN_FORME);
   SetPourcentStatus(0);
-  bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme();
+  bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme() &&
+            HarmoniseTonalitesMiseEnForme();
   if (ok) {
     SetStatusPasse(PASSE_MISE_EN_FORME + 1);
     SetPourcentStatus(15);

@@ -3,7 +3,7 @@
 //
 // Public functions: MetsEnFormeDocument, AppliqueModificationsMiseEnForme,
 // LibereMiseEnFormeDocument; the steps of the formatting (LitResultatsMiseEnForme,
-// CompleteMesuresMiseEnForme, CalculeDureesMiseEnForme, CalculeTempsMiseEnForme,
+// CompleteMesuresMiseEnForme, HarmoniseTonalitesMiseEnForme, CalculeDureesMiseEnForme, CalculeTempsMiseEnForme,
 // AjusteMesuresMiseEnForme, and the writer in SauveSxf.h), the score they work on
 // (PartitionMiseEnFormeCourante, FixeHorlogeMiseEnForme) and the codes they share (CalculeDureeNote,
 // CalculeLongueurMesure, CodeTonalite, IndiqueTonalite, EstMemeAccord).
@@ -153,6 +153,9 @@ void FixeHorlogeMiseEnForme(uint32_t (*horloge)());
 bool LitResultatsMiseEnForme(const char* cheminResultats);
 /// Pads every staff with empty measures up to the longest one. \return false when memory runs out.
 bool CompleteMesuresMiseEnForme();
+/// One opening key per staff: its own, or, when another staff opens with the same key and one
+/// further accidental (in one direction only), that key: an accidental missed. \return true.
+bool HarmoniseTonalitesMiseEnForme();
 /// Durations of the notes and chords of close notes. \return false on a user break.
 bool CalculeDureesMiseEnForme();
 /// Time and length of every measure, by a vote over the staves. \return false on a user break.

@@ -281,6 +281,12 @@ bool EcritPortee(const PartitionMiseEnForme& partition, int16_t s, int16_t tonal
       temps.numerateur = clef.numerateur;
       temps.diviseur = clef.diviseur;
     }
+    if (m == 0 && CodeTonalite(portee.clef) != enVigueur.tonalite) {
+      // Each staff keeps the key read on it: a staff whose key is not the document's (the first
+      // staff's) states its own, "no key" as the explicit 0.
+      enVigueur.tonalite = CodeTonalite(portee.clef);
+      ok = ok && TagWriteShortTag("Tonalite", enVigueur.tonalite);
+    }
     if (IndiqueTonalite(clef) && CodeTonalite(clef) != enVigueur.tonalite) {
       enVigueur.tonalite = CodeTonalite(clef);
       ok = ok && TagWriteShortTag("Tonalite", enVigueur.tonalite);
