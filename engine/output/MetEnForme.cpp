@@ -528,9 +528,24 @@ Temps TempsDe(int16_t numerateur, int16_t diviseur, uint8_t notationAbregee) {
   return Temps{numerateur, diviseur, notationAbregee, CalculeLongueurMesure(numerateur, diviseur)};
 }
 
+/// The time read at the start of the staff; none (length 0) when the page shows none there.
 Temps TempsOuverture(const PorteeMiseEnForme& portee) {
-  if (portee.clef.numerateur == 0 || portee.clef.diviseur == 0) return TempsDe(4, 4, 0);
+  if (portee.clef.numerateur == 0 || portee.clef.diviseur == 0) return Temps{};
   return TempsDe(portee.clef.numerateur, portee.clef.diviseur, portee.clef.notationAbregee);
+}
+
+/// The first time read on the staff, at its start or at a measure; none (length 0) when the page
+/// shows none on it. A staff that shows no time at its start but one later (at the start of a later
+/// system) was most likely in that time from the start.
+Temps PremierTempsLu(const PorteeMiseEnForme& portee) {
+  const Temps ouverture = TempsOuverture(portee);
+  if (ouverture.longueur > 0) return ouverture;
+  const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portee);
+  for (int16_t m = 0; m < portee.nbMesures; ++m) {
+    const CleMiseEnForme& clef = mesures[m].clef;
+    if (clef.numerateur != 0 && clef.diviseur != 0) return TempsDe(clef.numerateur, clef.diviseur, clef.notationAbregee);
+  }
+  return Temps{};
 }
 
 /// The winner of the candidates: the length most entries share (positive lengths only), the
@@ -1055,8 +1070,46 @@ bool CalculeTempsMiseEnForme() {
   PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
   const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
   if (nbPortees == 0) return true;
+  // The time of a staff that shows none. When most staves show a time, the time most of them show
+  // (missed on this staff). When most show none, the length the note totals of the measures agree
+  // on (the total most measures of every staff share) stands for the unprinted time; without such
+  // an agreement, the time most staves show, else 4/4.
   std::vector<Temps> enVigueur(nbPortees);
-  for (size_t s = 0; s < nbPortees; ++s) enVigueur[s] = TempsOuverture(portees[s]);
+  std::vector<Temps> lus;
+  for (size_t s = 0; s < nbPortees; ++s) {
+    enVigueur[s] = PremierTempsLu(portees[s]);
+    if (enVigueur[s].longueur > 0) lus.push_back(enVigueur[s]);
+  }
+  Temps sansTemps = lus.empty() ? TempsDe(4, 4, 0) : VoteTemps(lus);
+  if (2 * lus.size() <= nbPortees) {
+    std::vector<int32_t> totaux;
+    for (size_t s = 0; s < nbPortees; ++s) {
+      const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+      for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
+        const int32_t total = TotalMesure(TabNotesMiseEnForme(mesures[m]), mesures[m].nbNotes);
+        if (total > 0) totaux.push_back(total);
+      }
+    }
+    int32_t dominant = 0;
+    size_t compteMax = 0;
+    for (int32_t total : totaux) {
+      const size_t compte = static_cast<size_t>(std::count(totaux.begin(), totaux.end(), total));
+      if (compte > compteMax) {
+        dominant = total;
+        compteMax = compte;
+      }
+    }
+    // The totals agree only when most measures share one; misread notes scatter them.
+    if (2 * compteMax > totaux.size()) {
+      std::vector<Temps> candidats{Temps{0, 0, 0, dominant}};
+      candidats.insert(candidats.end(), lus.begin(), lus.end());
+      sansTemps = VoteTemps(candidats);
+      if (sansTemps.longueur != dominant) sansTemps = VoteTemps({Temps{0, 0, 0, dominant}});
+    }
+  }
+  for (size_t s = 0; s < nbPortees; ++s) {
+    if (enVigueur[s].longueur == 0) enVigueur[s] = sansTemps;
+  }
   std::vector<Temps> candidats;
   for (int16_t m = 0; m < partition.nbMesures; ++m) {
     if (BreakUtilisateur()) return false;
@@ -1072,7 +1125,8 @@ bool CalculeTempsMiseEnForme() {
       candidats.push_back(total);
       candidats.push_back(enVigueur[s]);
     }
-    const Temps gagnant = VoteTemps(candidats);
+    Temps gagnant = VoteTemps(candidats);
+    if (gagnant.longueur == 0) gagnant = TempsDe(4, 4, 0);  // no time and no notes anywhere yet
     for (size_t s = 0; s < nbPortees; ++s) {
       MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
       mesure.clef.numerateur = gagnant.numerateur;
