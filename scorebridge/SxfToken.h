@@ -10,6 +10,8 @@ enum ESxfToken : int {
   eSxfFinLiaison, eSxfBecarre, eSxfDiese, eSxfBemol, eSxfDoubleDiese, eSxfDoubleBemol,
   eSxfDebutAppogiature, eSxfFinAppogiature, eSxfFinNote, eSxfFinMesure, eSxfFinPortee,
   eSxfFinDocument,
+  // Later keywords: a note's tuplet count, a tuplet whose digit the page does not print.
+  eSxfTuplet, eSxfTupletImplicite,
   eSxfTokenCount
 };
 
@@ -27,7 +29,7 @@ struct STokenKeywords<ESxfToken> {
         "Interligne", "Accroche", "Staccato", "Trille", "MordantInf", "MordantSup", "QueueNormale",
         "QueueBasse", "DebutLiaison", "FinLiaison", "Becarre", "Diese", "Bemol", "DoubleDiese",
         "DoubleBemol", "DebutAppogiature", "FinAppogiature", "FinNote", "FinMesure", "FinPortee",
-        "FinDocument"};
+        "FinDocument", "Tuplet", "TupletImplicite"};
     return token >= 0 && token < eSxfTokenCount ? kWords[token] : "";
   }
 };

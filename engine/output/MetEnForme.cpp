@@ -619,6 +619,11 @@ constexpr int32_t kCoutComblement = 700;
 /// A chord that starts off the beat of its own value (a quarter on an off-beat eighth): between
 /// assignments of the same changes, the one that keeps the notes on their beats wins.
 constexpr int32_t kCoutHorsTemps = 1;
+/// A beam group made a tuplet its page does not mark: like a tuplet read earlier on the staff on a
+/// group of the same shape (its digit printed on the first groups only), or a plain triplet or
+/// sextuplet that only the measure asks for (more than a changed value, less than a deletion).
+constexpr int32_t kCoutTupletModele = 100;
+constexpr int32_t kCoutTupletDeduit = 700;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -661,6 +666,8 @@ class RechercheMesure {
   const std::vector<Choix>& Meilleur() const { return meilleur_; }
   /// What the best assignment leaves of the measure (0 when it fills it).
   int32_t Manque() const { return manque_; }
+  /// The cost of the best assignment.
+  int32_t Cout() const { return coutMin_; }
 
  private:
   void Essaie(int16_t i, const Choix& choix, int32_t cout, int changes, int32_t totalAvant, int32_t minAccord) {
@@ -846,9 +853,135 @@ bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
   return true;
 }
 
+/// A tuplet read on a staff: its count and the shape of its beam group (chords and flags or beams),
+/// so that later groups of the same shape, whose digit is not printed again, can take it.
+struct ModeleTuplet {
+  int16_t tuplet = 0;
+  int16_t nbAccords = 0;
+  int16_t nbDivDuree = 0;
+};
+
+/// A beam group of a measure: its notes, its chords and their flags or beams.
+struct GroupePoutre {
+  std::vector<int16_t> notes;
+  int16_t nbAccords = 0;
+  int16_t nbDivDuree = -1;  // -1 when its chords differ
+  int16_t tuplet = 0;       // the count its notes carry (the first note's), 0 none
+  bool egal = true;         // every chord of the same value as read, no rest, no dot
+};
+
+/// The beam groups of the measure in order of their first note.
+std::vector<GroupePoutre> GroupesPoutre(const NoteMiseEnForme* notes, int16_t nb) {
+  std::vector<GroupePoutre> groupes;
+  std::vector<int16_t> ids;
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.accroche <= 0) continue;
+    size_t g = 0;
+    while (g < ids.size() && ids[g] != note.accroche) ++g;
+    if (g == ids.size()) {
+      ids.push_back(note.accroche);
+      groupes.emplace_back();
+      groupes.back().nbDivDuree = note.nbDivDuree;
+      groupes.back().tuplet = note.tuplet;
+    }
+    GroupePoutre& groupe = groupes[g];
+    const bool nouvelAccord = groupe.notes.empty() || !EstMemeAccord(notes[groupe.notes.back()], note);
+    groupe.notes.push_back(i);
+    if (nouvelAccord) ++groupe.nbAccords;
+    if (note.nbDivDuree != groupe.nbDivDuree) groupe.nbDivDuree = -1;
+    if (note.isSilence || note.typePointe != 0 || note.dureeBase != kDureeNoire) groupe.egal = false;
+  }
+  return groupes;
+}
+
+/// The count of a tuplet a beam group without one may be, and the cost of making it one: that of a
+/// tuplet read earlier on the staff on a group of the same shape, else 3 for three chords and 6 for
+/// six (a triplet, a sextuplet); count 0 for none.
+std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std::vector<ModeleTuplet>& modeles) {
+  if (groupe.tuplet > 1 || !groupe.egal || groupe.nbDivDuree <= 0) return {0, 0};
+  for (const ModeleTuplet& modele : modeles) {
+    if (modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree) {
+      return {modele.tuplet, kCoutTupletModele};
+    }
+  }
+  if (groupe.nbAccords == 3 || groupe.nbAccords == 6) return {groupe.nbAccords, kCoutTupletDeduit};
+  return {0, 0};
+}
+
+/// Tuplets a measure may hold without their digit: the notes of the beam groups to make tuplets and
+/// their counts, and what it costs.
+struct TupletsDeduits {
+  std::vector<std::pair<int16_t, int16_t>> notes;  // note index, tuplet count
+  int32_t cout = 0;
+};
+
+/// Adds the tuplets read in the measure to `modeles`, then, when the measure as read does not fill
+/// its length, finds the set of beam groups that may be tuplets (TupletPossible) which makes it
+/// fill its length exactly, the largest such set (alike groups go alike); empty when none does.
+TupletsDeduits CherchesTuplets(const MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
+  const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  const int16_t nb = mesure.nbNotes;
+  const std::vector<GroupePoutre> groupes = GroupesPoutre(notes, nb);
+  std::vector<size_t> candidats;
+  std::vector<std::pair<int16_t, int32_t>> possibles;
+  for (size_t g = 0; g < groupes.size(); ++g) {
+    const std::pair<int16_t, int32_t> possible = TupletPossible(groupes[g], modeles);
+    if (possible.first > 1) {
+      candidats.push_back(g);
+      possibles.push_back(possible);
+    }
+  }
+  for (const GroupePoutre& groupe : groupes) {
+    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0) continue;
+    const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
+      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
+    });
+    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree});
+  }
+  TupletsDeduits resultat;
+  constexpr size_t kCandidatsMax = 12;  // 4096 sets at most
+  if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == mesure.longueur) {
+    return resultat;
+  }
+  std::vector<NoteMiseEnForme> essai(notes, notes + nb);
+  uint32_t meilleur = 0;
+  int meilleureTaille = 0;
+  for (uint32_t ensemble = 1; ensemble < (1u << candidats.size()); ++ensemble) {
+    std::copy(notes, notes + nb, essai.begin());
+    int taille = 0;
+    for (size_t c = 0; c < candidats.size(); ++c) {
+      if ((ensemble & (1u << c)) == 0) continue;
+      ++taille;
+      for (int16_t i : groupes[candidats[c]].notes) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+      }
+    }
+    if (taille > meilleureTaille && TotalMesure(essai.data(), nb) == mesure.longueur) {
+      meilleur = ensemble;
+      meilleureTaille = taille;
+    }
+  }
+  // One decision for alike groups: each group after the first of its shape costs what carrying a
+  // change on costs.
+  std::vector<const GroupePoutre*> faits;
+  for (size_t c = 0; c < candidats.size(); ++c) {
+    if ((meilleur & (1u << c)) == 0) continue;
+    const GroupePoutre& groupe = groupes[candidats[c]];
+    const bool pareil = std::any_of(faits.begin(), faits.end(), [&](const GroupePoutre* fait) {
+      return fait->nbAccords == groupe.nbAccords && fait->nbDivDuree == groupe.nbDivDuree;
+    });
+    faits.push_back(&groupe);
+    resultat.cout += pareil ? kCoutSuite : possibles[c].second;
+    for (int16_t i : groupes[candidats[c]].notes) resultat.notes.emplace_back(i, possibles[c].first);
+  }
+  return resultat;
+}
+
 /// Fits the notes of one measure to its length (pass 13). \return false on a user break or when
 /// memory runs out.
-bool AjusteMesure(MesureMiseEnForme& mesure) {
+bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
   NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
   const int16_t nb = mesure.nbNotes;
   // Every note of a chord takes the chord's largest number of flags.
@@ -867,7 +1000,20 @@ bool AjusteMesure(MesureMiseEnForme& mesure) {
   const CleMiseEnForme& temps = mesure.clef;
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
-  RechercheMesure recherche(notes, nb, mesure.longueur, ValeursVues(notes, nb), tempsCompose);
+  const std::vector<bool> vues = ValeursVues(notes, nb);
+  const TupletsDeduits tuplets = CherchesTuplets(mesure, modeles);
+  RechercheMesure sansTuplets(notes, nb, mesure.longueur, vues, tempsCompose);
+  if (!sansTuplets.Cherche()) return false;
+  if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
+    // The measure fits as read once the groups are tuplets, for less than the best fit without.
+    for (const auto& [i, tuplet] : tuplets.notes) {
+      NoteMiseEnForme& note = notes[i];
+      note.tuplet = tuplet;
+      note.tupletImplicite = 1;
+      note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
+    }
+  }
+  RechercheMesure recherche(notes, nb, mesure.longueur, vues, tempsCompose);
   if (!recherche.Cherche()) return false;
   int32_t reste = 0;
   if (recherche.Trouve()) {
@@ -1144,8 +1290,9 @@ bool AjusteMesuresMiseEnForme() {
   for (int16_t s = 0; s < partition.nbPortees; ++s) {
     SetPourcentStatus(static_cast<int16_t>(25 + 75 * s / partition.nbPortees));
     MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    std::vector<ModeleTuplet> modeles;
     for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
-      if (!AjusteMesure(mesures[m])) return false;
+      if (!AjusteMesure(mesures[m], modeles)) return false;
     }
   }
   return true;

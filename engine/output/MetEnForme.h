@@ -74,6 +74,7 @@ struct NoteMiseEnForme {
   uint8_t effet = 0;              // ornament code
   uint8_t volume = 0;             // dynamic code
   uint8_t comblement = 0;         // a rest the formatting added to fill the measure
+  uint8_t tupletImplicite = 0;    // a tuplet the formatting deduced: its digit is not printed
 };
 
 struct MesureMiseEnForme {

@@ -190,7 +190,10 @@ bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t
   bool ok = TagIncTabShort("DebutNote", numero);
   ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
   ok = ok && TagWriteLongTag("PosNote", debut);
-  if (note.tuplet > 1) ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
+  if (note.tuplet > 1) {
+    ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
+    if (note.tupletImplicite) ok = ok && TagWriteTag("TupletImplicite");
+  }
   if (note.isSilence) {
     ok = ok && TagWriteShortTag("Interligne", kHauteurSilence);
   } else {
