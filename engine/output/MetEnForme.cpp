@@ -608,6 +608,9 @@ constexpr int32_t kCoutChangement = 600;
 constexpr int32_t kSurcoutValeurVue = 300;
 /// The change of the chord before, carried on to a note read alike: one beam missed over a group.
 constexpr int32_t kCoutSuite = 150;
+/// The same, carried on to a note read alike outside a common beam (the beams of a group missed
+/// altogether).
+constexpr int32_t kCoutSuiteSansPoutre = 300;
 /// Per kind of change, after the likeliest misreading (a flag or beam not seen, nothing added):
 constexpr int32_t kCoutFlagRetire = 30;      // a flag or beam too many
 constexpr int32_t kCoutPointRetire = 50;     // a dot too many (a staccato dot, a speck)
@@ -644,6 +647,7 @@ class RechercheMesure {
         debutAccord_(static_cast<size_t>(nbNotes)),
         silence_(static_cast<size_t>(nbNotes)),
         creuse_(static_cast<size_t>(nbNotes)),
+        poutre_(static_cast<size_t>(nbNotes)),
         vue_(vues) {
     for (int16_t i = 0; i < n_; ++i) {
       const NoteMiseEnForme& note = notes[i];
@@ -652,6 +656,7 @@ class RechercheMesure {
       debutAccord_[k] = i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[k - 1] : i;
       silence_[k] = note.isSilence != 0;
       creuse_[k] = note.dureeBase >= kDureeBlanche;
+      poutre_[k] = note.accroche;
     }
     vue_.resize(static_cast<size_t>(n_), false);
     courant_ = lu_;
@@ -733,12 +738,15 @@ class RechercheMesure {
 
     EssaieDansMesure(i, lu, cout, changes, totalAvant, minAccord);
     if (debut > 0) {
-      // The change made to the last note of the previous chord, when it was read as this one.
+      // The change made to the last note of the previous chord, when it was read as this one on
+      // the same beam (a beam missed over the group).
       const size_t p = static_cast<size_t>(debut - 1);
       const Choix precedent = courant_[p];
       if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree &&
           silence_[p] == silence_[k]) {
-        EssaieDansMesure(i, precedent, cout + kCoutSuite, changes, totalAvant, minAccord);
+        const bool memePoutre = poutre_[k] > 0 && poutre_[p] == poutre_[k];
+        EssaieDansMesure(i, precedent, cout + (memePoutre ? kCoutSuite : kCoutSuiteSansPoutre), changes, totalAvant,
+                         minAccord);
       }
     }
     if (changes >= kChangementsMax) return;
@@ -787,6 +795,7 @@ class RechercheMesure {
   std::vector<int16_t> debutAccord_;
   std::vector<bool> silence_;
   std::vector<bool> creuse_;
+  std::vector<int16_t> poutre_;  // beam group, 0 none
   std::vector<bool> vue_;
   std::vector<Choix> courant_;
   std::vector<Choix> meilleur_;
