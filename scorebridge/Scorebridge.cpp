@@ -363,9 +363,10 @@ void CSxfConversion::ParseMeasure() {
         SSxfNote note;
         ParseNote(note);
         const long long startBefore = parsedBefore_.start;
+        const int voiceBefore = parsedBefore_.voice;
         parsedBefore_ = note;
         if (++notesInMeasure_ > kMaxNotesPerMeasure) break;
-        if (note.start != startBefore && !chord_.empty()) AddChord();
+        if ((note.start != startBefore || note.voice != voiceBefore) && !chord_.empty()) AddChord();
         chord_.push_back(note);
         break;
       }
@@ -464,6 +465,9 @@ void CSxfConversion::ParseNote(SSxfNote& note) {
         if (IntValue(value) && value > 1 && value <= kMaxTupletCount) note.tupletActual = static_cast<int>(value);
         break;
       case eSxfTupletImplicite: note.tupletShown = false; break;
+      case eSxfVoix:
+        if (IntValue(value)) note.voice = value == 2 ? 2 : 1;
+        break;
       default: break;
     }
   }
@@ -523,7 +527,7 @@ void CSxfConversion::AddChord() {
     }
   }
   for (SSxfNote& note : chord_) {
-    if (twoVoices_ && !note.stemUp && !note.rest) {
+    if (note.voice == 2 || (twoVoices_ && !note.stemUp && !note.rest)) {
       secondVoice_.push_back(note);
       continue;
     }

@@ -10,8 +10,9 @@ enum ESxfToken : int {
   eSxfFinLiaison, eSxfBecarre, eSxfDiese, eSxfBemol, eSxfDoubleDiese, eSxfDoubleBemol,
   eSxfDebutAppogiature, eSxfFinAppogiature, eSxfFinNote, eSxfFinMesure, eSxfFinPortee,
   eSxfFinDocument,
-  // Later keywords: a note's tuplet count, a tuplet whose digit the page does not print.
-  eSxfTuplet, eSxfTupletImplicite,
+  // Later keywords: a note's tuplet count, a tuplet whose digit the page does not print, a note's
+  // voice.
+  eSxfTuplet, eSxfTupletImplicite, eSxfVoix,
   eSxfTokenCount
 };
 
@@ -29,7 +30,7 @@ struct STokenKeywords<ESxfToken> {
         "Interligne", "Accroche", "Staccato", "Trille", "MordantInf", "MordantSup", "QueueNormale",
         "QueueBasse", "DebutLiaison", "FinLiaison", "Becarre", "Diese", "Bemol", "DoubleDiese",
         "DoubleBemol", "DebutAppogiature", "FinAppogiature", "FinNote", "FinMesure", "FinPortee",
-        "FinDocument", "Tuplet", "TupletImplicite"};
+        "FinDocument", "Tuplet", "TupletImplicite", "Voix"};
     return token >= 0 && token < eSxfTokenCount ? kWords[token] : "";
   }
 };

@@ -627,6 +627,9 @@ constexpr int32_t kCoutHorsTemps = 1;
 /// sextuplet that only the measure asks for (more than a changed value, less than a deletion).
 constexpr int32_t kCoutTupletModele = 100;
 constexpr int32_t kCoutTupletDeduit = 700;
+/// A measure written as two voices: a second voice is a reading of its own, dearer than a changed
+/// value.
+constexpr int32_t kCoutVoix = 600;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -829,39 +832,6 @@ std::vector<bool> ValeursVues(const NoteMiseEnForme* notes, int16_t nb) {
   return vues;
 }
 
-/// Removes the notes of duration 0 from the measure.
-void RetireNotesNulles(MesureMiseEnForme& mesure) {
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  int16_t garde = 0;
-  for (int16_t i = 0; i < mesure.nbNotes; ++i) {
-    if (notes[i].duree != 0) notes[garde++] = notes[i];
-  }
-  mesure.nbNotes = garde;
-}
-
-/// Puts a rest of `duree` in front of the notes of the measure: a rest the formatting adds where
-/// the page shows none, to fill the measure. \return false when memory runs out.
-bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
-  const int16_t nb = mesure.nbNotes;
-  if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, nb + 1)) return false;
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  std::memmove(static_cast<void*>(notes + 1), static_cast<const void*>(notes),
-               sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
-  NoteMiseEnForme silence;
-  silence.isSilence = 1;
-  silence.comblement = 1;
-  silence.dureeBase = duree;
-  silence.duree = duree;
-  if (nb > 0) {
-    // A chord of its own: another position than the note after it.
-    const int16_t suivante = notes[1].posMesure;
-    silence.posMesure = static_cast<int16_t>(suivante > SHRT_MIN ? suivante - 1 : suivante + 1);
-    silence.x = notes[1].x;
-  }
-  notes[0] = silence;
-  return true;
-}
-
 /// A tuplet read on a staff: its count and the shape of its beam group (chords and flags or beams),
 /// so that later groups of the same shape, whose digit is not printed again, can take it.
 struct ModeleTuplet {
@@ -928,9 +898,8 @@ struct TupletsDeduits {
 /// Adds the tuplets read in the measure to `modeles`, then, when the measure as read does not fill
 /// its length, finds the set of beam groups that may be tuplets (TupletPossible) which makes it
 /// fill its length exactly, the largest such set (alike groups go alike); empty when none does.
-TupletsDeduits CherchesTuplets(const MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
-  const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  const int16_t nb = mesure.nbNotes;
+TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t longueur,
+                               std::vector<ModeleTuplet>& modeles) {
   const std::vector<GroupePoutre> groupes = GroupesPoutre(notes, nb);
   std::vector<size_t> candidats;
   std::vector<std::pair<int16_t, int32_t>> possibles;
@@ -950,7 +919,7 @@ TupletsDeduits CherchesTuplets(const MesureMiseEnForme& mesure, std::vector<Mode
   }
   TupletsDeduits resultat;
   constexpr size_t kCandidatsMax = 12;  // 4096 sets at most
-  if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == mesure.longueur) {
+  if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == longueur) {
     return resultat;
   }
   std::vector<NoteMiseEnForme> essai(notes, notes + nb);
@@ -967,7 +936,7 @@ TupletsDeduits CherchesTuplets(const MesureMiseEnForme& mesure, std::vector<Mode
         note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
       }
     }
-    if (taille > meilleureTaille && TotalMesure(essai.data(), nb) == mesure.longueur) {
+    if (taille > meilleureTaille && TotalMesure(essai.data(), nb) == longueur) {
       meilleur = ensemble;
       meilleureTaille = taille;
     }
@@ -988,70 +957,140 @@ TupletsDeduits CherchesTuplets(const MesureMiseEnForme& mesure, std::vector<Mode
   return resultat;
 }
 
-/// Fits the notes of one measure to its length (pass 13). \return false on a user break or when
-/// memory runs out.
-bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  const int16_t nb = mesure.nbNotes;
+/// Fits `notes` (one voice of a measure, in order) to the measure length `longueur` of time
+/// `temps`: values changed or notes dropped as the fit decides, a rest the formatting adds in front
+/// when the notes leave the measure short. `cout` receives the cost of the fit. \return false on a
+/// user break.
+bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const CleMiseEnForme& temps,
+                 std::vector<ModeleTuplet>& modeles, int32_t& cout) {
+  const int16_t nb = static_cast<int16_t>(notes.size());
+  NoteMiseEnForme* tab = notes.data();
   // Every note of a chord takes the chord's largest number of flags.
   for (int16_t debut = 0; debut < nb;) {
     int16_t fin = static_cast<int16_t>(debut + 1);
-    while (fin < nb && EstMemeAccord(notes[fin - 1], notes[fin])) ++fin;
+    while (fin < nb && EstMemeAccord(tab[fin - 1], tab[fin])) ++fin;
     int16_t nbDiv = 0;
-    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, notes[i].nbDivDuree);
+    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, tab[i].nbDivDuree);
     for (int16_t i = debut; i < fin; ++i) {
-      notes[i].nbDivDuree = nbDiv;
-      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, nbDiv, notes[i].typePointe, notes[i].tuplet);
+      tab[i].nbDivDuree = nbDiv;
+      tab[i].duree = CalculeDureeNote(tab[i].dureeBase, nbDiv, tab[i].typePointe, tab[i].tuplet);
     }
     debut = fin;
   }
 
-  const CleMiseEnForme& temps = mesure.clef;
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
-  const std::vector<bool> vues = ValeursVues(notes, nb);
-  const TupletsDeduits tuplets = CherchesTuplets(mesure, modeles);
-  RechercheMesure sansTuplets(notes, nb, mesure.longueur, vues, tempsCompose);
+  const std::vector<bool> vues = ValeursVues(tab, nb);
+  const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
+  RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);
   if (!sansTuplets.Cherche()) return false;
+  int32_t coutTuplets = 0;
   if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
     // The measure fits as read once the groups are tuplets, for less than the best fit without.
     for (const auto& [i, tuplet] : tuplets.notes) {
-      NoteMiseEnForme& note = notes[i];
+      NoteMiseEnForme& note = tab[i];
       note.tuplet = tuplet;
       note.tupletImplicite = 1;
       note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
     }
+    coutTuplets = tuplets.cout;
   }
-  RechercheMesure recherche(notes, nb, mesure.longueur, vues, tempsCompose);
+  RechercheMesure recherche(tab, nb, longueur, vues, tempsCompose);
   if (!recherche.Cherche()) return false;
   int32_t reste = 0;
   if (recherche.Trouve()) {
     const std::vector<Choix>& meilleur = recherche.Meilleur();
     for (int16_t i = 0; i < nb; ++i) {
       const Choix& choix = meilleur[static_cast<size_t>(i)];
-      notes[i].dureeBase = choix.dureeBase;
-      notes[i].nbDivDuree = choix.nbDivDuree;
-      notes[i].tuplet = choix.tuplet;
-      notes[i].typePointe = choix.typePointe;
-      notes[i].duree = choix.duree;
+      tab[i].dureeBase = choix.dureeBase;
+      tab[i].nbDivDuree = choix.nbDivDuree;
+      tab[i].tuplet = choix.tuplet;
+      tab[i].typePointe = choix.typePointe;
+      tab[i].duree = choix.duree;
     }
-    RetireNotesNulles(mesure);
     reste = recherche.Manque();
+    cout = recherche.Cout() + coutTuplets;
   } else {
     // No fit within the changes allowed: notes go from the first on until the rest fits.
-    int32_t total = TotalMesure(notes, nb);
-    for (int16_t i = 0; i < nb && total > mesure.longueur; ++i) {
-      notes[i].dureeBase = 0;
-      notes[i].duree = 0;
-      total = TotalMesure(notes, nb);
+    int32_t total = TotalMesure(tab, nb);
+    cout = kCoutComblement;
+    for (int16_t i = 0; i < nb && total > longueur; ++i) {
+      tab[i].dureeBase = 0;
+      tab[i].duree = 0;
+      total = TotalMesure(tab, nb);
+      cout += kCoutSuppression;
     }
-    RetireNotesNulles(mesure);
-    reste = mesure.longueur - total;
+    reste = longueur - total;
   }
-  if (reste > 0 && !AjouteSilenceDevant(mesure, reste)) {
+  notes.erase(std::remove_if(notes.begin(), notes.end(), [](const NoteMiseEnForme& note) { return note.duree == 0; }),
+              notes.end());
+  if (reste > 0) {
+    // A rest the page does not show, in front of the notes: a chord of its own.
+    NoteMiseEnForme silence;
+    silence.isSilence = 1;
+    silence.comblement = 1;
+    silence.dureeBase = reste;
+    silence.duree = reste;
+    if (!notes.empty()) {
+      silence.voix = notes.front().voix;
+      const int16_t suivante = notes.front().posMesure;
+      silence.posMesure = static_cast<int16_t>(suivante > SHRT_MIN ? suivante - 1 : suivante + 1);
+      silence.x = notes.front().x;
+    }
+    notes.insert(notes.begin(), silence);
+  }
+  return true;
+}
+
+/// True for a note whose stem goes down.
+bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
+
+/// Fits the notes of one measure to its length (pass 13). When a chord of the measure holds heads
+/// with stems up and heads with stems down and one voice fits the measure badly, the stems down may
+/// be a second voice: each voice is then fitted alone, and the two voices win when they cost less (a voice
+/// costs kCoutVoix more). \return false on a user break or when memory runs out.
+bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
+  const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
+  const std::vector<NoteMiseEnForme> lues(tab, tab + mesure.nbNotes);
+  std::vector<NoteMiseEnForme> une = lues;
+  int32_t coutUne = 0;
+  if (!AjusteNotes(une, mesure.longueur, mesure.clef, modeles, coutUne)) return false;
+  std::vector<NoteMiseEnForme> resultat = std::move(une);
+  std::vector<NoteMiseEnForme> haut;
+  std::vector<NoteMiseEnForme> bas;
+  for (const NoteMiseEnForme& note : lues) (QueueDescendante(note) && !note.isSilence ? bas : haut).push_back(note);
+  // Two voices show as a chord whose heads carry stems both ways (the heads of both voices struck
+  // together); a single voice whose stems turn with the pitch has no such chord.
+  bool deuxSens = false;
+  for (size_t debut = 0; debut < lues.size() && !deuxSens;) {
+    size_t fin = debut + 1;
+    while (fin < lues.size() && EstMemeAccord(lues[fin - 1], lues[fin])) ++fin;
+    bool monte = false;
+    bool descend = false;
+    for (size_t i = debut; i < fin; ++i) {
+      if (lues[i].isSilence || lues[i].posQueue == 0) continue;
+      (QueueDescendante(lues[i]) ? descend : monte) = true;
+    }
+    deuxSens = monte && descend;
+    debut = fin;
+  }
+  if (deuxSens && coutUne > kCoutVoix) {
+    for (NoteMiseEnForme& note : bas) note.voix = 2;
+    int32_t coutHaut = 0;
+    int32_t coutBas = 0;
+    if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
+    if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
+    if (coutHaut + coutBas + kCoutVoix < coutUne) {
+      resultat = std::move(haut);
+      resultat.insert(resultat.end(), bas.begin(), bas.end());
+    }
+  }
+  if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, static_cast<int>(resultat.size()))) {
     Collapse("AjusteMesuresMiseEnForme: not enough memory");
     return false;
   }
+  mesure.nbNotes = static_cast<int16_t>(resultat.size());
+  std::copy(resultat.begin(), resultat.end(), TabNotesMiseEnForme(mesure));
   return true;
 }
 

@@ -75,6 +75,7 @@ struct NoteMiseEnForme {
   uint8_t volume = 0;             // dynamic code
   uint8_t comblement = 0;         // a rest the formatting added to fill the measure
   uint8_t tupletImplicite = 0;    // a tuplet the formatting deduced: its digit is not printed
+  uint8_t voix = 0;               // 2 for the second voice of a measure the formatting split
 };
 
 struct MesureMiseEnForme {
@@ -172,5 +173,7 @@ int32_t CalculeLongueurMesure(int16_t numerateur, int16_t diviseur);
 int16_t CodeTonalite(const CleMiseEnForme& clef);
 /// True when the clef states a key: a key code, or naturals alone (back to no accidentals).
 bool IndiqueTonalite(const CleMiseEnForme& clef);
-/// True when notes `a` and `b`, next to each other in a measure, belong to one chord.
-inline bool EstMemeAccord(const NoteMiseEnForme& a, const NoteMiseEnForme& b) { return a.posMesure == b.posMesure; }
+/// True when notes `a` and `b`, next to each other in a measure, belong to one chord (of one voice).
+inline bool EstMemeAccord(const NoteMiseEnForme& a, const NoteMiseEnForme& b) {
+  return a.posMesure == b.posMesure && a.voix == b.voix;
+}

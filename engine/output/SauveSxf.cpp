@@ -143,7 +143,7 @@ bool EstAccrocheeSuivante(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t
   while (debut > 0 && EstMemeAccord(notes[debut - 1], notes[debut])) --debut;
   int16_t suivant = static_cast<int16_t>(i + 1);
   while (suivant < nbNotes && EstMemeAccord(notes[suivant - 1], notes[suivant])) ++suivant;
-  if (suivant >= nbNotes) return false;
+  if (suivant >= nbNotes || notes[suivant].voix != notes[i].voix) return false;
   int16_t finSuivant = static_cast<int16_t>(suivant + 1);
   while (finSuivant < nbNotes && EstMemeAccord(notes[finSuivant - 1], notes[finSuivant])) ++finSuivant;
   for (int16_t j = debut; j <= i; ++j) {
@@ -190,6 +190,7 @@ bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t
   bool ok = TagIncTabShort("DebutNote", numero);
   ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
   ok = ok && TagWriteLongTag("PosNote", debut);
+  if (note.voix > 1) ok = ok && TagWriteShortTag("Voix", note.voix);
   if (note.tuplet > 1) {
     ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
     if (note.tupletImplicite) ok = ok && TagWriteTag("TupletImplicite");
@@ -242,7 +243,11 @@ bool EcritNotes(const MesureMiseEnForme& mesure, int16_t typeCle) {
   int16_t numero = 0;
   bool ok = true;
   for (int16_t i = 0; i < mesure.nbNotes && ok; ++i) {
-    if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
+    if (i > 0 && notes[i].voix != notes[i - 1].voix) {
+      // The second voice starts again at the start of the measure.
+      debut = 0;
+      minAccord = 0;
+    } else if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
       debut += minAccord;
       minAccord = 0;
     }
