@@ -987,11 +987,16 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
   int32_t coutTuplets = 0;
   if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
     // The measure fits as read once the groups are tuplets, for less than the best fit without.
+    // The whole chord of a note of the group goes with it (heads of another beam or stem).
     for (const auto& [i, tuplet] : tuplets.notes) {
-      NoteMiseEnForme& note = tab[i];
-      note.tuplet = tuplet;
-      note.tupletImplicite = 1;
-      note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
+      int16_t debut = i;
+      while (debut > 0 && EstMemeAccord(tab[debut - 1], tab[debut])) --debut;
+      for (int16_t j = debut; j < nb && (j == debut || EstMemeAccord(tab[j - 1], tab[j])); ++j) {
+        NoteMiseEnForme& note = tab[j];
+        note.tuplet = tuplet;
+        note.tupletImplicite = 1;
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
+      }
     }
     coutTuplets = tuplets.cout;
   }
