@@ -418,6 +418,17 @@ EError CMusicXmlDocument::SetMeter(void* measure, int beats, ENoteValue beatValu
   return eErrorSuccess;
 }
 
+EError CMusicXmlDocument::HideMeter(void* measure) {
+  EError result;
+  CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
+  if (node == nullptr) return result;
+  CMusicXmlNode* attributes = node->FindChild(eNodeAttributes);
+  CMusicXmlNode* time = attributes != nullptr ? attributes->FindChild(eNodeTime) : nullptr;
+  if (time == nullptr) return eErrorMissing;
+  time->SetAttribute(eAttrPrintObject, "no");
+  return eErrorSuccess;
+}
+
 EError CMusicXmlDocument::SetClef(void* measure, EClef clef) {
   EError result;
   CMusicXmlNode* node = Node(measure, eNodeMeasure, result);

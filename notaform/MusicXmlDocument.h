@@ -38,6 +38,9 @@ class NOTAFORM_API CMusicXmlDocument {
 
   EError SetTonality(void* measure, ETonality tonality);
   EError SetMeter(void* measure, int beats, ENoteValue beatValue, EMeterSymbol symbol);
+  /// The measure's time signature counts but is not printed (print-object="no"); -3 when the
+  /// measure has none.
+  EError HideMeter(void* measure);
   EError SetClef(void* measure, EClef clef);
   EError SetTempo(void* measure, int beatsPerMinute);
   EError SetBarline(void* measure, EBarline style, EBarlineLocation location, void** barline);

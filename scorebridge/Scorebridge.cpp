@@ -131,6 +131,7 @@ class CSxfConversion {
   ETonality documentKey_ = eTonalityCMajor;
   SMeter documentMeter_;
   SMeter currentMeter_;
+  bool meterHidden_ = false;  // the page prints no time signature: every one written is hidden
   std::map<unsigned, SMeter> meterChanges_;  // time changes of the first staff, by measure
 
   int staffCounter_ = 0;
@@ -198,6 +199,8 @@ EError CSxfConversion::ParseDocument(std::string& detail) {
     } else if (token == eSxfDivTemp && Value(text)) {
       CScorebridge::GetMeter(text, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
       currentMeter_ = documentMeter_;
+    } else if (token == eSxfTempsCache) {
+      meterHidden_ = true;
     } else if (token == eSxfDebutPortee) {
       ParseStaff();
     }
@@ -241,6 +244,7 @@ void CSxfConversion::ParseStaff() {
   document_.GetMeasureHandle(staffId_, 1, &first);
   document_.SetTonality(first, documentKey_);
   document_.SetMeter(first, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
+  if (meterHidden_) document_.HideMeter(first);
   document_.SetTempo(first, 120);
   measureCounter_ = 0;
   twoVoices_ = false;
@@ -311,6 +315,7 @@ void CSxfConversion::ParseMeasure() {
     const auto change = meterChanges_.find(measureCounter_);
     if (change != meterChanges_.end()) {
       document_.SetMeter(measure_, change->second.beats, change->second.beatType, change->second.symbol);
+      if (meterHidden_) document_.HideMeter(measure_);
     }
   }
 
@@ -334,6 +339,7 @@ void CSxfConversion::ParseMeasure() {
         if (Value(text)) {
           CScorebridge::GetMeter(text, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
           document_.SetMeter(measure_, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
+          if (meterHidden_) document_.HideMeter(measure_);
           if (staffCounter_ == 1) meterChanges_[measureCounter_] = currentMeter_;
         }
         break;
@@ -527,7 +533,9 @@ void CSxfConversion::AddChord() {
     }
   }
   for (SSxfNote& note : chord_) {
-    if (note.voice == 2 || (twoVoices_ && !note.stemUp && !note.rest)) {
+    // A chord of a tuplet stays whole: a part of it in the other voice would leave both tuplet
+    // groups incomplete.
+    if (note.voice == 2 || (twoVoices_ && !note.stemUp && !note.rest && !note.tuplet)) {
       secondVoice_.push_back(note);
       continue;
     }

@@ -11,8 +11,8 @@ enum ESxfToken : int {
   eSxfDebutAppogiature, eSxfFinAppogiature, eSxfFinNote, eSxfFinMesure, eSxfFinPortee,
   eSxfFinDocument,
   // Later keywords: a note's tuplet count, a tuplet whose digit the page does not print, a note's
-  // voice.
-  eSxfTuplet, eSxfTupletImplicite, eSxfVoix,
+  // voice, a time signature the page does not print.
+  eSxfTuplet, eSxfTupletImplicite, eSxfVoix, eSxfTempsCache,
   eSxfTokenCount
 };
 
@@ -30,7 +30,7 @@ struct STokenKeywords<ESxfToken> {
         "Interligne", "Accroche", "Staccato", "Trille", "MordantInf", "MordantSup", "QueueNormale",
         "QueueBasse", "DebutLiaison", "FinLiaison", "Becarre", "Diese", "Bemol", "DoubleDiese",
         "DoubleBemol", "DebutAppogiature", "FinAppogiature", "FinNote", "FinMesure", "FinPortee",
-        "FinDocument", "Tuplet", "TupletImplicite", "Voix"};
+        "FinDocument", "Tuplet", "TupletImplicite", "Voix", "TempsCache"};
     return token >= 0 && token < eSxfTokenCount ? kWords[token] : "";
   }
 };

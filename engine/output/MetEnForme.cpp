@@ -609,8 +609,8 @@ constexpr int32_t kSurcoutValeurVue = 300;
 /// The change of the chord before, carried on to a note read alike: one beam missed over a group.
 constexpr int32_t kCoutSuite = 150;
 /// The same, carried on to a note read alike outside a common beam (the beams of a group missed
-/// altogether).
-constexpr int32_t kCoutSuiteSansPoutre = 300;
+/// altogether): two changed notes still cost more than one dropped.
+constexpr int32_t kCoutSuiteSansPoutre = 450;
 /// Per kind of change, after the likeliest misreading (a flag or beam not seen, nothing added):
 constexpr int32_t kCoutFlagRetire = 30;      // a flag or beam too many
 constexpr int32_t kCoutPointRetire = 50;     // a dot too many (a staccato dot, a speck)
@@ -1280,6 +1280,7 @@ bool CalculeTempsMiseEnForme() {
     if (enVigueur[s].longueur > 0) lus.push_back(enVigueur[s]);
   }
   Temps sansTemps = lus.empty() ? TempsDe(4, 4, 0) : VoteTemps(lus);
+  partition.tempsNonImprime = lus.empty() ? 1 : 0;
   if (2 * lus.size() <= nbPortees) {
     std::vector<int32_t> totaux;
     for (size_t s = 0; s < nbPortees; ++s) {

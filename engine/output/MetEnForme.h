@@ -116,6 +116,7 @@ struct PartitionMiseEnForme {
   Handle portees = nullptr;       // PorteeMiseEnForme
   int16_t porteeCourante = 0;
   int16_t nbMesures = 0;          // of every staff, once the measures are completed
+  uint8_t tempsNonImprime = 0;    // no staff shows a time: the voted time is not printed
   int16_t nbAppogiaturesAttente = 0;
   AppogiatureMiseEnForme appogiaturesAttente[kNbAppogiaturesMax];
 };

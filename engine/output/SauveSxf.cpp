@@ -338,6 +338,8 @@ bool EcritPartition(const PartitionMiseEnForme& partition) {
   ok = ok && TagWriteShortTag("Tonalite", tonalite);
   ok = ok && TagWriteLongTag("DivTemp", CodeTemps(temps.numerateur, temps.diviseur,
                                                   premiere.numerateur != 0 ? premiere.notationAbregee : 0));
+  // No staff shows a time: the time the measures were fitted to is not printed.
+  if (partition.tempsNonImprime) ok = ok && TagWriteTag("TempsCache");
   ok = ok && TagWriteShortTag("NbPortees", partition.nbPortees);
   ok = ok && TagWriteFloatTag("RetraitPremierGroupe", partition.retraitPremierGroupe);
   for (int16_t s = 0; s < partition.nbPortees && ok; ++s) ok = EcritPortee(partition, s, tonalite, temps);
