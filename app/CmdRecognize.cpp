@@ -1,4 +1,4 @@
-// orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--quiet]
+// orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--page-results OUT.sxb] [--quiet]
 //
 // Builds a scan project of the page images (each page with the settings of a new page), or loads
 // the scan project when the one input is a ".fsf" file, computes
@@ -51,6 +51,7 @@ struct OptionsRecognize {
   std::string sortie;
   std::string sxf;
   std::string rapport;
+  std::string resultatsPages;
   bool silencieux = false;
 };
 
@@ -263,6 +264,17 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
     return Erreur(kSortieUsage, conflit);
   }
 
+  const fs::path sortieResultats = options.resultatsPages.empty() ? fs::path() : Absolu(options.resultatsPages);
+  if (!sortieResultats.empty()) {
+    if (const std::string probleme = ProblemeSortie(sortieResultats); !probleme.empty()) {
+      return Erreur(kSortieUsage, "cannot write '" + sortieResultats.string() + "': " + probleme);
+    }
+    sorties.push_back({"page results output", sortieResultats});
+    if (const std::string conflit = ConflitFichiers(fichiersEntree, sorties); !conflit.empty()) {
+      return Erreur(kSortieUsage, conflit);
+    }
+  }
+
   // Recognition measures and draws with the music font: without it nothing can be recognised.
   if (std::string message; !PoliceMusiqueDisponible(&message)) return Erreur(kSortieEchec, message);
 
@@ -301,7 +313,9 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
   const std::string sxf = GetSxfFilepath();
 
   rapport.pages = listeFichiers.nbFichiers;
+  FixeCopieResultatsPages(sortieResultats.string());
   const bool calcule = DoCommandeCalculeDocument();
+  FixeCopieResultatsPages({});
   if (SignalArret() != 0) return Erreur(kSortieEchec, "interrupted; no MusicXML written");
   if (!calcule) {
     const std::string& raison = status.derniereErreur();
@@ -366,6 +380,8 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
   command->add_option("-o,--output", options->sortie,
                       "MusicXML file to write (default: the first input's name with .musicxml, here)");
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
+  command->add_option("--page-results", options->resultatsPages,
+                      "also keep the page results (the input of the formatting, see 'format') at this path");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
   AjouteOptionsBudgets(command);
   command->add_option("--report", options->rapport,

@@ -6,6 +6,7 @@
 
 void AddRecognizeCommand(CLI::App& app, int& exitCode);
 void AddConvertCommand(CLI::App& app, int& exitCode);
+void AddFormatCommand(CLI::App& app, int& exitCode);
 void AddPrepareCommand(CLI::App& app, int& exitCode);
 void AddStavesCommand(CLI::App& app, int& exitCode);
 void AddQualityCommand(CLI::App& app, int& exitCode);

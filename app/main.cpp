@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   AddRecognizeCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
   AddConvertCommand(app, exitCode);
+  AddFormatCommand(app, exitCode);
   AddStavesCommand(app, exitCode);
   AddQualityCommand(app, exitCode);
   AddSymbolsCommand(app, exitCode);

@@ -418,6 +418,17 @@ EError CMusicXmlDocument::SetMeter(void* measure, int beats, ENoteValue beatValu
   return eErrorSuccess;
 }
 
+EError CMusicXmlDocument::HideMeter(void* measure) {
+  EError result;
+  CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
+  if (node == nullptr) return result;
+  CMusicXmlNode* attributes = node->FindChild(eNodeAttributes);
+  CMusicXmlNode* time = attributes != nullptr ? attributes->FindChild(eNodeTime) : nullptr;
+  if (time == nullptr) return eErrorMissing;
+  time->SetAttribute(eAttrPrintObject, "no");
+  return eErrorSuccess;
+}
+
 EError CMusicXmlDocument::SetClef(void* measure, EClef clef) {
   EError result;
   CMusicXmlNode* node = Node(measure, eNodeMeasure, result);
@@ -730,6 +741,40 @@ EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes) {
     if (node->FindChild(eNodeGrace) == nullptr) GetChild(eNodeDuration, node)->SetText(Util::Str_(duration));
   }
   AddChild(eNodeTuplet, GetChild(eNodeNotations, leaders[2]))->SetAttribute(eAttrType, "stop");
+  return eErrorSuccess;
+}
+
+EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown) {
+  std::vector<CMusicXmlNode*> nodes;
+  std::vector<CMusicXmlNode*> leaders;  // notes that are not chord members
+  std::vector<long long> durations;
+  if (actual <= 1 || normal <= 0) return eErrorWrongHandle;
+  for (void* handle : notes) {
+    EError result;
+    CMusicXmlNode* node = Node(handle, eNodeNote, result);
+    if (node == nullptr) return result;
+    if (node->FindChild(eNodeGrace) != nullptr) continue;
+    const CMusicXmlNode* duration = node->FindChild(eNodeDuration);
+    const long long divisions = duration != nullptr ? Util::Int_(duration->Text()) : -1;
+    if (divisions <= 0 || divisions * normal % actual != 0) return eErrorMissing;
+    nodes.push_back(node);
+    durations.push_back(divisions * normal / actual);
+    if (node->FindChild(eNodeChord) == nullptr) leaders.push_back(node);
+  }
+  if (leaders.empty() || nodes.front() != leaders.front()) return eErrorWrongHandle;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    CMusicXmlNode* modification = GetChild(eNodeTimeModification, nodes[i]);
+    GetChild(eNodeActualNotes, modification)->SetText(Util::Str_(actual));
+    GetChild(eNodeNormalNotes, modification)->SetText(Util::Str_(normal));
+    GetChild(eNodeDuration, nodes[i])->SetText(Util::Str_(static_cast<int>(durations[i])));
+  }
+  CMusicXmlNode* start = AddChild(eNodeTuplet, GetChild(eNodeNotations, leaders.front()));
+  start->SetAttribute(eAttrType, "start");
+  if (!shown) {
+    start->SetAttribute(eAttrBracket, "no");
+    start->SetAttribute(eAttrShowNumber, "none");
+  }
+  AddChild(eNodeTuplet, GetChild(eNodeNotations, leaders.back()))->SetAttribute(eAttrType, "stop");
   return eErrorSuccess;
 }
 

@@ -38,6 +38,9 @@ class NOTAFORM_API CMusicXmlDocument {
 
   EError SetTonality(void* measure, ETonality tonality);
   EError SetMeter(void* measure, int beats, ENoteValue beatValue, EMeterSymbol symbol);
+  /// The measure's time signature counts but is not printed (print-object="no"); -3 when the
+  /// measure has none.
+  EError HideMeter(void* measure);
   EError SetClef(void* measure, EClef clef);
   EError SetTempo(void* measure, int beatsPerMinute);
   EError SetBarline(void* measure, EBarline style, EBarlineLocation location, void** barline);
@@ -59,6 +62,11 @@ class NOTAFORM_API CMusicXmlDocument {
   EError SetNoteBeam(const std::vector<void*>& notes);
   /// Three notes of a triplet; notes marked as chord members ride with the note before them.
   EError SetNoteTuplet(const std::vector<void*>& notes);
+  /// `actual` notes in the time of `normal` (each note's duration times normal / actual, which
+  /// must come out whole in divisions); notes marked as chord members ride with the note before
+  /// them. Without `shown` the tuplet's number and bracket are not printed. -3 when a duration
+  /// does not divide (nothing is changed then).
+  EError SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown);
   EError SetNoteSlur(void* first, void* last);
   EError AddNoteArticulation(void* note, EArticulation articulation);
   EError AddNoteOrnament(void* note, EOrnament ornament);

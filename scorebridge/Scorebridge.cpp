@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <iterator>
 #include <vector>
 
 #include "notaform/MusicXmlDocument.h"
@@ -22,6 +23,14 @@ namespace {
 constexpr int kRestPitch = -9999;
 constexpr long long kSixtyFourth = 2520;  // a 64th note in 1/161280 of a whole
 constexpr long long kTripletEighth = 13440;
+// Tuplet counts the formatting writes go up to 11; larger values are not tuplets.
+constexpr long long kMaxTupletCount = 64;
+
+/// The normal count a tuplet of `actual` notes stands for, as the formatting computes durations.
+int TupletNormal(int actual) {
+  static constexpr int kNormal[] = {0, 0, 3, 2, 6, 4, 4, 8, 12, 6, 8, 12};
+  return actual >= 0 && actual < static_cast<int>(std::size(kNormal)) ? kNormal[actual] : 2;
+}
 // Builder pitches stay within octaves 0..9.
 constexpr int kHighestPitch = 69;
 // A measure takes at most this many notes per staff; more are read and dropped.
@@ -47,6 +56,9 @@ struct SSxfNote {
   bool stemUp = false;
   bool beamed = false;
   bool tuplet = false;
+  int tupletActual = 0;  // notes of the tuplet in the time of tupletNormal; 0 none
+  int tupletNormal = 0;
+  bool tupletShown = true;
   bool slurStart = false;
   bool slurEnd = false;
   int slurStartNumber = -1;  // a note can end one slur and start another
@@ -103,6 +115,7 @@ class CSxfConversion {
   void ParseMeasure();
   void ParseNote(SSxfNote& note);
   void ParseGraceNote(SSxfNote& note);
+  void SetTupletValue(SSxfNote& note);
   void FinishMeasure();
   void FinishStaff();
   void AddChord();
@@ -118,6 +131,7 @@ class CSxfConversion {
   ETonality documentKey_ = eTonalityCMajor;
   SMeter documentMeter_;
   SMeter currentMeter_;
+  bool meterHidden_ = false;  // the page prints no time signature: every one written is hidden
   std::map<unsigned, SMeter> meterChanges_;  // time changes of the first staff, by measure
 
   int staffCounter_ = 0;
@@ -139,7 +153,17 @@ class CSxfConversion {
   std::vector<SSxfNote> secondVoice_;
   bool twoVoices_ = false;
   std::vector<std::vector<void*>> beamGroups_;
-  std::vector<std::vector<std::vector<void*>>> tupletGroups_;  // groups of chords
+  /// A tuplet group: its chords (the handles of their notes), its ratio, and how far it has come.
+  struct STupletGroup {
+    std::vector<std::vector<void*>> chords;
+    int actual = 3;
+    int normal = 2;
+    bool shown = true;
+    long long plainSum = 0;       // the chords' written durations without the tuplet
+    long long smallestPlain = 0;  // the shortest of them
+    bool Complete() const { return smallestPlain > 0 && plainSum >= actual * smallestPlain; }
+  };
+  std::vector<STupletGroup> tupletGroups_;
   std::map<int, SSlur> slurs_;
   std::vector<SSlur> finishedSlurs_;
 };
@@ -175,6 +199,8 @@ EError CSxfConversion::ParseDocument(std::string& detail) {
     } else if (token == eSxfDivTemp && Value(text)) {
       CScorebridge::GetMeter(text, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
       currentMeter_ = documentMeter_;
+    } else if (token == eSxfTempsCache) {
+      meterHidden_ = true;
     } else if (token == eSxfDebutPortee) {
       ParseStaff();
     }
@@ -218,6 +244,7 @@ void CSxfConversion::ParseStaff() {
   document_.GetMeasureHandle(staffId_, 1, &first);
   document_.SetTonality(first, documentKey_);
   document_.SetMeter(first, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
+  if (meterHidden_) document_.HideMeter(first);
   document_.SetTempo(first, 120);
   measureCounter_ = 0;
   twoVoices_ = false;
@@ -288,6 +315,7 @@ void CSxfConversion::ParseMeasure() {
     const auto change = meterChanges_.find(measureCounter_);
     if (change != meterChanges_.end()) {
       document_.SetMeter(measure_, change->second.beats, change->second.beatType, change->second.symbol);
+      if (meterHidden_) document_.HideMeter(measure_);
     }
   }
 
@@ -311,6 +339,7 @@ void CSxfConversion::ParseMeasure() {
         if (Value(text)) {
           CScorebridge::GetMeter(text, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
           document_.SetMeter(measure_, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
+          if (meterHidden_) document_.HideMeter(measure_);
           if (staffCounter_ == 1) meterChanges_[measureCounter_] = currentMeter_;
         }
         break;
@@ -340,9 +369,10 @@ void CSxfConversion::ParseMeasure() {
         SSxfNote note;
         ParseNote(note);
         const long long startBefore = parsedBefore_.start;
+        const int voiceBefore = parsedBefore_.voice;
         parsedBefore_ = note;
         if (++notesInMeasure_ > kMaxNotesPerMeasure) break;
-        if (note.start != startBefore && !chord_.empty()) AddChord();
+        if ((note.start != startBefore || note.voice != voiceBefore) && !chord_.empty()) AddChord();
         chord_.push_back(note);
         break;
       }
@@ -372,10 +402,10 @@ void CSxfConversion::FinishMeasure() {
     }
   }
   for (const std::vector<void*>& group : beamGroups_) document_.SetNoteBeam(group);
-  for (const auto& group : tupletGroups_) {
+  for (const STupletGroup& group : tupletGroups_) {
     std::vector<void*> notes;
-    for (const auto& chord : group) notes.insert(notes.end(), chord.begin(), chord.end());
-    document_.SetNoteTuplet(notes);
+    for (const auto& chord : group.chords) notes.insert(notes.end(), chord.begin(), chord.end());
+    document_.SetNoteTuplet(notes, group.actual, group.normal, group.shown);
   }
   beamGroups_.clear();
   tupletGroups_.clear();
@@ -437,10 +467,43 @@ void CSxfConversion::ParseNote(SSxfNote& note) {
       case eSxfDoubleDiese: note.accidental = eAccidentalDoubleSharp; break;
       case eSxfDoubleBemol: note.accidental = eAccidentalFlatFlat; break;
       case eSxfDebutAppogiature: ParseGraceNote(note); break;
+      case eSxfTuplet:
+        if (IntValue(value) && value > 1 && value <= kMaxTupletCount) note.tupletActual = static_cast<int>(value);
+        break;
+      case eSxfTupletImplicite: note.tupletShown = false; break;
+      case eSxfVoix:
+        if (IntValue(value)) note.voice = value == 2 ? 2 : 1;
+        break;
       default: break;
     }
   }
+  SetTupletValue(note);
   tokens_.Pop();
+}
+
+// The written value of a tuplet note is its duration without the tuplet: a sextuplet sixteenth
+// lasts 6720 and is written as a sixteenth with 6 in the time of 4. A note without a count whose
+// duration is a triplet eighth's (13440) is a triplet eighth.
+void CSxfConversion::SetTupletValue(SSxfNote& note) {
+  if (note.tupletActual == 0 && note.tuplet) note.tupletActual = 3;
+  if (note.tupletActual < 2 || note.duration <= 0) {
+    note.tupletActual = 0;
+    note.tuplet = false;
+    return;
+  }
+  note.tupletNormal = TupletNormal(note.tupletActual);
+  const long long plain = (note.duration * note.tupletActual + note.tupletNormal / 2) / note.tupletNormal;
+  // The duration was truncated when the tuplet was applied: the plain value is the nearest
+  // duration of the table.
+  for (long long candidate : {plain, plain + 1, plain - 1, plain + 2, plain - 2}) {
+    if (CScorebridge::GetNoteValue(candidate, note.value, note.dots)) {
+      note.tuplet = true;
+      return;
+    }
+  }
+  CScorebridge::GetNoteValue(note.duration, note.value, note.dots);
+  note.tupletActual = 0;
+  note.tuplet = false;
 }
 
 // Grace notes are kept with their note and written right after it, in front of it.
@@ -470,7 +533,9 @@ void CSxfConversion::AddChord() {
     }
   }
   for (SSxfNote& note : chord_) {
-    if (twoVoices_ && !note.stemUp && !note.rest) {
+    // A chord of a tuplet stays whole: a part of it in the other voice would leave both tuplet
+    // groups incomplete.
+    if (note.voice == 2 || (twoVoices_ && !note.stemUp && !note.rest && !note.tuplet)) {
       secondVoice_.push_back(note);
       continue;
     }
@@ -546,18 +611,31 @@ void CSxfConversion::AddToSlurs(const SSxfNote& note) {
   }
 }
 
-// Triplet groups hold three chords; the further notes of a chord ride with its first note.
+// A tuplet group takes the following chords of the same ratio until it is complete: its chords'
+// values without the tuplet add up to `actual` times the shortest of them (three triplet eighths, a
+// triplet quarter and eighth, six sextuplet sixteenths). The further notes of a chord ride with its
+// first note.
 void CSxfConversion::AddToTuplets(const SSxfNote& note, const SSxfNote* previous, bool& opened) {
   if (!note.tuplet) return;
   if (previous != nullptr && previous->start == note.start && previous->tuplet && !tupletGroups_.empty()) {
-    tupletGroups_.back().back().push_back(note.handle);
+    tupletGroups_.back().chords.back().push_back(note.handle);
     return;
   }
-  if (tupletGroups_.empty() || tupletGroups_.back().size() >= 3 || previous == nullptr || !previous->tuplet) {
+  const bool sameRatio = !tupletGroups_.empty() && tupletGroups_.back().actual == note.tupletActual &&
+                         tupletGroups_.back().normal == note.tupletNormal;
+  if (tupletGroups_.empty() || tupletGroups_.back().Complete() || !sameRatio || previous == nullptr ||
+      !previous->tuplet) {
     tupletGroups_.emplace_back();
+    tupletGroups_.back().actual = note.tupletActual;
+    tupletGroups_.back().normal = note.tupletNormal;
+    tupletGroups_.back().shown = note.tupletShown;
     opened = true;
   }
-  tupletGroups_.back().push_back({note.handle});
+  STupletGroup& group = tupletGroups_.back();
+  group.chords.push_back({note.handle});
+  const long long plain = (note.duration * note.tupletActual + note.tupletNormal / 2) / note.tupletNormal;
+  group.plainSum += plain;
+  if (group.smallestPlain == 0 || plain < group.smallestPlain) group.smallestPlain = plain;
 }
 
 // A beam group starts with the first note beamed to the next one, also when that note opens the

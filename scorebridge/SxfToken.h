@@ -10,6 +10,9 @@ enum ESxfToken : int {
   eSxfFinLiaison, eSxfBecarre, eSxfDiese, eSxfBemol, eSxfDoubleDiese, eSxfDoubleBemol,
   eSxfDebutAppogiature, eSxfFinAppogiature, eSxfFinNote, eSxfFinMesure, eSxfFinPortee,
   eSxfFinDocument,
+  // Later keywords: a note's tuplet count, a tuplet whose digit the page does not print, a note's
+  // voice, a time signature the page does not print.
+  eSxfTuplet, eSxfTupletImplicite, eSxfVoix, eSxfTempsCache,
   eSxfTokenCount
 };
 
@@ -27,7 +30,7 @@ struct STokenKeywords<ESxfToken> {
         "Interligne", "Accroche", "Staccato", "Trille", "MordantInf", "MordantSup", "QueueNormale",
         "QueueBasse", "DebutLiaison", "FinLiaison", "Becarre", "Diese", "Bemol", "DoubleDiese",
         "DoubleBemol", "DebutAppogiature", "FinAppogiature", "FinNote", "FinMesure", "FinPortee",
-        "FinDocument"};
+        "FinDocument", "Tuplet", "TupletImplicite", "Voix", "TempsCache"};
     return token >= 0 && token < eSxfTokenCount ? kWords[token] : "";
   }
 };

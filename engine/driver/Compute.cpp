@@ -3,6 +3,8 @@
 #include <strings.h>
 
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "engine/storage/Messages.h"
 #include "engine/frame/ConfigCalcul.h"
@@ -39,6 +41,7 @@ VueCalcul vueParDefaut;
 VueCalcul* vue = &vueParDefaut;
 uint32_t (*horloge)() = TickCount;
 bool (*recherchePortees)(OffscreenPtr*) = DoRecherchePorteesEtLibereOffscreen;
+std::string copieResultatsPages;
 
 /// Percent figures of the page pipeline: the staff loop spreads its staves over 15 to 75.
 constexpr int16_t kPourcentRecherchePortees = 5;
@@ -51,7 +54,15 @@ constexpr int16_t kPourcentFin = 100;
 /// Message shown at the end of a page run.
 constexpr int16_t kMessageFinCalculPage = 1;
 
-/// Reads the page back from its swap file when it is not in memory.
+/// Copies file `source` to `cible`, replacing it. \return false, after an alert, when it fails.
+bool CopieFichier(const std::string& source, const std::string& cible) {
+  std::error_code erreur;
+  std::filesystem::copy_file(source, cible, std::filesystem::copy_options::overwrite_existing, erreur);
+  if (!erreur) return true;
+  Alerte("Can't copy the page results to '%s': %s", cible.c_str(), erreur.message().c_str());
+  return false;
+}
+
 /// Reads the page back from its swap file when it is not in memory. \return true when the page is
 /// in memory afterwards.
 bool RelitPage(std::FILE* fichierPage) {
@@ -151,6 +162,8 @@ bool MetsEnFormeRun(const FichiersRun& fichiers, int16_t premier, int16_t dernie
 
 }  // namespace
 
+void FixeCopieResultatsPages(const std::string& chemin) { copieResultatsPages = chemin; }
+
 void FixeVueCalcul(VueCalcul* nouvelleVue) { vue = nouvelleVue != nullptr ? nouvelleVue : &vueParDefaut; }
 
 void FixeHorlogeCalcul(uint32_t (*nouvelleHorloge)()) {
@@ -197,6 +210,7 @@ bool DoComputeDocument() {
     SauveFichierTemporaireResultat(i);
   }
   DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
+  if (ok && !copieResultatsPages.empty()) ok = CopieFichier(fichiers.cheminResultats, copieResultatsPages);
 
   if (ok) {
     ok = MetsEnFormeRun(fichiers, 0, static_cast<int16_t>(listeFichiers.nbFichiers - 1), true);

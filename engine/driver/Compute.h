@@ -64,6 +64,11 @@ class VueCalcul {
 /// Installs the view (null: none). The caller keeps ownership.
 void FixeVueCalcul(VueCalcul* vue);
 
+/// Where a document run keeps a copy of its collection of page results ("sxb") before deleting it;
+/// an empty path (the default) keeps none. The copy lets the formatting be run again on the same
+/// page results.
+void FixeCopieResultatsPages(const std::string& chemin);
+
 /// Computes every page of the document and formats them into the document's score exchange file
 /// (the project name with the extension "sxf", in the output folder).
 /// \return true when every page was recognised and the formatting succeeded; then the document

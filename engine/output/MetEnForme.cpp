@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <unordered_map>
@@ -527,9 +528,24 @@ Temps TempsDe(int16_t numerateur, int16_t diviseur, uint8_t notationAbregee) {
   return Temps{numerateur, diviseur, notationAbregee, CalculeLongueurMesure(numerateur, diviseur)};
 }
 
+/// The time read at the start of the staff; none (length 0) when the page shows none there.
 Temps TempsOuverture(const PorteeMiseEnForme& portee) {
-  if (portee.clef.numerateur == 0 || portee.clef.diviseur == 0) return TempsDe(4, 4, 0);
+  if (portee.clef.numerateur == 0 || portee.clef.diviseur == 0) return Temps{};
   return TempsDe(portee.clef.numerateur, portee.clef.diviseur, portee.clef.notationAbregee);
+}
+
+/// The first time read on the staff, at its start or at a measure; none (length 0) when the page
+/// shows none on it. A staff that shows no time at its start but one later (at the start of a later
+/// system) was most likely in that time from the start.
+Temps PremierTempsLu(const PorteeMiseEnForme& portee) {
+  const Temps ouverture = TempsOuverture(portee);
+  if (ouverture.longueur > 0) return ouverture;
+  const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portee);
+  for (int16_t m = 0; m < portee.nbMesures; ++m) {
+    const CleMiseEnForme& clef = mesures[m].clef;
+    if (clef.numerateur != 0 && clef.diviseur != 0) return TempsDe(clef.numerateur, clef.diviseur, clef.notationAbregee);
+  }
+  return Temps{};
 }
 
 /// The winner of the candidates: the length most entries share (positive lengths only), the
@@ -578,21 +594,74 @@ Choix ChoixDe(int32_t dureeBase, int16_t nbDivDuree, int16_t tuplet, int16_t typ
   return Choix{dureeBase, nbDivDuree, tuplet, typePointe, CalculeDureeNote(dureeBase, nbDivDuree, typePointe, tuplet)};
 }
 
-/// Depth-first search over the notes of one measure for the assignment that fills the measure
-/// length exactly with the highest score.
+// Costs of the fit, in thousandths of a note: what the score loses with each decision. A measure
+// takes the assignment of the lowest total cost that fills it.
+/// A note dropped is lost whole, pitch and value.
+constexpr int32_t kCoutSuppression = 1000;
+/// A rest dropped: rests are the marks most often read where the page has none.
+constexpr int32_t kCoutSuppressionSilence = 700;
+/// A value changed keeps the pitch. Two changed notes cost more than one dropped, so that the
+/// assignment that touches fewer notes wins.
+constexpr int32_t kCoutChangement = 600;
+/// Added to a change of a value the page shows plainly: a flag, or a beam count that the next note
+/// of the beam agrees with (seen at both ends of the beam).
+constexpr int32_t kSurcoutValeurVue = 300;
+/// The change of the chord before, carried on to a note read alike: one beam missed over a group.
+constexpr int32_t kCoutSuite = 150;
+/// The same, carried on to a note read alike outside a common beam (the beams of a group missed
+/// altogether): two changed notes still cost more than one dropped.
+constexpr int32_t kCoutSuiteSansPoutre = 450;
+/// Per kind of change, after the likeliest misreading (a flag or beam not seen, nothing added):
+constexpr int32_t kCoutFlagRetire = 30;      // a flag or beam too many
+constexpr int32_t kCoutPointRetire = 50;     // a dot too many (a staccato dot, a speck)
+constexpr int32_t kCoutTeteCreuse = 100;     // a flag on a hollow head
+constexpr int32_t kCoutTupletRetire = 300;   // a tuplet digit read where none is
+/// A measure left short: the notes the page does not show. Less than a deletion, more than a
+/// plain change.
+constexpr int32_t kCoutComblement = 700;
+/// A chord that starts off the beat of its own value (a quarter on an off-beat eighth): between
+/// assignments of the same changes, the one that keeps the notes on their beats wins.
+constexpr int32_t kCoutHorsTemps = 1;
+/// A beam group made a tuplet its page does not mark: like a tuplet read earlier on the staff on a
+/// group of the same shape (its digit printed on the first groups only), or a plain triplet or
+/// sextuplet that only the measure asks for (more than a changed value, less than a deletion).
+constexpr int32_t kCoutTupletModele = 100;
+constexpr int32_t kCoutTupletDeduit = 700;
+/// A measure written as two voices: a second voice is a reading of its own, dearer than a changed
+/// value.
+constexpr int32_t kCoutVoix = 600;
+/// Notes changed at most in one measure (the changes carried on to notes read alike aside).
+constexpr int kChangementsMax = 4;
+/// Flags or beams a note can carry: a 64th note.
+constexpr int16_t kNbDivDureeMax = 4;
+
+/// Depth-first search, with bounds, over the notes of one measure for the assignment of the lowest
+/// cost that fills the measure length exactly, or leaves it short at the cost of the gap.
 class RechercheMesure {
  public:
-  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur)
+  /// `vues[i]`: the value of note i is shown plainly on the page.
+  /// `temps`: the beat of a compound time (a dotted quarter in 6/8), 0 for a simple time.
+  RechercheMesure(const NoteMiseEnForme* notes, int16_t nbNotes, int32_t longueur, const std::vector<bool>& vues,
+                  int32_t temps)
       : n_(nbNotes),
+        temps_(temps),
         longueur_(longueur),
         lu_(static_cast<size_t>(nbNotes)),
-        debutAccord_(static_cast<size_t>(nbNotes)) {
+        debutAccord_(static_cast<size_t>(nbNotes)),
+        silence_(static_cast<size_t>(nbNotes)),
+        creuse_(static_cast<size_t>(nbNotes)),
+        poutre_(static_cast<size_t>(nbNotes)),
+        vue_(vues) {
     for (int16_t i = 0; i < n_; ++i) {
       const NoteMiseEnForme& note = notes[i];
-      lu_[static_cast<size_t>(i)] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
-      debutAccord_[static_cast<size_t>(i)] =
-          i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[static_cast<size_t>(i - 1)] : i;
+      const size_t k = static_cast<size_t>(i);
+      lu_[k] = Choix{note.dureeBase, note.nbDivDuree, note.tuplet, note.typePointe, note.duree};
+      debutAccord_[k] = i > 0 && EstMemeAccord(notes[i - 1], note) ? debutAccord_[k - 1] : i;
+      silence_[k] = note.isSilence != 0;
+      creuse_[k] = note.dureeBase >= kDureeBlanche;
+      poutre_[k] = note.accroche;
     }
+    vue_.resize(static_cast<size_t>(n_), false);
     courant_ = lu_;
   }
 
@@ -603,23 +672,27 @@ class RechercheMesure {
   }
   bool Trouve() const { return trouve_; }
   const std::vector<Choix>& Meilleur() const { return meilleur_; }
+  /// What the best assignment leaves of the measure (0 when it fills it).
+  int32_t Manque() const { return manque_; }
+  /// The cost of the best assignment.
+  int32_t Cout() const { return coutMin_; }
 
  private:
-  void Essaie(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+  void Essaie(int16_t i, const Choix& choix, int32_t cout, int changes, int32_t totalAvant, int32_t minAccord) {
     courant_[static_cast<size_t>(i)] = choix;
     const int32_t duree = choix.duree;
     if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
-    Pas(static_cast<int16_t>(i + 1), score, changes, totalAvant, minAccord);
+    Pas(static_cast<int16_t>(i + 1), cout, changes, totalAvant, minAccord);
   }
 
   /// Tries `choix` for note i when it keeps the chords before within the measure length.
-  void EssaieDansMesure(int16_t i, const Choix& choix, int32_t score, int changes, int32_t totalAvant,
+  void EssaieDansMesure(int16_t i, const Choix& choix, int32_t cout, int changes, int32_t totalAvant,
                         int32_t minAccord) {
     if (totalAvant + choix.duree > longueur_) return;
-    Essaie(i, choix, score, changes, totalAvant, minAccord);
+    Essaie(i, choix, cout, changes, totalAvant, minAccord);
   }
 
-  void Pas(int16_t i, int32_t score, int changes, int32_t totalAvant, int32_t minAccord) {
+  void Pas(int16_t i, int32_t cout, int changes, int32_t totalAvant, int32_t minAccord) {
     if (interrompu_ || epuise_) return;
     if ((delay & 0xFF) == 0 && BreakUtilisateur()) {
       interrompu_ = true;
@@ -630,11 +703,17 @@ class RechercheMesure {
       epuise_ = true;
       return;
     }
-    if (static_cast<int32_t>(n_ - i) * 1000 + score < scoreMax_) return;
+    if (trouve_ && cout >= coutMin_) return;
     if (i == n_) {
-      if (totalAvant + minAccord == longueur_ && score > scoreMax_) {
-        scoreMax_ = score;
+      const int32_t total = totalAvant + minAccord;
+      if (total > longueur_) return;
+      const int32_t final =
+          cout + HorsTemps(totalAvant, minAccord) + (total == longueur_ ? 0 : kCoutComblement);
+      if (trouve_ && final >= coutMin_) return;
+      if (!trouve_ || final < coutMin_) {
+        coutMin_ = final;
         meilleur_ = courant_;
+        manque_ = longueur_ - total;
         trouve_ = true;
       }
       return;
@@ -642,140 +721,381 @@ class RechercheMesure {
     const size_t k = static_cast<size_t>(i);
     const int16_t debut = debutAccord_[k];
     if (debut == i && i > 0) {
+      cout += HorsTemps(totalAvant, minAccord);
       totalAvant += minAccord;
       minAccord = 0;
+      if (trouve_ && cout >= coutMin_) return;
     }
     const Choix& lu = lu_[k];
-    // A note of the chord with the same notated value: this one follows its choice.
+    // A note of the chord with the same notated value: this one follows its choice (a note
+    // dropped with it is lost as well).
     for (int16_t j = debut; j < i; ++j) {
       const size_t autre = static_cast<size_t>(j);
-      if (lu_[autre].dureeBase != lu.dureeBase) continue;
-      Essaie(i, courant_[autre], score + 1000, changes, totalAvant, minAccord);
+      if (lu_[autre].dureeBase != lu.dureeBase || silence_[autre] != silence_[k]) continue;
+      const int32_t perte = courant_[autre].duree == 0 ? CoutSuppression(k) : 0;
+      Essaie(i, courant_[autre], cout + perte, changes, totalAvant, minAccord);
       if (lu_[autre].duree == lu.duree) return;
       break;
     }
     if (totalAvant > longueur_) return;
 
-    EssaieDansMesure(i, lu, score + 1000, changes, totalAvant, minAccord);
+    EssaieDansMesure(i, lu, cout, changes, totalAvant, minAccord);
     if (debut > 0) {
-      // The change made to the last note of the previous chord, when it was read as this one.
+      // The change made to the last note of the previous chord, when it was read as this one on
+      // the same beam (a beam missed over the group).
       const size_t p = static_cast<size_t>(debut - 1);
       const Choix precedent = courant_[p];
-      if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree) {
-        EssaieDansMesure(i, precedent, score + 1000 + (p == 0 ? 1 : 0), changes, totalAvant, minAccord);
+      if (precedent.duree != 0 && lu_[p].duree == lu.duree && precedent.duree != lu_[p].duree &&
+          silence_[p] == silence_[k]) {
+        const bool memePoutre = poutre_[k] > 0 && poutre_[p] == poutre_[k];
+        EssaieDansMesure(i, precedent, cout + (memePoutre ? kCoutSuite : kCoutSuiteSansPoutre), changes, totalAvant,
+                         minAccord);
       }
     }
-    if (changes > 3) return;
+    if (changes >= kChangementsMax) return;
     const int suivant = changes + 1;
-    EssaieDansMesure(i, Choix{}, score, suivant, totalAvant, minAccord);
-    if (lu.typePointe > 0) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, lu.tuplet, static_cast<int16_t>(lu.typePointe - 1)),
-                       score + 100, suivant, totalAvant, minAccord);
+    const int32_t change = cout + kCoutChangement + (vue_[k] ? kSurcoutValeurVue : 0);
+    if (lu.duree > 0 && lu.nbDivDuree < kNbDivDureeMax) {
+      // One flag or beam more, on any note: the likeliest misreading, a flag or beam not seen.
+      const Choix plus = ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe);
+      if (plus.duree >= kDureeQuadrupleCroche) {
+        EssaieDansMesure(i, plus, change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0), suivant, totalAvant,
+                         minAccord);
+      }
     }
     if (lu.nbDivDuree > 0) {
       EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree - 1), lu.tuplet, lu.typePointe),
-                       score + 10, suivant, totalAvant, minAccord);
+                       change + kCoutFlagRetire, suivant, totalAvant, minAccord);
     }
-    if (lu.nbDivDuree >= 2) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe),
-                       score + 1, suivant, totalAvant, minAccord);
+    if (lu.typePointe > 0) {
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, lu.tuplet, static_cast<int16_t>(lu.typePointe - 1)),
+                       cout + kCoutChangement + kCoutPointRetire, suivant, totalAvant, minAccord);
     }
     if (lu.tuplet > 1) {
-      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, 0, lu.typePointe), score + 900, suivant, totalAvant,
-                       minAccord);
+      EssaieDansMesure(i, ChoixDe(lu.dureeBase, lu.nbDivDuree, 0, lu.typePointe), cout + kCoutChangement + kCoutTupletRetire,
+                       suivant, totalAvant, minAccord);
     }
+    EssaieDansMesure(i, Choix{}, cout + CoutSuppression(k), suivant, totalAvant, minAccord);
   }
 
+  /// The cost of a chord of `duree` starting at `debut` off the beat of its value (the value
+  /// without dots, a quarter at most; values of tuplets aside).
+  int32_t HorsTemps(int32_t debut, int32_t duree) const {
+    if (duree <= 0 || duree % kDureeQuadrupleCroche != 0) return 0;
+    int32_t pas = kDureeNoire;
+    while (pas > duree && pas > kDureeQuadrupleCroche) pas /= 2;
+    // In a compound time (6/8, 9/8, 12/8) the beat is a dotted quarter.
+    if (pas == kDureeNoire && temps_ > 0) pas = temps_;
+    return debut % pas == 0 ? 0 : kCoutHorsTemps;
+  }
+
+  int32_t CoutSuppression(size_t k) const { return silence_[k] ? kCoutSuppressionSilence : kCoutSuppression; }
+
   int16_t n_;
+  int32_t temps_;
   int32_t longueur_;
   std::vector<Choix> lu_;
   std::vector<int16_t> debutAccord_;
+  std::vector<bool> silence_;
+  std::vector<bool> creuse_;
+  std::vector<int16_t> poutre_;  // beam group, 0 none
+  std::vector<bool> vue_;
   std::vector<Choix> courant_;
   std::vector<Choix> meilleur_;
-  int32_t scoreMax_ = -1;
+  int32_t coutMin_ = 0;
+  int32_t manque_ = 0;
   int32_t etapes_ = 0;
   bool trouve_ = false;
   bool interrompu_ = false;
   bool epuise_ = false;
 };
 
-/// Removes the notes of duration 0 from the measure.
-void RetireNotesNulles(MesureMiseEnForme& mesure) {
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  int16_t garde = 0;
-  for (int16_t i = 0; i < mesure.nbNotes; ++i) {
-    if (notes[i].duree != 0) notes[garde++] = notes[i];
+/// True for each note whose value the page shows plainly: a note with flags of its own (no other
+/// chord of the measure on its beam), or a beamed note whose beam count the next chord of the beam
+/// (or, for the last one, the chord before) shares.
+std::vector<bool> ValeursVues(const NoteMiseEnForme* notes, int16_t nb) {
+  std::vector<bool> vues(static_cast<size_t>(nb), false);
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.isSilence || note.nbDivDuree == 0) continue;
+    int16_t voisin = -1;
+    if (note.accroche > 0) {
+      for (int16_t j = static_cast<int16_t>(i + 1); j < nb && voisin < 0; ++j) {
+        if (notes[j].accroche == note.accroche && !EstMemeAccord(notes[j], note)) voisin = j;
+      }
+      for (int16_t j = static_cast<int16_t>(i - 1); j >= 0 && voisin < 0; --j) {
+        if (notes[j].accroche == note.accroche && !EstMemeAccord(notes[j], note)) voisin = j;
+      }
+    }
+    vues[static_cast<size_t>(i)] = voisin < 0 || notes[voisin].nbDivDuree == note.nbDivDuree;
   }
-  mesure.nbNotes = garde;
+  return vues;
 }
 
-/// Puts a rest of `duree` in front of the notes of the measure. \return false when memory runs out.
-bool AjouteSilenceDevant(MesureMiseEnForme& mesure, int32_t duree) {
-  const int16_t nb = mesure.nbNotes;
-  if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, nb + 1)) return false;
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  std::memmove(static_cast<void*>(notes + 1), static_cast<const void*>(notes),
-               sizeof(NoteMiseEnForme) * static_cast<size_t>(nb));
-  NoteMiseEnForme silence;
-  silence.isSilence = 1;
-  silence.dureeBase = duree;
-  silence.duree = duree;
-  if (nb > 0) {
-    // A chord of its own: another position than the note after it.
-    const int16_t suivante = notes[1].posMesure;
-    silence.posMesure = static_cast<int16_t>(suivante > SHRT_MIN ? suivante - 1 : suivante + 1);
-    silence.x = notes[1].x;
+/// A tuplet read on a staff: its count and the shape of its beam group (chords and flags or beams),
+/// so that later groups of the same shape, whose digit is not printed again, can take it.
+struct ModeleTuplet {
+  int16_t tuplet = 0;
+  int16_t nbAccords = 0;
+  int16_t nbDivDuree = 0;
+};
+
+/// A beam group of a measure: its notes, its chords and their flags or beams.
+struct GroupePoutre {
+  std::vector<int16_t> notes;
+  int16_t nbAccords = 0;
+  int16_t nbDivDuree = -1;  // -1 when its chords differ
+  int16_t tuplet = 0;       // the count its notes carry (the first note's), 0 none
+  bool egal = true;         // every chord of the same value as read, no rest, no dot
+};
+
+/// The beam groups of the measure in order of their first note.
+std::vector<GroupePoutre> GroupesPoutre(const NoteMiseEnForme* notes, int16_t nb) {
+  std::vector<GroupePoutre> groupes;
+  std::vector<int16_t> ids;
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.accroche <= 0) continue;
+    size_t g = 0;
+    while (g < ids.size() && ids[g] != note.accroche) ++g;
+    if (g == ids.size()) {
+      ids.push_back(note.accroche);
+      groupes.emplace_back();
+      groupes.back().nbDivDuree = note.nbDivDuree;
+      groupes.back().tuplet = note.tuplet;
+    }
+    GroupePoutre& groupe = groupes[g];
+    const bool nouvelAccord = groupe.notes.empty() || !EstMemeAccord(notes[groupe.notes.back()], note);
+    groupe.notes.push_back(i);
+    if (nouvelAccord) ++groupe.nbAccords;
+    if (note.nbDivDuree != groupe.nbDivDuree) groupe.nbDivDuree = -1;
+    if (note.isSilence || note.typePointe != 0 || note.dureeBase != kDureeNoire) groupe.egal = false;
   }
-  notes[0] = silence;
-  return true;
+  return groupes;
 }
 
-/// Fits the notes of one measure to its length (pass 13). \return false on a user break or when
-/// memory runs out.
-bool AjusteMesure(MesureMiseEnForme& mesure) {
-  NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
-  const int16_t nb = mesure.nbNotes;
+/// The count of a tuplet a beam group without one may be, and the cost of making it one: that of a
+/// tuplet read earlier on the staff on a group of the same shape, else 3 for three chords and 6 for
+/// six (a triplet, a sextuplet); count 0 for none.
+std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std::vector<ModeleTuplet>& modeles) {
+  if (groupe.tuplet > 1 || !groupe.egal || groupe.nbDivDuree <= 0) return {0, 0};
+  for (const ModeleTuplet& modele : modeles) {
+    if (modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree) {
+      return {modele.tuplet, kCoutTupletModele};
+    }
+  }
+  if (groupe.nbAccords == 3 || groupe.nbAccords == 6) return {groupe.nbAccords, kCoutTupletDeduit};
+  return {0, 0};
+}
+
+/// Tuplets a measure may hold without their digit: the notes of the beam groups to make tuplets and
+/// their counts, and what it costs.
+struct TupletsDeduits {
+  std::vector<std::pair<int16_t, int16_t>> notes;  // note index, tuplet count
+  int32_t cout = 0;
+};
+
+/// Adds the tuplets read in the measure to `modeles`, then, when the measure as read does not fill
+/// its length, finds the set of beam groups that may be tuplets (TupletPossible) which makes it
+/// fill its length exactly, the largest such set (alike groups go alike); empty when none does.
+TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t longueur,
+                               std::vector<ModeleTuplet>& modeles) {
+  const std::vector<GroupePoutre> groupes = GroupesPoutre(notes, nb);
+  std::vector<size_t> candidats;
+  std::vector<std::pair<int16_t, int32_t>> possibles;
+  for (size_t g = 0; g < groupes.size(); ++g) {
+    const std::pair<int16_t, int32_t> possible = TupletPossible(groupes[g], modeles);
+    if (possible.first > 1) {
+      candidats.push_back(g);
+      possibles.push_back(possible);
+    }
+  }
+  for (const GroupePoutre& groupe : groupes) {
+    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0) continue;
+    const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
+      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
+    });
+    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree});
+  }
+  TupletsDeduits resultat;
+  constexpr size_t kCandidatsMax = 12;  // 4096 sets at most
+  if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == longueur) {
+    return resultat;
+  }
+  std::vector<NoteMiseEnForme> essai(notes, notes + nb);
+  uint32_t meilleur = 0;
+  int meilleureTaille = 0;
+  for (uint32_t ensemble = 1; ensemble < (1u << candidats.size()); ++ensemble) {
+    std::copy(notes, notes + nb, essai.begin());
+    int taille = 0;
+    for (size_t c = 0; c < candidats.size(); ++c) {
+      if ((ensemble & (1u << c)) == 0) continue;
+      ++taille;
+      for (int16_t i : groupes[candidats[c]].notes) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+      }
+    }
+    if (taille > meilleureTaille && TotalMesure(essai.data(), nb) == longueur) {
+      meilleur = ensemble;
+      meilleureTaille = taille;
+    }
+  }
+  // One decision for alike groups: each group after the first of its shape costs what carrying a
+  // change on costs.
+  std::vector<const GroupePoutre*> faits;
+  for (size_t c = 0; c < candidats.size(); ++c) {
+    if ((meilleur & (1u << c)) == 0) continue;
+    const GroupePoutre& groupe = groupes[candidats[c]];
+    const bool pareil = std::any_of(faits.begin(), faits.end(), [&](const GroupePoutre* fait) {
+      return fait->nbAccords == groupe.nbAccords && fait->nbDivDuree == groupe.nbDivDuree;
+    });
+    faits.push_back(&groupe);
+    resultat.cout += pareil ? kCoutSuite : possibles[c].second;
+    for (int16_t i : groupes[candidats[c]].notes) resultat.notes.emplace_back(i, possibles[c].first);
+  }
+  return resultat;
+}
+
+/// Fits `notes` (one voice of a measure, in order) to the measure length `longueur` of time
+/// `temps`: values changed or notes dropped as the fit decides, a rest the formatting adds in front
+/// when the notes leave the measure short. `cout` receives the cost of the fit. \return false on a
+/// user break.
+bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const CleMiseEnForme& temps,
+                 std::vector<ModeleTuplet>& modeles, int32_t& cout) {
+  const int16_t nb = static_cast<int16_t>(notes.size());
+  NoteMiseEnForme* tab = notes.data();
   // Every note of a chord takes the chord's largest number of flags.
   for (int16_t debut = 0; debut < nb;) {
     int16_t fin = static_cast<int16_t>(debut + 1);
-    while (fin < nb && EstMemeAccord(notes[fin - 1], notes[fin])) ++fin;
+    while (fin < nb && EstMemeAccord(tab[fin - 1], tab[fin])) ++fin;
     int16_t nbDiv = 0;
-    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, notes[i].nbDivDuree);
+    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, tab[i].nbDivDuree);
     for (int16_t i = debut; i < fin; ++i) {
-      notes[i].nbDivDuree = nbDiv;
-      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, nbDiv, notes[i].typePointe, notes[i].tuplet);
+      tab[i].nbDivDuree = nbDiv;
+      tab[i].duree = CalculeDureeNote(tab[i].dureeBase, nbDiv, tab[i].typePointe, tab[i].tuplet);
     }
     debut = fin;
   }
 
-  RechercheMesure recherche(notes, nb, mesure.longueur);
+  const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
+  const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
+  const std::vector<bool> vues = ValeursVues(tab, nb);
+  const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
+  RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);
+  if (!sansTuplets.Cherche()) return false;
+  int32_t coutTuplets = 0;
+  if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
+    // The measure fits as read once the groups are tuplets, for less than the best fit without.
+    // The whole chord of a note of the group goes with it (heads of another beam or stem).
+    for (const auto& [i, tuplet] : tuplets.notes) {
+      int16_t debut = i;
+      while (debut > 0 && EstMemeAccord(tab[debut - 1], tab[debut])) --debut;
+      for (int16_t j = debut; j < nb && (j == debut || EstMemeAccord(tab[j - 1], tab[j])); ++j) {
+        NoteMiseEnForme& note = tab[j];
+        note.tuplet = tuplet;
+        note.tupletImplicite = 1;
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
+      }
+    }
+    coutTuplets = tuplets.cout;
+  }
+  RechercheMesure recherche(tab, nb, longueur, vues, tempsCompose);
   if (!recherche.Cherche()) return false;
+  int32_t reste = 0;
   if (recherche.Trouve()) {
     const std::vector<Choix>& meilleur = recherche.Meilleur();
     for (int16_t i = 0; i < nb; ++i) {
       const Choix& choix = meilleur[static_cast<size_t>(i)];
-      notes[i].dureeBase = choix.dureeBase;
-      notes[i].nbDivDuree = choix.nbDivDuree;
-      notes[i].tuplet = choix.tuplet;
-      notes[i].typePointe = choix.typePointe;
-      notes[i].duree = choix.duree;
+      tab[i].dureeBase = choix.dureeBase;
+      tab[i].nbDivDuree = choix.nbDivDuree;
+      tab[i].tuplet = choix.tuplet;
+      tab[i].typePointe = choix.typePointe;
+      tab[i].duree = choix.duree;
     }
-    RetireNotesNulles(mesure);
-    return true;
+    reste = recherche.Manque();
+    cout = recherche.Cout() + coutTuplets;
+  } else {
+    // No fit within the changes allowed: notes go from the first on until the rest fits.
+    int32_t total = TotalMesure(tab, nb);
+    cout = kCoutComblement;
+    for (int16_t i = 0; i < nb && total > longueur; ++i) {
+      tab[i].dureeBase = 0;
+      tab[i].duree = 0;
+      total = TotalMesure(tab, nb);
+      cout += kCoutSuppression;
+    }
+    reste = longueur - total;
   }
-  // No exact fit: notes go from the first on until the rest fits, and a rest fills the measure.
-  int32_t total = TotalMesure(notes, nb);
-  for (int16_t i = 0; i < nb && total > mesure.longueur; ++i) {
-    notes[i].dureeBase = 0;
-    notes[i].duree = 0;
-    total = TotalMesure(notes, nb);
+  notes.erase(std::remove_if(notes.begin(), notes.end(), [](const NoteMiseEnForme& note) { return note.duree == 0; }),
+              notes.end());
+  if (reste > 0) {
+    // A rest the page does not show, in front of the notes: a chord of its own.
+    NoteMiseEnForme silence;
+    silence.isSilence = 1;
+    silence.comblement = 1;
+    silence.dureeBase = reste;
+    silence.duree = reste;
+    if (!notes.empty()) {
+      silence.voix = notes.front().voix;
+      const int16_t suivante = notes.front().posMesure;
+      silence.posMesure = static_cast<int16_t>(suivante > SHRT_MIN ? suivante - 1 : suivante + 1);
+      silence.x = notes.front().x;
+    }
+    notes.insert(notes.begin(), silence);
   }
-  RetireNotesNulles(mesure);
-  const int32_t reste = mesure.longueur - total;
-  if (reste > 0 && !AjouteSilenceDevant(mesure, reste)) {
+  return true;
+}
+
+/// True for a note whose stem goes down.
+bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
+
+/// Fits the notes of one measure to its length (pass 13). When a chord of the measure holds heads
+/// with stems up and heads with stems down and one voice fits the measure badly, the stems down may
+/// be a second voice: each voice is then fitted alone, and the two voices win when they cost less (a voice
+/// costs kCoutVoix more). \return false on a user break or when memory runs out.
+bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
+  const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
+  const std::vector<NoteMiseEnForme> lues(tab, tab + mesure.nbNotes);
+  std::vector<NoteMiseEnForme> une = lues;
+  int32_t coutUne = 0;
+  if (!AjusteNotes(une, mesure.longueur, mesure.clef, modeles, coutUne)) return false;
+  std::vector<NoteMiseEnForme> resultat = std::move(une);
+  std::vector<NoteMiseEnForme> haut;
+  std::vector<NoteMiseEnForme> bas;
+  for (const NoteMiseEnForme& note : lues) (QueueDescendante(note) && !note.isSilence ? bas : haut).push_back(note);
+  // Two voices show as a chord whose heads carry stems both ways (the heads of both voices struck
+  // together); a single voice whose stems turn with the pitch has no such chord.
+  bool deuxSens = false;
+  for (size_t debut = 0; debut < lues.size() && !deuxSens;) {
+    size_t fin = debut + 1;
+    while (fin < lues.size() && EstMemeAccord(lues[fin - 1], lues[fin])) ++fin;
+    bool monte = false;
+    bool descend = false;
+    for (size_t i = debut; i < fin; ++i) {
+      if (lues[i].isSilence || lues[i].posQueue == 0) continue;
+      (QueueDescendante(lues[i]) ? descend : monte) = true;
+    }
+    deuxSens = monte && descend;
+    debut = fin;
+  }
+  if (deuxSens && coutUne > kCoutVoix) {
+    for (NoteMiseEnForme& note : bas) note.voix = 2;
+    int32_t coutHaut = 0;
+    int32_t coutBas = 0;
+    if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
+    if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
+    if (coutHaut + coutBas + kCoutVoix < coutUne) {
+      resultat = std::move(haut);
+      resultat.insert(resultat.end(), bas.begin(), bas.end());
+    }
+  }
+  if (!AgranditTable<NoteMiseEnForme>(mesure.notes, mesure.nbNotes, static_cast<int>(resultat.size()))) {
     Collapse("AjusteMesuresMiseEnForme: not enough memory");
     return false;
   }
+  mesure.nbNotes = static_cast<int16_t>(resultat.size());
+  std::copy(resultat.begin(), resultat.end(), TabNotesMiseEnForme(mesure));
   return true;
 }
 
@@ -890,6 +1210,44 @@ bool CompleteMesuresMiseEnForme() {
   return true;
 }
 
+namespace {
+
+/// Key of a clef as fifths: sharps above 0, flats below.
+int16_t QuintesDe(const CleMiseEnForme& clef) {
+  const int16_t code = CodeTonalite(clef);
+  return code >= 8 ? static_cast<int16_t>(7 - code) : code;
+}
+
+/// Sets the key of `clef` to `quintes` fifths (0: no accidentals, stated by naturals).
+void FixeQuintes(CleMiseEnForme& clef, int16_t quintes) {
+  clef.nbDieses = quintes > 0 ? quintes : 0;
+  clef.nbBemols = quintes < 0 ? static_cast<int16_t>(-quintes) : 0;
+  clef.nbBecarres = quintes == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+bool HarmoniseTonalitesMiseEnForme() {
+  PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
+  const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
+  std::vector<int16_t> propres(nbPortees, 0);
+  for (size_t s = 0; s < nbPortees; ++s) propres[s] = QuintesDe(portees[s].clef);
+  // A key accidental is missed far more often than one is read where none is printed: a staff
+  // whose opening key lacks the one further accidental another staff shows (in one direction
+  // only) takes that key. Keys further apart are kept (a transposing instrument).
+  for (size_t s = 0; s < nbPortees; ++s) {
+    const int16_t propre = propres[s];
+    bool plus = false;
+    bool moins = false;
+    for (int16_t autre : propres) {
+      plus = plus || (propre >= 0 && autre == propre + 1);
+      moins = moins || (propre <= 0 && autre == propre - 1);
+    }
+    if (plus != moins) FixeQuintes(portees[s].clef, static_cast<int16_t>(plus ? propre + 1 : propre - 1));
+  }
+  return true;
+}
+
 bool CalculeDureesMiseEnForme() {
   PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
   for (int16_t s = 0; s < partition.nbPortees; ++s) {
@@ -911,8 +1269,47 @@ bool CalculeTempsMiseEnForme() {
   PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
   const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
   if (nbPortees == 0) return true;
+  // The time of a staff that shows none. When most staves show a time, the time most of them show
+  // (missed on this staff). When most show none, the length the note totals of the measures agree
+  // on (the total most measures of every staff share) stands for the unprinted time; without such
+  // an agreement, the time most staves show, else 4/4.
   std::vector<Temps> enVigueur(nbPortees);
-  for (size_t s = 0; s < nbPortees; ++s) enVigueur[s] = TempsOuverture(portees[s]);
+  std::vector<Temps> lus;
+  for (size_t s = 0; s < nbPortees; ++s) {
+    enVigueur[s] = PremierTempsLu(portees[s]);
+    if (enVigueur[s].longueur > 0) lus.push_back(enVigueur[s]);
+  }
+  Temps sansTemps = lus.empty() ? TempsDe(4, 4, 0) : VoteTemps(lus);
+  partition.tempsNonImprime = lus.empty() ? 1 : 0;
+  if (2 * lus.size() <= nbPortees) {
+    std::vector<int32_t> totaux;
+    for (size_t s = 0; s < nbPortees; ++s) {
+      const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+      for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
+        const int32_t total = TotalMesure(TabNotesMiseEnForme(mesures[m]), mesures[m].nbNotes);
+        if (total > 0) totaux.push_back(total);
+      }
+    }
+    int32_t dominant = 0;
+    size_t compteMax = 0;
+    for (int32_t total : totaux) {
+      const size_t compte = static_cast<size_t>(std::count(totaux.begin(), totaux.end(), total));
+      if (compte > compteMax) {
+        dominant = total;
+        compteMax = compte;
+      }
+    }
+    // The totals agree only when most measures share one; misread notes scatter them.
+    if (2 * compteMax > totaux.size()) {
+      std::vector<Temps> candidats{Temps{0, 0, 0, dominant}};
+      candidats.insert(candidats.end(), lus.begin(), lus.end());
+      sansTemps = VoteTemps(candidats);
+      if (sansTemps.longueur != dominant) sansTemps = VoteTemps({Temps{0, 0, 0, dominant}});
+    }
+  }
+  for (size_t s = 0; s < nbPortees; ++s) {
+    if (enVigueur[s].longueur == 0) enVigueur[s] = sansTemps;
+  }
   std::vector<Temps> candidats;
   for (int16_t m = 0; m < partition.nbMesures; ++m) {
     if (BreakUtilisateur()) return false;
@@ -928,7 +1325,8 @@ bool CalculeTempsMiseEnForme() {
       candidats.push_back(total);
       candidats.push_back(enVigueur[s]);
     }
-    const Temps gagnant = VoteTemps(candidats);
+    Temps gagnant = VoteTemps(candidats);
+    if (gagnant.longueur == 0) gagnant = TempsDe(4, 4, 0);  // no time and no notes anywhere yet
     for (size_t s = 0; s < nbPortees; ++s) {
       MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
       mesure.clef.numerateur = gagnant.numerateur;
@@ -946,8 +1344,9 @@ bool AjusteMesuresMiseEnForme() {
   for (int16_t s = 0; s < partition.nbPortees; ++s) {
     SetPourcentStatus(static_cast<int16_t>(25 + 75 * s / partition.nbPortees));
     MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+    std::vector<ModeleTuplet> modeles;
     for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
-      if (!AjusteMesure(mesures[m])) return false;
+      if (!AjusteMesure(mesures[m], modeles)) return false;
     }
   }
   return true;
@@ -959,7 +1358,8 @@ bool MetsEnFormeDocument(const char* cheminResultats, const char* cheminSxf) {
   const uint32_t debut = horloge();
   SetStatusPasse(PASSE_MISE_EN_FORME);
   SetPourcentStatus(0);
-  bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme();
+  bool ok = LitResultatsMiseEnForme(cheminResultats) && CompleteMesuresMiseEnForme() &&
+            HarmoniseTonalitesMiseEnForme();
   if (ok) {
     SetStatusPasse(PASSE_MISE_EN_FORME + 1);
     SetPourcentStatus(15);

@@ -3,7 +3,7 @@
 //
 // Public functions: MetsEnFormeDocument, AppliqueModificationsMiseEnForme,
 // LibereMiseEnFormeDocument; the steps of the formatting (LitResultatsMiseEnForme,
-// CompleteMesuresMiseEnForme, CalculeDureesMiseEnForme, CalculeTempsMiseEnForme,
+// CompleteMesuresMiseEnForme, HarmoniseTonalitesMiseEnForme, CalculeDureesMiseEnForme, CalculeTempsMiseEnForme,
 // AjusteMesuresMiseEnForme, and the writer in SauveSxf.h), the score they work on
 // (PartitionMiseEnFormeCourante, FixeHorlogeMiseEnForme) and the codes they share (CalculeDureeNote,
 // CalculeLongueurMesure, CodeTonalite, IndiqueTonalite, EstMemeAccord).
@@ -73,6 +73,9 @@ struct NoteMiseEnForme {
   AppogiatureMiseEnForme tabAppogiatures[kNbAppogiaturesMax];
   uint8_t effet = 0;              // ornament code
   uint8_t volume = 0;             // dynamic code
+  uint8_t comblement = 0;         // a rest the formatting added to fill the measure
+  uint8_t tupletImplicite = 0;    // a tuplet the formatting deduced: its digit is not printed
+  uint8_t voix = 0;               // 2 for the second voice of a measure the formatting split
 };
 
 struct MesureMiseEnForme {
@@ -113,6 +116,7 @@ struct PartitionMiseEnForme {
   Handle portees = nullptr;       // PorteeMiseEnForme
   int16_t porteeCourante = 0;
   int16_t nbMesures = 0;          // of every staff, once the measures are completed
+  uint8_t tempsNonImprime = 0;    // no staff shows a time: the voted time is not printed
   int16_t nbAppogiaturesAttente = 0;
   AppogiatureMiseEnForme appogiaturesAttente[kNbAppogiaturesMax];
 };
@@ -152,6 +156,9 @@ void FixeHorlogeMiseEnForme(uint32_t (*horloge)());
 bool LitResultatsMiseEnForme(const char* cheminResultats);
 /// Pads every staff with empty measures up to the longest one. \return false when memory runs out.
 bool CompleteMesuresMiseEnForme();
+/// One opening key per staff: its own, or, when another staff opens with the same key and one
+/// further accidental (in one direction only), that key: an accidental missed. \return true.
+bool HarmoniseTonalitesMiseEnForme();
 /// Durations of the notes and chords of close notes. \return false on a user break.
 bool CalculeDureesMiseEnForme();
 /// Time and length of every measure, by a vote over the staves. \return false on a user break.
@@ -167,5 +174,7 @@ int32_t CalculeLongueurMesure(int16_t numerateur, int16_t diviseur);
 int16_t CodeTonalite(const CleMiseEnForme& clef);
 /// True when the clef states a key: a key code, or naturals alone (back to no accidentals).
 bool IndiqueTonalite(const CleMiseEnForme& clef);
-/// True when notes `a` and `b`, next to each other in a measure, belong to one chord.
-inline bool EstMemeAccord(const NoteMiseEnForme& a, const NoteMiseEnForme& b) { return a.posMesure == b.posMesure; }
+/// True when notes `a` and `b`, next to each other in a measure, belong to one chord (of one voice).
+inline bool EstMemeAccord(const NoteMiseEnForme& a, const NoteMiseEnForme& b) {
+  return a.posMesure == b.posMesure && a.voix == b.voix;
+}

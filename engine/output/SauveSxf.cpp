@@ -143,7 +143,7 @@ bool EstAccrocheeSuivante(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t
   while (debut > 0 && EstMemeAccord(notes[debut - 1], notes[debut])) --debut;
   int16_t suivant = static_cast<int16_t>(i + 1);
   while (suivant < nbNotes && EstMemeAccord(notes[suivant - 1], notes[suivant])) ++suivant;
-  if (suivant >= nbNotes) return false;
+  if (suivant >= nbNotes || notes[suivant].voix != notes[i].voix) return false;
   int16_t finSuivant = static_cast<int16_t>(suivant + 1);
   while (finSuivant < nbNotes && EstMemeAccord(notes[finSuivant - 1], notes[finSuivant])) ++finSuivant;
   for (int16_t j = debut; j <= i; ++j) {
@@ -183,14 +183,18 @@ int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
   return duree;
 }
 
-bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle) {
+bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle,
+               int16_t numero) {
   const NoteMiseEnForme& note = notes[i];
-  const int16_t numero = static_cast<int16_t>(i + 1);
   const int16_t base = BaseHauteurClef(typeCle);
   bool ok = TagIncTabShort("DebutNote", numero);
   ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
   ok = ok && TagWriteLongTag("PosNote", debut);
-  if (note.tuplet > 1) ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
+  if (note.voix > 1) ok = ok && TagWriteShortTag("Voix", note.voix);
+  if (note.tuplet > 1) {
+    ok = ok && TagWriteShortTag("Tuplet", note.tuplet);
+    if (note.tupletImplicite) ok = ok && TagWriteTag("TupletImplicite");
+  }
   if (note.isSilence) {
     ok = ok && TagWriteShortTag("Interligne", kHauteurSilence);
   } else {
@@ -219,19 +223,38 @@ bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t
   return ok && TagDecTabShort("FinNote", numero);
 }
 
+/// True when the measure holds notes or rests read on the page.
+bool MesureLue(const MesureMiseEnForme& mesure) {
+  const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  for (int16_t i = 0; i < mesure.nbNotes; ++i) {
+    if (!notes[i].comblement) return true;
+  }
+  return false;
+}
+
+/// Writes the notes of the measure. A rest the formatting added to fill a measure that holds notes
+/// is not written: the notes after it start later, which the reader takes as a gap (a forward in
+/// MusicXML), not as a rest the page prints. A measure with nothing read keeps its rest.
 bool EcritNotes(const MesureMiseEnForme& mesure, int16_t typeCle) {
   const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+  const bool lue = MesureLue(mesure);
   int32_t debut = 0;
   int32_t minAccord = 0;
+  int16_t numero = 0;
   bool ok = true;
   for (int16_t i = 0; i < mesure.nbNotes && ok; ++i) {
-    if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
+    if (i > 0 && notes[i].voix != notes[i - 1].voix) {
+      // The second voice starts again at the start of the measure.
+      debut = 0;
+      minAccord = 0;
+    } else if (i > 0 && !EstMemeAccord(notes[i - 1], notes[i])) {
       debut += minAccord;
       minAccord = 0;
     }
     const int32_t duree = notes[i].duree;
     if (duree > 0 && (minAccord == 0 || duree < minAccord)) minAccord = duree;
-    ok = EcritNote(notes, mesure.nbNotes, i, debut, typeCle);
+    if (lue && notes[i].comblement) continue;
+    ok = EcritNote(notes, mesure.nbNotes, i, debut, typeCle, ++numero);
   }
   return ok;
 }
@@ -265,6 +288,12 @@ bool EcritPortee(const PartitionMiseEnForme& partition, int16_t s, int16_t tonal
       ok = ok && TagWriteLongTag("DivTemp", CodeTemps(clef.numerateur, clef.diviseur, clef.notationAbregee));
       temps.numerateur = clef.numerateur;
       temps.diviseur = clef.diviseur;
+    }
+    if (m == 0 && CodeTonalite(portee.clef) != enVigueur.tonalite) {
+      // Each staff keeps the key read on it: a staff whose key is not the document's (the first
+      // staff's) states its own, "no key" as the explicit 0.
+      enVigueur.tonalite = CodeTonalite(portee.clef);
+      ok = ok && TagWriteShortTag("Tonalite", enVigueur.tonalite);
     }
     if (IndiqueTonalite(clef) && CodeTonalite(clef) != enVigueur.tonalite) {
       enVigueur.tonalite = CodeTonalite(clef);
@@ -309,6 +338,8 @@ bool EcritPartition(const PartitionMiseEnForme& partition) {
   ok = ok && TagWriteShortTag("Tonalite", tonalite);
   ok = ok && TagWriteLongTag("DivTemp", CodeTemps(temps.numerateur, temps.diviseur,
                                                   premiere.numerateur != 0 ? premiere.notationAbregee : 0));
+  // No staff shows a time: the time the measures were fitted to is not printed.
+  if (partition.tempsNonImprime) ok = ok && TagWriteTag("TempsCache");
   ok = ok && TagWriteShortTag("NbPortees", partition.nbPortees);
   ok = ok && TagWriteFloatTag("RetraitPremierGroupe", partition.retraitPremierGroupe);
   for (int16_t s = 0; s < partition.nbPortees && ok; ++s) ok = EcritPortee(partition, s, tonalite, temps);

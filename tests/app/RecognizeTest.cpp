@@ -207,4 +207,28 @@ TEST(RecognizeCommand, TheSamplePageBecomesMusicXmlWithItsScoreExchangeFile) {
   EXPECT_NE(sxf.find("FinDocument"), std::string::npos);
 }
 
+// The page results a run keeps are the formatting's whole input: formatting them again gives the
+// same score. A file that is not there is the caller's mistake.
+TEST(RecognizeCommand, PageResultsKeptAreFormattedAgainIntoTheSameScore) {
+  const std::string dossier = MakeTestFolder("resultats-pages");
+  const Execution reconnue = Lance(std::string("recognize --quiet '") + ORVELLA_SOURCE_DIR +
+                                   "/samples/clementi-sonatina.bmp' -o '" + dossier + "/out.musicxml' --page-results '" +
+                                   dossier + "/out.sxb'");
+  ASSERT_EQ(reconnue.code, 0) << reconnue.erreurs;
+  const std::string resultats = ReadWholeFile(JoinPath(dossier, "out.sxb"));
+  EXPECT_NE(resultats.find("DebutPage"), std::string::npos);
+  EXPECT_NE(resultats.find("FinDocument"), std::string::npos);
+
+  const Execution formatee =
+      Lance("format '" + dossier + "/out.sxb' -o '" + dossier + "/again.musicxml' --sxf '" + dossier + "/again.sxf'");
+  ASSERT_EQ(formatee.code, 0) << formatee.erreurs;
+  EXPECT_EQ(ReadWholeFile(JoinPath(dossier, "again.musicxml")), ReadWholeFile(JoinPath(dossier, "out.musicxml")));
+  EXPECT_NE(ReadWholeFile(JoinPath(dossier, "again.sxf")).find("FinDocument"), std::string::npos);
+
+  const Execution absente = Lance("format '" + dossier + "/none.sxb' -o '" + dossier + "/none.musicxml'");
+  EXPECT_EQ(absente.code, 2);
+  EXPECT_NE(absente.erreurs.find("cannot read"), std::string::npos) << absente.erreurs;
+  EXPECT_FALSE(std::filesystem::exists(JoinPath(dossier, "none.musicxml")));
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The MusicXML we write must open in the programs musicians use: every hand-written score of
 // data/ converts, is well-formed XML, and MuseScore 3 (when installed) imports it without error
-// with the expected measures, notes and rests.
+// with the expected measures, notes and rests (tuplets of every kind, two voices with a gap, a time
+// signature not printed among them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -22,7 +23,8 @@ struct Expected {
 
 const std::vector<Expected> kScores = {
     {"piano", 2, 2, 9, 0},  {"beams", 1, 2, 16, 0}, {"dotted", 1, 2, 8, 0},  {"triplet", 1, 1, 5, 0}, {"slur", 1, 2, 5, 0},
-    {"grace", 1, 1, 6, 0},  {"repeat", 1, 3, 3, 0}, {"rests", 1, 2, 0, 8},   {"chord", 1, 1, 6, 0}};
+    {"grace", 1, 1, 6, 0},  {"repeat", 1, 3, 3, 0}, {"rests", 1, 2, 0, 8},   {"chord", 1, 1, 6, 0},
+    {"tuplets", 1, 1, 12, 0}, {"voices", 1, 2, 10, 0}};
 
 std::string DataFile(const std::string& name) { return std::string(ORVELLA_SOURCE_DIR) + "/tests/scorebridge/data/" + name + ".sxf"; }
 
@@ -69,6 +71,10 @@ TEST(RealClient, MuseScoreImportsEveryScore) {
   ASSERT_EQ(status, 0) << log;
   EXPECT_EQ(log.find("Error"), std::string::npos) << log;
   EXPECT_EQ(log.find("not a valid"), std::string::npos) << log;
+  // Tuplet groups MuseScore cannot close or complete.
+  EXPECT_EQ(log.find("no tuplet started"), std::string::npos) << log;
+  EXPECT_EQ(log.find("implicit tuplet"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot divide"), std::string::npos) << log;
 
   for (const Expected& score : kScores) {
     const std::string mscx = ReadWholeFile(folder + "/" + score.name + ".mscx");

@@ -176,6 +176,85 @@ TEST(ScorebridgeConvert, ChordNotesCountOnceInATriplet) {
   EXPECT_NE(NoteAt(xml, 1).find("<chord/>"), std::string::npos);
 }
 
+// Every tuplet value is written as its plain value with its time modification; groups close when
+// their values add up to the count times the shortest.
+TEST(ScorebridgeConvert, EveryTupletIsWrittenWithItsRatio) {
+  const struct {
+    const char* name;
+    long duration;
+    int count;
+    const char* type;
+    const char* normal;
+    const char* divisions;
+    size_t groups;
+  } cases[] = {
+      {"sextuplet sixteenths", 6720, 6, "<type>16th</type>", "<normal-notes>4</normal-notes>", "<duration>8</duration>", 2},
+      {"triplet sixteenths", 6720, 3, "<type>16th</type>", "<normal-notes>2</normal-notes>", "<duration>8</duration>", 4},
+      {"triplet eighths", 13440, 3, "<type>eighth</type>", "<normal-notes>2</normal-notes>", "<duration>16</duration>", 4},
+      {"triplet quarters", 26880, 3, "<type>quarter</type>", "<normal-notes>2</normal-notes>", "<duration>32</duration>", 4},
+  };
+  for (const auto& c : cases) {
+    std::string body;
+    for (int i = 0; i < 12; ++i) {
+      body += SxfNote(i + 1, c.duration, i * c.duration, 35 + i % 5, {"QueueNormale", "Tuplet " + std::to_string(c.count)});
+    }
+    const std::string xml = Convert(OneMeasure(body));
+    EXPECT_EQ(CountOf(xml, c.type), 12u) << c.name;
+    EXPECT_EQ(CountOf(xml, "<actual-notes>" + std::to_string(c.count) + "</actual-notes>"), 12u) << c.name;
+    EXPECT_EQ(CountOf(xml, c.normal), 12u) << c.name;
+    EXPECT_EQ(CountOf(xml, c.divisions), 12u) << c.name;
+    EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), c.groups) << c.name;
+    EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), c.groups) << c.name;
+  }
+}
+
+// A triplet of a quarter and an eighth is one group of two chords.
+TEST(ScorebridgeConvert, ATupletOfUnequalValuesClosesOnItsLength) {
+  const std::string xml = Convert(OneMeasure(SxfNote(1, 26880, 0, 35, {"QueueNormale", "Tuplet 3"}) +
+                                             SxfNote(2, 13440, 26880, 36, {"QueueNormale", "Tuplet 3"}) +
+                                             SxfNote(3, 26880, 40320, 37, {"QueueNormale", "Tuplet 3"}) +
+                                             SxfNote(4, 13440, 67200, 38, {"QueueNormale", "Tuplet 3"})));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 2u);
+  EXPECT_NE(NoteAt(xml, 1).find("<tuplet type=\"stop\"/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<tuplet type=\"start\"/>"), std::string::npos);
+}
+
+// A tuplet whose digit the page does not print is written without number and bracket.
+TEST(ScorebridgeConvert, AnUnprintedTupletShowsNoNumber) {
+  std::string body;
+  for (int i = 0; i < 3; ++i) body += SxfNote(i + 1, kTriplet, i * kTriplet, 35, {"Tuplet 3", "TupletImplicite"});
+  const std::string xml = Convert(OneMeasure(body));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"no\" show-number=\"none\"/>"), 1u) << xml;
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), 1u);
+  EXPECT_EQ(CountOf(xml, "<time-modification>"), 3u);
+}
+
+// Notes of the second voice are written after a backup as voice 2, a gap before one as a forward.
+TEST(ScorebridgeConvert, SecondVoiceAfterABackup) {
+  const std::string xml = Convert(OneMeasure(
+      SxfNote(1, kHalf, 0, 40, {"QueueNormale"}) + SxfNote(2, kHalf, kHalf, 40, {"QueueNormale"}) +
+      SxfNote(3, kQuarter, 0, 33, {"QueueBasse", "Voix 2"}) + SxfNote(4, kQuarter, 2 * kQuarter, 33, {"QueueBasse", "Voix 2"})));
+  EXPECT_EQ(CountOf(xml, "<backup>"), 1u) << xml;
+  EXPECT_EQ(CountOf(xml, "<forward>"), 1u) << xml;
+  EXPECT_EQ(CountOf(xml, "<voice>2</voice>"), 3u) << xml;  // two notes and the forward
+  EXPECT_EQ(CountOf(xml, "<chord/>"), 0u);
+  EXPECT_NE(NoteAt(xml, 2).find("<voice>2</voice>"), std::string::npos);
+}
+
+// A score whose page prints no time signature: the time the measures were fitted to is written but
+// not printed, on every staff.
+TEST(ScorebridgeConvert, AnUnprintedTimeIsWrittenHidden) {
+  std::string sxf = SxfDocument(SxfStaff(1, "Sol", SxfMeasure(1, SxfNote(1, kHalf, 0, 35))) +
+                                    SxfStaff(2, "Fa", SxfMeasure(1, SxfNote(1, kHalf, 0, 30))),
+                                0, 204);
+  const std::string printed = Convert(sxf);
+  EXPECT_EQ(CountOf(printed, "print-object=\"no\""), 0u);
+  sxf.insert(sxf.find("DebutPortee"), "TempsCache\n");
+  const std::string xml = Convert(sxf);
+  EXPECT_EQ(CountOf(xml, "<time print-object=\"no\">"), 2u) << xml;
+  EXPECT_EQ(CountOf(xml, "<beats>2</beats>"), 2u);
+}
+
 TEST(ScorebridgeConvert, BeamGroupsIncludeTheFirstNoteOfTheMeasure) {
   const std::string xml = Convert(OneMeasure(
       SxfNote(1, kEighth, 0, 35, {"Accroche", "QueueNormale"}) + SxfNote(2, kEighth, kEighth, 36, {"QueueNormale"}) +

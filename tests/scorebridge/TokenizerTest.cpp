@@ -49,11 +49,18 @@ TEST(SxfTokenizer, KeywordsTakeTheNextWordUnlessItIsAKeyword) {
   EXPECT_EQ(read, expected);
 }
 
-TEST(SxfTokenizer, AllThirtyFourKeywordsAreTokensInOrder) {
+// The 34 keywords of the format, then the later ones: a note's tuplet count, a tuplet whose digit
+// is not printed, a note's voice, a time signature not printed.
+TEST(SxfTokenizer, AllKeywordsAreTokensInOrder) {
   std::string content;
   for (int token = 0; token < eSxfTokenCount; ++token) content += std::string(STokenKeywords<ESxfToken>::Word(token)) + "\n";
   const std::vector<Read> read = Tokens(content);
-  ASSERT_EQ(read.size(), 34u);
+  ASSERT_EQ(read.size(), 38u);
+  EXPECT_EQ(eSxfFinDocument, 33);
+  EXPECT_STREQ(STokenKeywords<ESxfToken>::Word(eSxfTuplet), "Tuplet");
+  EXPECT_STREQ(STokenKeywords<ESxfToken>::Word(eSxfTupletImplicite), "TupletImplicite");
+  EXPECT_STREQ(STokenKeywords<ESxfToken>::Word(eSxfVoix), "Voix");
+  EXPECT_STREQ(STokenKeywords<ESxfToken>::Word(eSxfTempsCache), "TempsCache");
   for (int token = 0; token < eSxfTokenCount; ++token) EXPECT_EQ(read[token].token, token);
 }
 

@@ -147,6 +147,34 @@ TEST_F(PassesTest, TimeVote) {
   }
 }
 
+// A staff that shows no time does not vote 4/4: it takes the time most staves show, or, when most
+// show none, the length the note totals of the measures agree on.
+TEST_F(PassesTest, AStaffWithoutATimeDoesNotVoteFourFour) {
+  const std::string troisNoires = Notes(3, "Noire", {});
+  const std::string deuxMesures = Notes(2, "Noire", {}) + Note(3, 1, 0, 100) + Note(4, 1, 1, 160);
+  const std::string eparses = Note(1, 0, 0, 100) + Note(2, 1, 0, 100) + Note(3, 1, 1, 160) + Note(4, 2, 0, 100) +
+                              Note(5, 2, 1, 160) + Note(6, 2, 2, 220);
+  const struct {
+    const char* nom;
+    std::string texte;
+    int16_t numerateur, diviseur;
+  } cas[] = {
+      {"a 3/4 read on one staff of five",
+       Systeme({{{"DivTemp 304"}, troisNoires}, {{}, ""}, {{}, ""}, {{}, ""}, {{}, ""}}), 3, 4},
+      {"a 2/2 read on two staves of three is not spelled 4/4",
+       Systeme({{{}, ""}, {{"DivTemp 202"}, Notes(2, "Blanche", {})}, {{"DivTemp 202"}, ""}}), 2, 2},
+      {"no time anywhere: the totals agree on 2/4", Simple({}, TabMesures(2), deuxMesures), 2, 4},
+      {"no time anywhere and the totals scattered: 4/4", Simple({}, TabMesures(3), eparses), 4, 4},
+      {"a time read at a later system holds from the start",
+       Simple({}, TabMesures({Mesure(0), Mesure(1, Clef({"DivTemp 304"}))}), troisNoires), 3, 4},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(c.texte)) << c.nom;
+    EXPECT_EQ(MesureFormee(0, 0).clef.numerateur, c.numerateur) << c.nom;
+    EXPECT_EQ(MesureFormee(0, 0).clef.diviseur, c.diviseur) << c.nom;
+  }
+}
+
 // The winner of a measure is the time in force for the next one.
 TEST_F(PassesTest, WinnerHoldsForTheNextMeasures) {
   const std::string mesures = TabMesures({Mesure(0, Clef({"DivTemp 304"})), Mesure(1), Mesure(2)});
@@ -163,11 +191,16 @@ TEST_F(PassesTest, MeasureFit) {
     std::vector<int32_t> durees;
   } cas[] = {
       {"as read", {"DivTemp 304"}, Notes(3, "Noire", {}), {40320, 40320, 40320}},
-      {"an extra flag goes",
+      {"an extra beam goes, where the beam's other end shows fewer",
+       {"DivTemp 304"},
+       Notes(2, "Noire", {}) + Note(3, 0, 2, 220, "Noire", {"DivDuree 1", "Accroche 7"}) +
+           Note(4, 0, 3, 280, "Noire", {"DivDuree 2", "Accroche 7"}),
+       {40320, 40320, 20160, 20160}},
+      {"flags the page shows plainly stay: the measure is left short",
        {"DivTemp 304"},
        Notes(2, "Noire", {}) + Note(3, 0, 2, 220, "Noire", {"DivDuree 1"}) +
            Note(4, 0, 3, 280, "Noire", {"DivDuree 2"}),
-       {40320, 40320, 20160, 20160}},
+       {10080, 40320, 40320, 20160, 10080}},
       {"a dot goes",
        {"DivTemp 304"},
        Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) + Note(2, 0, 1, 200),
@@ -185,10 +218,32 @@ TEST_F(PassesTest, MeasureFit) {
        Note(1, 0, 0, 100, "Noire", {"DivDuree 1"}) + Note(2, 0, 0, 100, "Noire", {}, 6) +
            Notes(3, "Noire", {"DivDuree 1"}, 3, 1),
        {20160, 20160, 20160, 20160, 20160}},
-      {"a triplet that does not fit loses its tuplet",
+      {"a triplet read that leaves the measure short keeps its tuplet",
        {"DivTemp 304"},
        Notes(3, "Noire", {"Tuplet 3"}),
+       {40320, 26880, 26880, 26880}},
+      // The page's example: an eighth read as a quarter gets its flag back; four correct
+      // sixteenths on one beam are not halved to make room for it.
+      {"an eighth read as a quarter gets its flag",
+       {"DivTemp 204"},
+       Notes(4, "Noire", {"DivDuree 2", "Accroche 3"}) + Note(5, 0, 4, 400) + Note(6, 0, 5, 460, "Noire", {"DivDuree 1"}),
+       {10080, 10080, 10080, 10080, 20160, 20160}},
+      {"one changed value wins over a note dropped",
+       {"DivTemp 304"},
+       Note(1, 0, 0, 100, "Blanche") + Note(2, 0, 1, 200) + Note(3, 0, 2, 260, "Noire", {"DivDuree 1"}),
+       {80640, 20160, 20160}},
+      {"one note dropped wins over two values changed",
+       {"DivTemp 304"},
+       Notes(4, "Noire", {}),
        {40320, 40320, 40320}},
+      {"a beam missed over a group: the change runs through the group",
+       {"DivTemp 204"},
+       Notes(8, "Noire", {"DivDuree 1", "Accroche 4"}),
+       {10080, 10080, 10080, 10080, 10080, 10080, 10080, 10080}},
+      {"after a dotted quarter, the eighth read as a quarter is the one that gets its flag",
+       {"DivTemp 404"},
+       Note(1, 0, 0, 100, "Noire", {"PointeSimple"}) + Notes(3, "Noire", {}, 2, 1),
+       {60480, 20160, 40320, 40320}},
   };
   for (const auto& c : cas) {
     ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
@@ -196,17 +251,18 @@ TEST_F(PassesTest, MeasureFit) {
   }
 }
 
-// A change made to a note is followed for free by the next notes read alike: fifty 64th notes in
-// 4/4 become fourteen 32nd notes and thirty-six 64th notes.
-TEST_F(PassesTest, AChangeRunsOnThroughNotesReadAlike) {
+// Fifty 64th notes far too few for 4/4: changing their values, flags the page shows plainly,
+// costs more than leaving the measure short, so they stay as read and a rest fills the measure.
+TEST_F(PassesTest, ManyPlainlyShownValuesStayAndTheMeasureIsLeftShort) {
   ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), Notes(50, "Noire", {"DivDuree 4"}))));
-  std::vector<int32_t> attendu(14, 5040);
-  attendu.resize(50, 2520);
+  std::vector<int32_t> attendu(51, 2520);
+  attendu[0] = 161280 - 50 * 2520;
   EXPECT_EQ(DureesMesure(0, 0), attendu);
+  EXPECT_EQ(NoteFormee(0, 0, 0).comblement, 1);
 }
 
-// Alternating 64th and 32nd notes far too few for 4/4: no fit exists, the search ends within its
-// step budget and a rest fills the measure.
+// Alternating 64th and 32nd notes far too few for 4/4: the search ends within its step budget and a
+// rest fills the measure.
 TEST_F(PassesTest, UnfittableLongMeasureEndsWithinTheStepBudget) {
   std::string notes;
   for (int i = 0; i < 36; ++i) notes += Note(i + 1, 0, i, 100 + 30 * i, "Noire", {i % 2 ? "DivDuree 3" : "DivDuree 4"});
@@ -222,9 +278,87 @@ TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
   ASSERT_EQ(MesureFormee(0, 0).nbNotes, 2);
   const NoteMiseEnForme& silence = NoteFormee(0, 0, 0);
   EXPECT_EQ(silence.isSilence, 1);
+  EXPECT_EQ(silence.comblement, 1);
   EXPECT_EQ(silence.idNote, 0);
   EXPECT_EQ(silence.dureeBase, 120960);
   EXPECT_FALSE(EstMemeAccord(silence, NoteFormee(0, 0, 1)));
+}
+
+// Beam groups whose digit is not printed become tuplets when the measure asks for it.
+TEST_F(PassesTest, TupletsWithoutTheirDigit) {
+  const auto groupe = [](int premierId, int premierePos, int poutre, const std::vector<std::string>& plus = {}) {
+    std::vector<std::string> lignes = {"DivDuree 1", "Accroche " + std::to_string(poutre)};
+    lignes.insert(lignes.end(), plus.begin(), plus.end());
+    return Notes(3, "Noire", lignes, premierId, premierePos);
+  };
+  const struct {
+    const char* nom;
+    std::vector<std::string> clef;
+    std::string notes;
+    std::vector<int32_t> durees;
+    std::vector<int16_t> tuplets;
+  } cas[] = {
+      {"two groups of three eighths in 2/4 are triplets",
+       {"DivTemp 204"},
+       groupe(1, 0, 1) + groupe(4, 3, 2),
+       {13440, 13440, 13440, 13440, 13440, 13440},
+       {3, 3, 3, 3, 3, 3}},
+      {"one group alone: a flag added costs less than a triplet nobody marked",
+       {"DivTemp 608"},
+       groupe(1, 0, 1) + Note(4, 0, 3, 400) + Note(5, 0, 4, 460),
+       {20160, 20160, 20160, 40320, 20160},
+       {0, 0, 0, 0, 0}},
+      {"a measure that fits as read has no tuplet",
+       {"DivTemp 608"},
+       groupe(1, 0, 1) + groupe(4, 3, 2),
+       {20160, 20160, 20160, 20160, 20160, 20160},
+       {0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
+    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
+    std::vector<int16_t> tuplets;
+    for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 0, i).tuplet);
+    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+  }
+  EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);
+}
+
+// A triplet read in one measure: a group of the same shape in a later measure, its digit not
+// printed again, takes it at once when the measure asks for it (a flag added would cost more).
+TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
+  std::string notes;
+  for (int i = 0; i < 3; ++i) notes += Note(1 + i, 0, i, 100 + 40 * i, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"});
+  notes += Note(4, 0, 3, 240);
+  for (int i = 0; i < 3; ++i) notes += Note(5 + i, 1, i, 400 + 40 * i, "Noire", {"DivDuree 1", "Accroche 2"});
+  notes += Note(8, 1, 3, 540);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(2), notes)));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{13440, 13440, 13440, 40320}));
+  EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{13440, 13440, 13440, 40320}));
+  EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);  // read: its digit is printed
+  EXPECT_EQ(NoteFormee(0, 1, 0).tuplet, 3);
+  EXPECT_EQ(NoteFormee(0, 1, 0).tupletImplicite, 1);
+}
+
+// Four quarters with stems up over a dotted half and a quarter with stems down, the first heads
+// struck together: one voice overfills 4/4, two voices fit it as read.
+TEST_F(PassesTest, ChordWithStemsBothWaysSplitsIntoTwoVoices) {
+  const std::string notes =
+      Note(1, 0, 0, 100, "Noire", {"QueueNormale"}, 2) + Note(5, 0, 0, 100, "Blanche", {"QueueBasse", "PointeSimple"}, 7) +
+      Note(2, 0, 1, 250, "Noire", {"QueueNormale"}, 2) + Note(3, 0, 2, 400, "Noire", {"QueueNormale"}, 2) +
+      Note(6, 0, 3, 475, "Noire", {"QueueBasse"}, 7) + Note(4, 0, 4, 550, "Noire", {"QueueNormale"}, 2);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), notes)));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{40320, 40320, 40320, 40320, 120960, 40320}));
+  std::vector<int> voix;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) voix.push_back(NoteFormee(0, 0, i).voix);
+  EXPECT_EQ(voix, (std::vector<int>{0, 0, 0, 0, 2, 2}));
+
+  // A melody whose stems turn with the pitch has no chord with stems both ways: one voice.
+  const std::string melodie = Note(1, 0, 0, 100, "Noire", {"QueueNormale"}, 9) + Note(2, 0, 1, 200, "Noire", {"QueueBasse"}, 1) +
+                              Note(3, 0, 2, 300, "Noire", {"QueueNormale"}, 9) + Note(4, 0, 3, 400, "Noire", {"QueueBasse"}, 1) +
+                              Note(5, 0, 4, 500, "Noire", {"QueueNormale"}, 9);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), melodie)));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
 }
 
 /// Records the progress the formatting reports and answers the break poll.
@@ -317,8 +451,8 @@ NoteScan NoteLue(int32_t id, int16_t corps, bool silence = false) {
 
 TEST_F(AppliqueTest, NotesTakeTheScoreDecisions) {
   // Measure 1 (3/4): a dotted half after a grace note. Measure 2: an eighth rest, two eighths on
-  // beam 7 and two quarters, an eighth too long: the fit drops the second eighth. Measure 3: short
-  // rests and a quarter, filled by a rest in front.
+  // beam 7 and two quarters, an eighth too long: the fit gives the first quarter a flag. Measure 3:
+  // short rests and a quarter, filled by a rest in front.
   const std::string notes =
       Note(11, 0, 0, 90, "Appogiature") + Note(1, 0, 0, 100, "Blanche", {"PointeSimple"}) +
       Note(3, 1, 0, 100, "DemiSoupir") + Note(4, 1, 1, 160, "Noire", {"DivDuree 1", "Accroche 7"}) +
@@ -351,8 +485,9 @@ TEST_F(AppliqueTest, NotesTakeTheScoreDecisions) {
   EXPECT_EQ(NotePage(2).valide, 1);  // the score saw its beam
   EXPECT_EQ(NotePage(2).accroche, 1);
   EXPECT_EQ(NotePage(2).idAccroche, 7);
-  EXPECT_EQ(NotePage(3).valide, kNoteRejetee);  // dropped by the fit
-  EXPECT_EQ(NotePage(4).valide, 0);
+  EXPECT_EQ(NotePage(3).valide, 0);
+  EXPECT_EQ(NotePage(4).valide, 1);  // a flag added by the fit
+  EXPECT_EQ(NotePage(4).nbDivDuree, 1);
   EXPECT_EQ(NotePage(4).alteration, ALTERATION_DIESE);
   EXPECT_EQ(NotePage(5).valide, 0);
   // The short rests keep their kinds.

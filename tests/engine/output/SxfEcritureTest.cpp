@@ -115,6 +115,15 @@ TEST_F(SxfTest, DocumentTimeIsFourFourWithoutATime) {
   EXPECT_EQ(MesureSxf(sxf, 1, 1).find("DivTemp"), std::string::npos);
 }
 
+// No staff shows a time: the voted time is marked as not printed; a time read anywhere is printed.
+TEST_F(SxfTest, ATimeNoStaffShowsIsNotPrinted) {
+  const std::string sansTemps = Sxf(Simple({}, TabMesures(1), Note(1, 0, 0, 100) + Note(2, 0, 1, 160)));
+  EXPECT_NE(sansTemps.find("\n\t TempsCache "), std::string::npos);
+  EXPECT_NE(MesureSxf(sansTemps, 1, 1).find("DivTemp 204 "), std::string::npos);
+  const std::string avecTemps = Sxf(Simple({"DivTemp 204"}, TabMesures(1), Note(1, 0, 0, 100) + Note(2, 0, 1, 160)));
+  EXPECT_EQ(avecTemps.find("TempsCache"), std::string::npos);
+}
+
 TEST_F(SxfTest, StavesRunningNumbersAndPadding) {
   const std::string page1 = Page(1, Portee(1, Groupe(Clef({"Type Sol"}), TabMesures(3), "")));
   const std::string page2 =
@@ -175,6 +184,77 @@ TEST_F(SxfTest, KeyAndClefChangesAgainstThoseInForce) {
   }
 }
 
+// Each staff keeps the key read on it; a staff one key accidental short of another staff's key
+// takes that key (an accidental missed), keys further apart stay (a transposing instrument).
+TEST_F(SxfTest, EachStaffOpensWithItsOwnKey) {
+  const struct {
+    const char* nom;
+    std::vector<std::string> premiere, seconde;
+    int16_t document;
+    const char* secondeEcrit;  // "Tonalite" of staff 2's first measure, "" for none
+  } cas[] = {
+      {"a staff without a key beside three sharps", {"NbDiese 3"}, {}, 3, "Tonalite 0 "},
+      {"a staff with two flats beside four", {"NbBemol 4"}, {"NbBemol 2"}, 11, "Tonalite 9 "},
+      {"one flat missed", {"NbBemol 3"}, {"NbBemol 2"}, 10, ""},
+      {"one flat missed on the first staff", {"NbBemol 2"}, {"NbBemol 3"}, 10, ""},
+      {"a sharp missed altogether", {"NbDiese 1"}, {}, 1, ""},
+      {"the same key", {"NbDiese 2"}, {"NbDiese 2"}, 2, ""},
+  };
+  for (const auto& c : cas) {
+    const std::string page = Page(2, Portee(1, Groupe(Clef(c.premiere), TabMesures(1), "")) +
+                                         Portee(2, Groupe(Clef(c.seconde), TabMesures(1), "")));
+    const std::string sxf = Sxf(Document(page));
+    EXPECT_NE(sxf.find("\n\t Tonalite " + std::to_string(c.document) + " \n"), std::string::npos) << c.nom;
+    EXPECT_EQ(MesureSxf(sxf, 1, 1).find("Tonalite"), std::string::npos) << c.nom;
+    const std::string mesure = MesureSxf(sxf, 2, 1);
+    if (std::string(c.secondeEcrit).empty()) {
+      EXPECT_EQ(mesure.find("Tonalite"), std::string::npos) << c.nom << "\n" << mesure;
+    } else {
+      EXPECT_NE(mesure.find(c.secondeEcrit), std::string::npos) << c.nom << "\n" << mesure;
+    }
+  }
+}
+
+// The rest the formatting adds to fill a measure that holds notes is not written: the note after it
+// starts later, a gap for the reader. A measure with nothing read keeps its rest.
+TEST_F(SxfTest, AFillerRestIsAGapNotARest) {
+  const std::string notes = Note(1, 0, 0, 100);
+  const std::string sxf = Sxf(Simple({"DivTemp 404"}, TabMesures(2), notes));
+  const std::string une = MesureSxf(sxf, 1, 1);
+  EXPECT_EQ(Compte(une, "DebutNote"), 1u) << une;
+  EXPECT_NE(une.find("PosNote 120960 "), std::string::npos) << une;
+  EXPECT_EQ(une.find("-9999"), std::string::npos) << une;
+  const std::string deux = MesureSxf(sxf, 1, 2);
+  EXPECT_EQ(Compte(deux, "DebutNote"), 1u) << deux;
+  EXPECT_NE(deux.find("Interligne -9999 "), std::string::npos) << deux;
+}
+
+// A second voice follows the first and starts again at the start of the measure.
+TEST_F(SxfTest, SecondVoiceStartsAgainAtTheStartOfTheMeasure) {
+  const std::string notes =
+      Note(1, 0, 0, 100, "Noire", {"QueueNormale"}, 2) + Note(5, 0, 0, 100, "Blanche", {"QueueBasse", "PointeSimple"}, 7) +
+      Note(2, 0, 1, 250, "Noire", {"QueueNormale"}, 2) + Note(3, 0, 2, 400, "Noire", {"QueueNormale"}, 2) +
+      Note(6, 0, 3, 475, "Noire", {"QueueBasse"}, 7) + Note(4, 0, 4, 550, "Noire", {"QueueNormale"}, 2);
+  const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 404"}, TabMesures(1), notes)), 1, 1);
+  EXPECT_EQ(NotesAvec(mesure, "Voix 2"), (std::vector<int>{5, 6})) << mesure;
+  const std::string cinq = BlocTexte(mesure, "DebutNote 5 ", "FinNote 5 ");
+  const std::string six = BlocTexte(mesure, "DebutNote 6 ", "FinNote 6 ");
+  EXPECT_NE(cinq.find("PosNote 0 "), std::string::npos) << cinq;
+  EXPECT_NE(six.find("PosNote 120960 "), std::string::npos) << six;
+}
+
+// A tuplet the formatting deduced is written with its count and as one whose digit is not printed.
+TEST_F(SxfTest, DeducedTupletsAreMarkedAsNotPrinted) {
+  std::string notes;
+  for (int i = 0; i < 6; ++i) {
+    notes += Note(i + 1, 0, i, 100 + 40 * i, "Noire", {"DivDuree 1", "Accroche " + std::to_string(1 + i / 3)});
+  }
+  const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 204"}, TabMesures(1), notes)), 1, 1);
+  EXPECT_EQ(NotesAvec(mesure, "Tuplet 3"), (std::vector<int>{1, 2, 3, 4, 5, 6})) << mesure;
+  EXPECT_EQ(NotesAvec(mesure, "TupletImplicite"), (std::vector<int>{1, 2, 3, 4, 5, 6})) << mesure;
+  EXPECT_EQ(Compte(mesure, "DureeNote 13440 "), 6u) << mesure;
+}
+
 // A key change, then a time change: the key does not fall back to the opening one.
 TEST_F(SxfTest, LaterTimeChangeKeepsTheKey) {
   const std::string mesures = TabMesures({Mesure(0), Mesure(1, Clef({"NbBemol 1"})), Mesure(2, Clef({"DivTemp 304"}))});
@@ -222,11 +302,11 @@ TEST_F(SxfTest, NoteBlockInOrder) {
                                 6);
   const std::string sxf = Sxf(Simple({"DivTemp 104"}, TabMesures(1), note));
   const std::string attendu =
-      "DebutNote 2 \n\t \t \t \t DureeNote 13440 \n\t \t \t \t PosNote 26880 \n\t \t \t \t Tuplet 3 "
+      "DebutNote 1 \n\t \t \t \t DureeNote 13440 \n\t \t \t \t PosNote 26880 \n\t \t \t \t Tuplet 3 "
       "\n\t \t \t \t Interligne 39 \n\t \t \t \t Bemol \n\t \t \t \t HauteurQueue 450 \n\t \t \t \t QueueNormale "
       "\n\t \t \t \t DebutLiaison 3 \n\t \t \t \t FinLiaison 2 \n\t \t \t \t Staccato \n\t \t \t \t Forte "
-      "\n\t \t \t \t PosMesure 0 \n\t \t \t FinNote 2 ";
-  // The rest that fills the quarter comes first.
+      "\n\t \t \t \t PosMesure 0 \n\t \t \t FinNote 1 ";
+  // The rest that fills the quarter is not written: the note starts after it.
   EXPECT_NE(MesureSxf(sxf, 1, 1).find(attendu), std::string::npos) << MesureSxf(sxf, 1, 1);
 }
 
