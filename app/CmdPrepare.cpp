@@ -63,7 +63,9 @@ int Prepare(const OptionsPrepare& options) {
 
   int16_t statut = CHARGE_OK;
   OffscreenPtr page = ChargeEntreePage(entree, "prepare", statut);
-  if (page == nullptr) return statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
+  if (page == nullptr) {
+    return statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? kSortieEchec : kSortieUsage;
+  }
 
   std::printf("rotation: %s\n", NomRotation(entree.nbRotations));
   if (inversionAuto) {

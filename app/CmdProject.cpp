@@ -28,6 +28,7 @@
 #include "app/PreparePage.h"
 #include "engine/driver/Main.h"
 #include "engine/frame/ConfigCalcul.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
 #include "engine/records/Sonata.h"
@@ -146,7 +147,8 @@ int AjouteImages(const std::vector<std::string>& images) {
     }
     if (!charge) {
       const std::string raison = alertes.Texte();
-      return Erreur(2, "cannot read page image '" + image + "'" + (raison.empty() ? "" : ": " + raison));
+      const int code = DernierStatutChargement() == CHARGE_ERREUR_TEMPORAIRE ? kSortieEchec : kSortieUsage;
+      return Erreur(code, "cannot read page image '" + image + "'" + (raison.empty() ? "" : ": " + raison));
     }
     alertes.Relache();
   }

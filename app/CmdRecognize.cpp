@@ -304,8 +304,9 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
     AlertesRetenues alertes;
     if (!AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str())) {
       const std::string raison = alertes.Texte();
-      return Erreur(kSortieUsage,
-                    "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
+      // Our own temporary file that cannot be written says nothing of the image: a failed run.
+      const int code = DernierStatutChargement() == CHARGE_ERREUR_TEMPORAIRE ? kSortieEchec : kSortieUsage;
+      return Erreur(code, "cannot read page image '" + entree.string() + "'" + (raison.empty() ? "" : ": " + raison));
     }
     alertes.Relache();
   }

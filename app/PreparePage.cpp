@@ -92,7 +92,7 @@ OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande,
   int16_t statut = CHARGE_OK;
   OffscreenPtr page = ChargeEntreePage(entree, commande, statut);
   if (page == nullptr) {
-    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
+    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? 1 : 2;
     return nullptr;
   }
   if (!entree.isSeuillage) SeuilleOffscreen(page, kSeuilCalcul);

@@ -1,6 +1,7 @@
 #include "engine/frame/LoadImage.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "engine/frame/LoadBmp.h"
@@ -23,6 +24,18 @@ constexpr int64_t kCoteMaximal = 32767;
 int64_t nombreMaxPixelsImage = kNombreMaxPixelsImage;
 int32_t nombreMaxPagesFichier = kNombreMaxPagesFichier;
 int16_t resolutionPageChargee = 0;
+
+}  // namespace
+
+namespace {
+
+int16_t dernierStatutChargement = CHARGE_OK;
+/// Set by a failed write of a decoder's temporary file during the load under way.
+bool ecritureTemporaireEchouee = false;
+std::string raisonErreurTemporaire;
+
+/// ChargeFichierScan without the bookkeeping of its status.
+int16_t ChargeFichierScanStatut(FichierScan& entree, OffscreenPtr* offscreen);
 
 }  // namespace
 
@@ -114,6 +127,15 @@ uint32_t GetDateFichier(const FichierScan& entree) {
 }
 
 int16_t ChargeFichierScan(FichierScan& entree, OffscreenPtr* offscreen) {
+  ecritureTemporaireEchouee = false;
+  raisonErreurTemporaire.clear();
+  dernierStatutChargement = ChargeFichierScanStatut(entree, offscreen);
+  return dernierStatutChargement;
+}
+
+namespace {
+
+int16_t ChargeFichierScanStatut(FichierScan& entree, OffscreenPtr* offscreen) {
   *offscreen = nullptr;
   CompacteMemoire();
   std::string chemin = CheminFichierScan(entree);
@@ -144,11 +166,13 @@ int16_t ChargeFichierScan(FichierScan& entree, OffscreenPtr* offscreen) {
     page = LoadPictScanFile(nom);
   }
   FixeResolutionPageChargee(entree.resolution);
-  if (page == nullptr) return CHARGE_FORMAT_INVALIDE;
+  if (page == nullptr) return ecritureTemporaireEchouee ? CHARGE_ERREUR_TEMPORAIRE : CHARGE_FORMAT_INVALIDE;
   if (!DoOrientationEtInversion(entree, &page)) return CHARGE_MEMOIRE_INSUFFISANTE;
   *offscreen = page;
   return CHARGE_OK;
 }
+
+}  // namespace
 
 int16_t NombrePagesFichierImage(const std::string& chemin) {
   const char* nom = chemin.c_str();
@@ -172,9 +196,29 @@ int16_t ExtraitNombreDePages(int16_t, int32_t dossier, const char* nom) {
   return NombrePagesFichierImage(JoinPath(CheminDossier(dossier), nom));
 }
 
+int16_t DernierStatutChargement() { return dernierStatutChargement; }
+
+const std::string& RaisonErreurTemporaire() { return raisonErreurTemporaire; }
+
 FichierLignesTemporaire::FichierLignesTemporaire() : fichier_(CreeFichierTemporaire()) {}
 
-FichierLignesTemporaire::~FichierLignesTemporaire() { EffaceFichierTemporaire(fichier_); }
+FichierLignesTemporaire::~FichierLignesTemporaire() {
+  // A write that failed through the stream itself (fwrite, fflush) shows in its error flag.
+  if (fichier_ != nullptr && std::ferror(fichier_) && !ecritureTemporaireEchouee) {
+    const int numero = errno;
+    ecritureTemporaireEchouee = true;
+    raisonErreurTemporaire = numero != 0 ? std::strerror(numero) : "write error";
+  }
+  EffaceFichierTemporaire(fichier_);
+}
+
+bool FichierLignesTemporaire::Ecrit(const void* octets, size_t taille) {
+  if (fichier_ != nullptr && std::fwrite(octets, 1, taille, fichier_) == taille) return true;
+  const int numero = errno;
+  ecritureTemporaireEchouee = true;
+  raisonErreurTemporaire = numero != 0 ? std::strerror(numero) : "write error";
+  return false;
+}
 
 ConvertisseurCouleurs::ConvertisseurCouleurs() {
   std::memset(cles_, 0, sizeof cles_);

@@ -30,7 +30,14 @@ enum StatutChargeFichierScan : int16_t {
   CHARGE_FICHIER_INTROUVABLE = 1,  // "Datei '%s' nicht gefunden"
   CHARGE_FORMAT_INVALIDE = 2,      // "'%s' ist kein gueltiges Grafikformat"
   CHARGE_MEMOIRE_INSUFFISANTE = 3, // the page could not be turned for lack of memory
+  CHARGE_ERREUR_TEMPORAIRE = 4,    // the decoder's own temporary file could not be written (a full
+                                   // disk, a file-size limit): the image itself may be sound
 };
+
+/// Status of the last ChargeFichierScan of the process (CHARGE_OK before any).
+int16_t DernierStatutChargement();
+/// The system's reason of the last temporary-file write that failed in a decoder ("" when none).
+const std::string& RaisonErreurTemporaire();
 
 /// Largest number of pixels (width x height) a decoder accepts by default: 2^28, an A2 page at
 /// 600 dpi. Larger headers are refused before anything is allocated.
@@ -106,6 +113,9 @@ class FichierLignesTemporaire {
   FichierLignesTemporaire& operator=(const FichierLignesTemporaire&) = delete;
 
   std::FILE* fichier() const { return fichier_; }
+  /// Writes `taille` bytes at the current position; false (the reason kept for the load's
+  /// status, see CHARGE_ERREUR_TEMPORAIRE) when the write fails.
+  bool Ecrit(const void* octets, size_t taille);
 
  private:
   std::FILE* fichier_ = nullptr;

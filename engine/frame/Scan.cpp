@@ -132,6 +132,9 @@ void AlerteStatutChargement(int16_t statut, const FichierScan& entree) {
     case CHARGE_FORMAT_INVALIDE:
       Alerte(TexteMessage(MSG_FORMAT_INVALIDE), entree.nom);
       break;
+    case CHARGE_ERREUR_TEMPORAIRE:
+      Alerte(TexteMessage(MSG_ECRITURE_TEMPORAIRE), entree.nom, RaisonErreurTemporaire().c_str());
+      break;
     default:
       Alerte(TexteMessage(MSG_ERREUR_INCONNUE), statut);
       break;

@@ -68,6 +68,9 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Diese Seite trotzdem verwenden?", "Use this page anyway?", "Utiliser quand meme cette page ?"},
     {"'%s' ist keine Orvella Scan - Datei", "'%s' is not an Orvella Scan project file",
      "'%s' n'est pas un fichier Orvella Scan"},
+    {"Die temporaere Datei fuer '%s' kann nicht geschrieben werden: %s",
+     "Can't write the temporary file for '%s': %s",
+     "Impossible d'ecrire le fichier temporaire de '%s' : %s"},
 };
 
 }  // namespace

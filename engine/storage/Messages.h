@@ -36,7 +36,8 @@ enum NumeroMessage : int16_t {
   MSG_SCAN_PAS_NOIR_BLANC = 30,       // %d: bits per pixel of the scanned image
   MSG_SCAN_GARDER = 31,
   MSG_PAS_UN_PROJET = 32,             // %s: file name
-  kNbMessages = 33,
+  MSG_ECRITURE_TEMPORAIRE = 33,       // %s: image file name, %s: the system's reason
+  kNbMessages = 34,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).

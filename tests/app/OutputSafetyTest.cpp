@@ -174,6 +174,21 @@ TEST_F(OutputSafetyTest, AFullDiskLeavesNoCutFileAndGivesTheRealReason) {
   EXPECT_FALSE(FileExists(musicxml));
 }
 
+TEST_F(OutputSafetyTest, OurOwnTemporaryFileThatCannotBeWrittenIsAFailedRunNotABadImage) {
+  // Files of at most 1 MiB: the page's temporary rows (several MiB) cannot be written.
+  const std::string musicxml = JoinPath(dossier_, "out.musicxml");
+  for (const std::string& commande : {"$P recognize --quiet " + Q(page_) + " -o " + Q(musicxml),
+                                      "$P prepare " + Q(page_) + " " + Q(JoinPath(dossier_, "prepared.bmp"))}) {
+    SCOPED_TRACE(commande);
+    const Execution execution = Shell("ulimit -f 1024; " + commande, dossier_);
+    EXPECT_EQ(execution.code, 1) << execution.erreurs;
+    EXPECT_NE(execution.erreurs.find("Can't write the temporary file for 'page.bmp'"), std::string::npos)
+        << execution.erreurs;
+    EXPECT_EQ(execution.erreurs.find("not a valid image format"), std::string::npos) << execution.erreurs;
+  }
+  EXPECT_FALSE(FileExists(musicxml));
+}
+
 /// The files and folders of the program's temporary folder under `home`.
 std::vector<std::string> Temporaires(const std::string& home) {
   std::vector<std::string> noms;
