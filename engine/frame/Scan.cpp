@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -121,6 +124,236 @@ void RemplitRegion(OffscreenPtr offscreen, int x0, int y0, uint8_t c, uint8_t no
     }
   }
 }
+
+// Despeckling by labelled components.
+//
+// The walk above counts the simple paths starting at its pixel (it gives pixels back on leaving,
+// so another branch enters them again), stopping past the level. That count is at least the size
+// of the component, and at least the count of any part of it: so a component larger than the level,
+// or holding a solid block whose smallest count from any of its pixels exceeds the level, is never
+// removed, whatever pixel the scan starts from. The page is labelled once (8-connected components of
+// one colour, union-find over the pixels); such components are marked as kept, and only the pixels
+// of the others are walked. The marks hold as pixels change colour: a fill only touches a component
+// that was not marked, its pixels are labelled again and joined to their new neighbours.
+
+/// A solid block of largeur x hauteur pixels and the smallest count of the walk from any of its
+/// pixels inside it.
+struct BlocPlein {
+  int largeur;
+  int hauteur;
+  int64_t compteMinimal;
+};
+
+// Squares, then bars two pixels wide, by growing count. 2 x 8 passes every level of a page setting.
+constexpr BlocPlein kCarres[] = {{2, 2, 16}, {3, 3, 665}, {4, 4, 514668}};
+constexpr BlocPlein kBarres[] = {{2, 2, 16},    {3, 2, 62},     {4, 2, 278},  {5, 2, 942},
+                                 {6, 2, 3542},  {7, 2, 10750},  {8, 2, 38302}};
+
+/// The smallest block of `blocs` whose count exceeds `niveau`; largeur 0 when none does.
+template <size_t N>
+BlocPlein BlocCertain(const BlocPlein (&blocs)[N], int niveau) {
+  for (const BlocPlein& bloc : blocs) {
+    if (bloc.compteMinimal > niveau) return bloc;
+  }
+  return BlocPlein{0, 0, 0};
+}
+
+class Depoussiereur {
+ public:
+  Depoussiereur(OffscreenPtr offscreen, int niveau)
+      : offscreen_(offscreen),
+        largeur_(offscreen->width),
+        hauteur_(offscreen->height),
+        rowBytes_(offscreen->rowBytes),
+        pixels_(offscreen->pixels),
+        niveau_(niveau),
+        carre_(BlocCertain(kCarres, niveau)),
+        barre_(BlocCertain(kBarres, niveau)) {}
+
+  /// False when the labels find no memory.
+  bool Alloue() {
+    const size_t nombre = static_cast<size_t>(largeur_) * static_cast<size_t>(hauteur_);
+    parent_.reset(new (std::nothrow) int32_t[nombre]);
+    return parent_ != nullptr;
+  }
+
+  void Execute() {
+    Etiquette();
+    std::vector<PasMarche> pile;
+    pile.reserve(static_cast<size_t>(niveau_) + 1);
+    uint8_t* ligne = pixels_;
+    for (int y = 0; y < hauteur_; ++y, ligne += rowBytes_) {
+      for (int x = 0; x < largeur_; ++x) {
+        if (Gardee(Racine(Indice(x, y)))) continue;
+        const uint8_t c = ligne[x];
+        if (CompteComposante(offscreen_, x, y, c, niveau_, pile) > niveau_) continue;
+        Remplit(x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir, pile);
+      }
+    }
+  }
+
+ private:
+  // parent_[i] is the index of the pixel's parent, or minus the size of its set for a root. A set is
+  // always part of one component; a kept one has a size above the level.
+
+  int32_t Indice(int x, int y) const { return y * largeur_ + x; }
+  uint8_t& Pixel(int32_t indice) {
+    return pixels_[static_cast<ptrdiff_t>(indice / largeur_) * rowBytes_ + indice % largeur_];
+  }
+  bool Gardee(int32_t racine) const { return -parent_[racine] > niveau_; }
+
+  int32_t Racine(int32_t i) {
+    int32_t racine = i;
+    while (parent_[racine] >= 0) racine = parent_[racine];
+    while (parent_[i] >= 0) {
+      const int32_t suivant = parent_[i];
+      parent_[i] = racine;
+      i = suivant;
+    }
+    return racine;
+  }
+
+  void Unit(int32_t a, int32_t b) {
+    a = Racine(a);
+    b = Racine(b);
+    if (a == b) return;
+    if (parent_[a] > parent_[b]) std::swap(a, b);  // a is the larger set
+    // Kept sets count at least the level past their size: the sum is held within the type.
+    parent_[a] = static_cast<int32_t>(std::max<int64_t>(int64_t{parent_[a]} + parent_[b], -std::numeric_limits<int32_t>::max()));
+    parent_[b] = a;
+  }
+
+  void Garde(int32_t i) {
+    const int32_t racine = Racine(i);
+    parent_[racine] = std::min(parent_[racine], -(niveau_ + 1));
+  }
+
+  /// True when the solid block of colour c and size (largeur, hauteur) with its top-left corner at
+  /// (x0, y0) lies inside the page.
+  bool BlocPleinEn(int x0, int y0, int largeur, int hauteur, uint8_t c) const {
+    if (x0 < 0 || y0 < 0 || x0 + largeur > largeur_ || y0 + hauteur > hauteur_) return false;
+    const uint8_t* ligne = pixels_ + static_cast<ptrdiff_t>(y0) * rowBytes_;
+    for (int y = 0; y < hauteur; ++y, ligne += rowBytes_) {
+      for (int x = x0; x < x0 + largeur; ++x) {
+        if (ligne[x] != c) return false;
+      }
+    }
+    return true;
+  }
+
+  /// True when (x, y) lies in a solid block of its colour and of the given size.
+  bool DansBlocPlein(int x, int y, int largeur, int hauteur) const {
+    if (largeur == 0) return false;
+    const uint8_t c = pixels_[static_cast<ptrdiff_t>(y) * rowBytes_ + x];
+    for (int y0 = y - hauteur + 1; y0 <= y; ++y0) {
+      for (int x0 = x - largeur + 1; x0 <= x; ++x0) {
+        if (BlocPleinEn(x0, y0, largeur, hauteur, c)) return true;
+      }
+    }
+    return false;
+  }
+
+  bool DansBlocCertain(int x, int y) const {
+    return DansBlocPlein(x, y, carre_.largeur, carre_.hauteur) || DansBlocPlein(x, y, barre_.largeur, barre_.hauteur) ||
+           DansBlocPlein(x, y, barre_.hauteur, barre_.largeur);
+  }
+
+  /// One pass over the page: every pixel joins its same-coloured neighbours on the left and above;
+  /// runs of one colour along the rows and the columns, and the sides of the solid squares ending at
+  /// each pixel, find the blocks that keep their component.
+  void Etiquette() {
+    const size_t largeur = static_cast<size_t>(largeur_);
+    std::vector<int> carreAvant(largeur, 0), carre(largeur, 0);
+    std::vector<int> courseAvant(largeur, 0), course(largeur, 0);
+    std::vector<int> colonne(largeur, 0);
+    const uint8_t* ligneAvant = nullptr;
+    const uint8_t* ligne = pixels_;
+    for (int y = 0; y < hauteur_; ++y, ligneAvant = ligne, ligne += rowBytes_) {
+      for (int x = 0; x < largeur_; ++x) {
+        const uint8_t c = ligne[x];
+        const int32_t i = Indice(x, y);
+        parent_[i] = -1;
+        const bool gauche = x > 0 && ligne[x - 1] == c;
+        const bool haut = ligneAvant != nullptr && ligneAvant[x] == c;
+        const bool hautGauche = ligneAvant != nullptr && x > 0 && ligneAvant[x - 1] == c;
+        const bool hautDroite = ligneAvant != nullptr && x + 1 < largeur_ && ligneAvant[x + 1] == c;
+        if (gauche) Unit(i, i - 1);
+        if (hautGauche) Unit(i, i - largeur_ - 1);
+        if (haut) Unit(i, i - largeur_);
+        if (hautDroite) Unit(i, i - largeur_ + 1);
+        if (c == idxCouleurRouge && (gauche || hautGauche || haut || hautDroite)) {
+          // The walk marks red pixels with their own colour: two of them send it back and forth.
+          Garde(i);
+        }
+
+        const size_t ux = static_cast<size_t>(x);
+        course[ux] = gauche ? course[ux - 1] + 1 : 1;
+        colonne[ux] = haut ? colonne[ux] + 1 : 1;
+        carre[ux] = gauche && haut && hautGauche ? 1 + std::min({carre[ux - 1], carreAvant[ux], carreAvant[ux - 1]}) : 1;
+        const bool barreLigne = haut && course[ux] >= barre_.largeur && courseAvant[ux] >= barre_.largeur;
+        const bool barreColonne = gauche && colonne[ux] >= barre_.largeur && colonne[ux - 1] >= barre_.largeur;
+        const bool blocCarre = carre_.largeur > 0 && carre[ux] >= carre_.largeur;
+        if (barre_.largeur > 0 && (barreLigne || barreColonne)) Garde(i);
+        if (blocCarre) Garde(i);
+      }
+      std::swap(carre, carreAvant);
+      std::swap(course, courseAvant);
+    }
+  }
+
+  /// Fills the 4-connected region of colour c around (x0, y0) with `nouvelle` (the region lies in a
+  /// component that was not kept) and labels that component again: what is left of it in colour c,
+  /// and the filled pixels joined to their neighbours of the new colour.
+  void Remplit(int x0, int y0, uint8_t c, uint8_t nouvelle, std::vector<PasMarche>& pile) {
+    // The component, marked in the labels while it is gathered.
+    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+    composante_.clear();
+    composante_.push_back(Indice(x0, y0));
+    parent_[Indice(x0, y0)] = kVu;
+    for (size_t k = 0; k < composante_.size(); ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        const int32_t v = Indice(xv, yv);
+        if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
+        parent_[v] = kVu;
+        composante_.push_back(v);
+      }
+    }
+    RemplitRegion(offscreen_, x0, y0, c, nouvelle, pile);
+    for (int32_t i : composante_) parent_[i] = -1;
+    for (int32_t i : composante_) {
+      const int x = i % largeur_;
+      const int y = i / largeur_;
+      const uint8_t couleur = Pixel(i);
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        if (pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] == couleur) Unit(i, Indice(xv, yv));
+      }
+    }
+    // The rest of the old component held no block; a filled pixel may complete one.
+    for (int32_t i : composante_) {
+      if (Pixel(i) == nouvelle && !Gardee(Racine(i)) && DansBlocCertain(i % largeur_, i / largeur_)) Garde(i);
+    }
+  }
+
+  OffscreenPtr offscreen_;
+  int largeur_;
+  int hauteur_;
+  int rowBytes_;
+  uint8_t* pixels_;
+  int niveau_;
+  BlocPlein carre_;
+  BlocPlein barre_;
+  std::unique_ptr<int32_t[]> parent_;
+  std::vector<int32_t> composante_;
+};
+
 
 void AlerteStatutChargement(int16_t statut, const FichierScan& entree) {
   switch (statut) {
@@ -319,6 +552,13 @@ void MangeMargeOffscreen(OffscreenPtr offscreen) {
 
 void DepoussiereOffscreen(OffscreenPtr offscreen, int16_t niveau) {
   if (offscreen == nullptr || niveau <= 0) return;  // every component counts at least 1
+  if (offscreen->width <= 0 || offscreen->height <= 0) return;
+  Depoussiereur depoussiereur(offscreen, niveau);
+  if (depoussiereur.Alloue()) {
+    depoussiereur.Execute();
+    return;
+  }
+  // No memory for the labels: every pixel is walked, which gives the same page, only slower.
   std::vector<PasMarche> pile;
   pile.reserve(static_cast<size_t>(niveau) + 1);
   uint8_t* ligne = offscreen->pixels;
