@@ -132,9 +132,12 @@ void RemplitRegion(OffscreenPtr offscreen, int x0, int y0, uint8_t c, uint8_t no
 // of the component, and at least the count of any part of it: so a component larger than the level,
 // or holding a solid block whose smallest count from any of its pixels exceeds the level, is never
 // removed, whatever pixel the scan starts from. The page is labelled once (8-connected components of
-// one colour, union-find over the pixels); such components are marked as kept, and only the pixels
-// of the others are walked. The marks hold as pixels change colour: a fill only touches a component
-// that was not marked, its pixels are labelled again and joined to their new neighbours.
+// one colour, union-find over the pixels); such components are marked as kept. In the others, the
+// paths that go steadily one way across the rows or columns (and up or down only one way inside a
+// row or column) are simple paths counted in one pass over the component: a pixel from which there
+// are more of them than the level is marked as kept too. Only the remaining pixels are walked. The
+// marks hold as pixels change colour: components only grow, except the one a fill touches, whose
+// pixels are labelled again and joined to their new neighbours.
 
 /// A solid block of largeur x hauteur pixels and the smallest count of the walk from any of its
 /// pixels inside it.
@@ -174,7 +177,8 @@ class Depoussiereur {
   bool Alloue() {
     const size_t nombre = static_cast<size_t>(largeur_) * static_cast<size_t>(hauteur_);
     parent_.reset(new (std::nothrow) int32_t[nombre]);
-    return parent_ != nullptr;
+    etat_.reset(new (std::nothrow) uint8_t[nombre]());
+    return parent_ != nullptr && etat_ != nullptr;
   }
 
   void Execute() {
@@ -184,7 +188,10 @@ class Depoussiereur {
     uint8_t* ligne = pixels_;
     for (int y = 0; y < hauteur_; ++y, ligne += rowBytes_) {
       for (int x = 0; x < largeur_; ++x) {
-        if (Gardee(Racine(Indice(x, y)))) continue;
+        const int32_t i = Indice(x, y);
+        if (Gardee(Racine(i))) continue;
+        if (etat_[i] == kPixelInconnu) CompteCheminsMonotones(x, y);
+        if (etat_[i] == kPixelGarde) continue;
         const uint8_t c = ligne[x];
         if (CompteComposante(offscreen_, x, y, c, niveau_, pile) > niveau_) continue;
         Remplit(x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir, pile);
@@ -194,7 +201,12 @@ class Depoussiereur {
 
  private:
   // parent_[i] is the index of the pixel's parent, or minus the size of its set for a root. A set is
-  // always part of one component; a kept one has a size above the level.
+  // always part of one component; a kept one has a size above the level. etat_[i] says whether the
+  // monotone paths from the pixel were counted since its component last lost pixels, and whether
+  // they passed the level.
+  static constexpr uint8_t kPixelInconnu = 0;
+  static constexpr uint8_t kPixelGarde = 1;
+  static constexpr uint8_t kPixelAMarcher = 2;
 
   int32_t Indice(int x, int y) const { return y * largeur_ + x; }
   uint8_t& Pixel(int32_t indice) {
@@ -324,7 +336,10 @@ class Depoussiereur {
       }
     }
     RemplitRegion(offscreen_, x0, y0, c, nouvelle, pile);
-    for (int32_t i : composante_) parent_[i] = -1;
+    for (int32_t i : composante_) {
+      parent_[i] = -1;
+      etat_[i] = kPixelInconnu;
+    }
     for (int32_t i : composante_) {
       const int x = i % largeur_;
       const int y = i / largeur_;
@@ -342,6 +357,126 @@ class Depoussiereur {
     }
   }
 
+  /// Counts, from every pixel of the component of (x0, y0), the simple paths that never step back
+  /// along one axis and, between two such steps, move along the other axis one way only; four
+  /// times, for the four ways along the rows and the columns. Each count is held at the level + 1.
+  /// A pixel whose largest count passes the level is kept; the others are to be walked.
+  void CompteCheminsMonotones(int x0, int y0) {
+    const uint8_t c = pixels_[static_cast<ptrdiff_t>(y0) * rowBytes_ + x0];
+    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+    // The component; while it is counted, its labels hold each pixel's place in it.
+    composante_.clear();
+    sauvegarde_.clear();
+    composante_.push_back(Indice(x0, y0));
+    sauvegarde_.push_back(parent_[Indice(x0, y0)]);
+    parent_[Indice(x0, y0)] = kVu;
+    for (size_t k = 0; k < composante_.size(); ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        const int32_t v = Indice(xv, yv);
+        if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
+        sauvegarde_.push_back(parent_[v]);
+        parent_[v] = kVu;
+        composante_.push_back(v);
+      }
+    }
+    const size_t n = composante_.size();
+    for (size_t k = 0; k < n; ++k) parent_[composante_[k]] = static_cast<int32_t>(k);
+    // Place in the component of (x, y), -1 outside it.
+    auto Place = [&](int x, int y) -> int32_t {
+      if (x < 0 || y < 0 || x >= largeur_ || y >= hauteur_) return -1;
+      if (pixels_[static_cast<ptrdiff_t>(y) * rowBytes_ + x] != c) return -1;
+      return parent_[Indice(x, y)];
+    };
+    const int32_t plafond = niveau_ + 1;
+    auto Somme = [plafond](int32_t a, int32_t b) { return std::min(plafond, a + b); };
+
+    std::vector<int32_t>& meilleur = comptes_[0];
+    meilleur.assign(n, 0);
+    std::vector<int32_t>& libre = comptes_[1];
+    std::vector<int32_t>& monte = comptes_[2];
+    std::vector<int32_t>& descend = comptes_[3];
+    std::vector<int32_t>& suite = comptes_[4];
+    // Progress along (pu), sideways along (pw).
+    constexpr int kSens[4][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 1, 0}, {0, -1, 1, 0}};
+    for (const auto& sens : kSens) {
+      const int pux = sens[0], puy = sens[1], pwx = sens[2], pwy = sens[3];
+      ordre_.resize(n);
+      for (size_t k = 0; k < n; ++k) ordre_[k] = static_cast<int32_t>(k);
+      auto Avance = [&](int32_t k) {
+        const int x = composante_[static_cast<size_t>(k)] % largeur_;
+        const int y = composante_[static_cast<size_t>(k)] / largeur_;
+        return pux * x + puy * y;
+      };
+      auto Cote = [&](int32_t k) {
+        const int x = composante_[static_cast<size_t>(k)] % largeur_;
+        const int y = composante_[static_cast<size_t>(k)] / largeur_;
+        return pwx * x + pwy * y;
+      };
+      // Furthest along first; inside a line, by the sideways coordinate.
+      std::sort(ordre_.begin(), ordre_.end(), [&](int32_t a, int32_t b) {
+        const int ua = Avance(a), ub = Avance(b);
+        return ua != ub ? ua > ub : Cote(a) < Cote(b);
+      });
+      libre.assign(n, 0);
+      monte.assign(n, 0);
+      descend.assign(n, 0);
+      suite.assign(n, 0);
+      for (size_t debut = 0; debut < n;) {
+        size_t fin = debut;
+        while (fin < n && Avance(ordre_[fin]) == Avance(ordre_[debut])) ++fin;
+        // Paths that step on to the next line at once.
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          int32_t total = 0;
+          for (int d = -1; d <= 1; ++d) {
+            const int32_t v = Place(x + pux + d * pwx, y + puy + d * pwy);
+            if (v >= 0) total = Somme(total, libre[static_cast<size_t>(v)]);
+          }
+          suite[k] = total;
+        }
+        // Moving to lower sideways coordinates: from the lowest up; to higher ones: from the highest.
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t avant = Place(x - pwx, y - pwy);
+          monte[k] = Somme(1 + suite[k], avant >= 0 ? monte[static_cast<size_t>(avant)] : 0);
+        }
+        for (size_t j = fin; j-- > debut;) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t apres = Place(x + pwx, y + pwy);
+          descend[k] = Somme(1 + suite[k], apres >= 0 ? descend[static_cast<size_t>(apres)] : 0);
+        }
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t avant = Place(x - pwx, y - pwy);
+          const int32_t apres = Place(x + pwx, y + pwy);
+          int32_t total = Somme(1, suite[k]);
+          if (avant >= 0) total = Somme(total, monte[static_cast<size_t>(avant)]);
+          if (apres >= 0) total = Somme(total, descend[static_cast<size_t>(apres)]);
+          libre[k] = total;
+          meilleur[k] = std::max(meilleur[k], total);
+        }
+        debut = fin;
+      }
+    }
+    for (size_t k = 0; k < n; ++k) {
+      parent_[composante_[k]] = sauvegarde_[k];
+      etat_[composante_[k]] = meilleur[k] > niveau_ ? kPixelGarde : kPixelAMarcher;
+    }
+  }
+
   OffscreenPtr offscreen_;
   int largeur_;
   int hauteur_;
@@ -351,7 +486,11 @@ class Depoussiereur {
   BlocPlein carre_;
   BlocPlein barre_;
   std::unique_ptr<int32_t[]> parent_;
+  std::unique_ptr<uint8_t[]> etat_;
   std::vector<int32_t> composante_;
+  std::vector<int32_t> sauvegarde_;
+  std::vector<int32_t> ordre_;
+  std::array<std::vector<int32_t>, 5> comptes_;
 };
 
 

@@ -66,6 +66,15 @@ constexpr Traductions kMessages[kNbMessages] = {
      "La page numerisee n'est pas en noir et blanc (%d bits par pixel) ; la reconnaissance marche mieux sur des "
      "numerisations en noir et blanc."},
     {"Diese Seite trotzdem verwenden?", "Use this page anyway?", "Utiliser quand meme cette page ?"},
+    {"BMP: beschaedigte Datei, sie enthaelt nur %lld der %lld Bytes Bilddaten ihrer Zeilen",
+     "BMP: damaged file, it holds only %lld of the %lld bytes of pixel data its rows need",
+     "BMP : fichier endommage, il ne contient que %lld des %lld octets de donnees d'image de ses lignes"},
+    {"BMP: beschaedigte Datei, die komprimierten Bilddaten enden vor der ersten Zeile",
+     "BMP: damaged file, its compressed pixel data ends before the first row",
+     "BMP : fichier endommage, ses donnees d'image compressees s'arretent avant la premiere ligne"},
+    {"BMP: beschaedigte Datei, die komprimierten Bilddaten enden nach %d von %d Zeilen",
+     "BMP: damaged file, its compressed pixel data ends after %d of %d rows",
+     "BMP : fichier endommage, ses donnees d'image compressees s'arretent apres %d lignes sur %d"},
 };
 
 }  // namespace

@@ -35,7 +35,10 @@ enum NumeroMessage : int16_t {
   MSG_ECRITURE_RESULTAT = 29,         // %s: path
   MSG_SCAN_PAS_NOIR_BLANC = 30,       // %d: bits per pixel of the scanned image
   MSG_SCAN_GARDER = 31,
-  kNbMessages = 32,
+  MSG_BMP_DONNEES_INSUFFISANTES = 32,  // %lld: bytes of pixel data in the file, %lld: bytes the rows need
+  MSG_BMP_RLE_SANS_LIGNE = 33,
+  MSG_BMP_RLE_INSUFFISANT = 34,        // %d: rows reached, %d: rows of the image
+  kNbMessages = 35,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).
