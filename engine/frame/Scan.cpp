@@ -62,6 +62,14 @@ struct PasMarche {
   int suivant;  // next neighbour to visit, 8 when all were visited
 };
 
+/// A step of the walk that reaches pixels through their address.
+struct PasPointeur {
+  uint8_t* pixel;
+  int x;
+  int y;
+  int suivant;  // next neighbour to visit, 8 when all were visited
+};
+
 /// The despeckling walk with an explicit stack, visiting exactly as the recursive walk would:
 /// entering a pixel of colour `c` counts it; while the count is at most `niveau` the pixel is
 /// marked red and its neighbours are visited in order, each only while the count stays at most
@@ -193,7 +201,7 @@ class Depoussiereur {
         if (etat_[i] == kPixelInconnu) CompteCheminsMonotones(x, y);
         if (etat_[i] == kPixelGarde) continue;
         const uint8_t c = ligne[x];
-        if (CompteComposante(offscreen_, x, y, c, niveau_, pile) > niveau_) continue;
+        if (Compte(x, y, c) > niveau_) continue;
         Remplit(x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir, pile);
       }
     }
@@ -233,6 +241,13 @@ class Depoussiereur {
     // Kept sets count at least the level past their size: the sum is held within the type.
     parent_[a] = static_cast<int32_t>(std::max<int64_t>(int64_t{parent_[a]} + parent_[b], -std::numeric_limits<int32_t>::max()));
     parent_[b] = a;
+  }
+
+  /// Puts the new pixel i in the set of pixel j.
+  void Rejoint(int32_t i, int32_t j) {
+    const int32_t racine = Racine(j);
+    parent_[i] = racine;
+    parent_[racine] = std::max(parent_[racine] - 1, -std::numeric_limits<int32_t>::max());
   }
 
   void Garde(int32_t i) {
@@ -284,15 +299,22 @@ class Depoussiereur {
       for (int x = 0; x < largeur_; ++x) {
         const uint8_t c = ligne[x];
         const int32_t i = Indice(x, y);
-        parent_[i] = -1;
         const bool gauche = x > 0 && ligne[x - 1] == c;
         const bool haut = ligneAvant != nullptr && ligneAvant[x] == c;
         const bool hautGauche = ligneAvant != nullptr && x > 0 && ligneAvant[x - 1] == c;
         const bool hautDroite = ligneAvant != nullptr && x + 1 < largeur_ && ligneAvant[x + 1] == c;
-        if (gauche) Unit(i, i - 1);
-        if (hautGauche) Unit(i, i - largeur_ - 1);
-        if (haut) Unit(i, i - largeur_);
-        if (hautDroite) Unit(i, i - largeur_ + 1);
+        // The pixel above is already joined to the others of its colour on its left and right, and
+        // the pixel on the left to the one above it: one or two joins are enough.
+        if (haut) {
+          Rejoint(i, i - largeur_);
+        } else if (gauche || hautGauche) {
+          Rejoint(i, gauche ? i - 1 : i - largeur_ - 1);
+          if (hautDroite) Unit(i, i - largeur_ + 1);
+        } else if (hautDroite) {
+          Rejoint(i, i - largeur_ + 1);
+        } else {
+          parent_[i] = -1;
+        }
         if (c == idxCouleurRouge && (gauche || hautGauche || haut || hautDroite)) {
           // The walk marks red pixels with their own colour: two of them send it back and forth.
           Garde(i);
@@ -357,6 +379,47 @@ class Depoussiereur {
     }
   }
 
+  /// The walk of CompteComposante, with pixel pointers and each step's directions tried in one
+  /// loop: the same visits, the same count, the same pixels given back.
+  int Compte(int x0, int y0, uint8_t c) {
+    if (marche_.size() < static_cast<size_t>(niveau_) + 1) marche_.resize(static_cast<size_t>(niveau_) + 1);
+    PasPointeur* const pile = marche_.data();
+    ptrdiff_t decalage[8];
+    for (int d = 0; d < 8; ++d) decalage[d] = kDx[d] + static_cast<ptrdiff_t>(kDy[d]) * rowBytes_;
+    const unsigned largeur = static_cast<unsigned>(largeur_);
+    const unsigned hauteur = static_cast<unsigned>(hauteur_);
+    int compte = 1;  // the starting pixel; the level is at least 1
+    uint8_t* depart = pixels_ + static_cast<ptrdiff_t>(y0) * rowBytes_ + x0;
+    *depart = idxCouleurRouge;
+    pile[0] = PasPointeur{depart, x0, y0, 0};
+    int sommet = 0;
+    while (sommet >= 0) {
+      PasPointeur& pas = pile[sommet];
+      bool entre = false;
+      while (pas.suivant < 8) {
+        const int d = pas.suivant++;
+        const int x = pas.x + kDx[d];
+        const int y = pas.y + kDy[d];
+        if (static_cast<unsigned>(x) >= largeur || static_cast<unsigned>(y) >= hauteur) continue;
+        uint8_t* voisin = pas.pixel + decalage[d];
+        if (*voisin != c) continue;
+        if (++compte > niveau_) {
+          for (int k = sommet; k >= 0; --k) *pile[k].pixel = c;
+          return compte;
+        }
+        *voisin = idxCouleurRouge;
+        pile[++sommet] = PasPointeur{voisin, x, y, 0};
+        entre = true;
+        break;
+      }
+      if (!entre) {
+        *pas.pixel = c;
+        --sommet;
+      }
+    }
+    return compte;
+  }
+
   /// Counts, from every pixel of the component of (x0, y0), the simple paths that never step back
   /// along one axis and, between two such steps, move along the other axis one way only; four
   /// times, for the four ways along the rows and the columns. Each count is held at the level + 1.
@@ -397,14 +460,14 @@ class Depoussiereur {
 
     std::vector<int32_t>& meilleur = comptes_[0];
     meilleur.assign(n, 0);
-    std::vector<int32_t>& libre = comptes_[1];
-    std::vector<int32_t>& monte = comptes_[2];
-    std::vector<int32_t>& descend = comptes_[3];
-    std::vector<int32_t>& suite = comptes_[4];
+    std::vector<int32_t>& monte = comptes_[1];
+    std::vector<int32_t>& descend = comptes_[2];
+    std::vector<int32_t>& suite = comptes_[3];
     // Progress along (pu), sideways along (pw).
     constexpr int kSens[4][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 1, 0}, {0, -1, 1, 0}};
-    for (const auto& sens : kSens) {
-      const int pux = sens[0], puy = sens[1], pwx = sens[2], pwy = sens[3];
+    for (size_t s = 0; s < 4; ++s) {
+      const int pux = kSens[s][0], puy = kSens[s][1], pwx = kSens[s][2], pwy = kSens[s][3];
+      std::vector<int32_t>& libre = libres_[s];
       ordre_.resize(n);
       for (size_t k = 0; k < n; ++k) ordre_[k] = static_cast<int32_t>(k);
       auto Avance = [&](int32_t k) {
@@ -471,6 +534,25 @@ class Depoussiereur {
         debut = fin;
       }
     }
+    // The first step may go any way: from each neighbour, the paths that go on away from the pixel
+    // (one count of the way that leaves the pixel behind) never come back to it.
+    for (size_t k = 0; k < n; ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      int32_t total = 1;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int32_t v = Place(x + kDx[direction], y + kDy[direction]);
+        if (v < 0) continue;
+        int32_t plus = 0;
+        for (size_t s = 0; s < 4; ++s) {
+          if (kSens[s][0] * kDx[direction] + kSens[s][1] * kDy[direction] > 0) {
+            plus = std::max(plus, libres_[s][static_cast<size_t>(v)]);
+          }
+        }
+        total = Somme(total, plus);
+      }
+      meilleur[k] = std::max(meilleur[k], total);
+    }
     for (size_t k = 0; k < n; ++k) {
       parent_[composante_[k]] = sauvegarde_[k];
       etat_[composante_[k]] = meilleur[k] > niveau_ ? kPixelGarde : kPixelAMarcher;
@@ -490,7 +572,9 @@ class Depoussiereur {
   std::vector<int32_t> composante_;
   std::vector<int32_t> sauvegarde_;
   std::vector<int32_t> ordre_;
-  std::array<std::vector<int32_t>, 5> comptes_;
+  std::array<std::vector<int32_t>, 4> comptes_;
+  std::array<std::vector<int32_t>, 4> libres_;
+  std::vector<PasPointeur> marche_;  // the walk's steps
 };
 
 
