@@ -198,7 +198,7 @@ class Depoussiereur {
       for (int x = 0; x < largeur_; ++x) {
         const int32_t i = Indice(x, y);
         if (Gardee(Racine(i))) continue;
-        if (etat_[i] == kPixelInconnu) CompteCheminsMonotones(x, y);
+        if (etat_[i] == kPixelInconnu && niveau_ >= kNiveauCheminsMonotones) CompteCheminsMonotones(x, y);
         if (etat_[i] == kPixelGarde) continue;
         const uint8_t c = ligne[x];
         if (Compte(x, y, c) > niveau_) continue;
@@ -215,6 +215,8 @@ class Depoussiereur {
   static constexpr uint8_t kPixelInconnu = 0;
   static constexpr uint8_t kPixelGarde = 1;
   static constexpr uint8_t kPixelAMarcher = 2;
+  // Below this level a walk costs less than counting the monotone paths of its component.
+  static constexpr int kNiveauCheminsMonotones = 300;
 
   int32_t Indice(int x, int y) const { return y * largeur_ + x; }
   uint8_t& Pixel(int32_t indice) {
