@@ -25,6 +25,9 @@ constexpr uint32_t kNombreMaxCouleurs = 256;
 constexpr const char* kRaisonMauvaisEntete = "BMP: Bad header.";
 constexpr const char* kRaisonTableCouleurs = "Can't extract bitMapInfo.";
 constexpr const char* kRaisonRle8Memoire = "Can't decompress RLE8 : not enough memory";
+/// A file holding less than this share of its pixel data (one part in ten) is damaged, not short:
+/// it is refused before the page is made. A file short by less keeps what it holds, with an alert.
+constexpr int64_t kPartMinimaleDonnees = 10;
 
 enum CompressionBmp : uint32_t {
   BMP_SANS_COMPRESSION = 0,
@@ -155,10 +158,13 @@ bool LitTableCouleurs(LecteurOctets& lecteur, const EnteteBmp& entete, std::arra
 /// Expands RLE8 pixel data starting at `debut` of `source` into `sortie`: `hauteur` rows of
 /// `longueurLigne` bytes, in stored order, zero where the stream writes nothing. Runs are clipped
 /// to the row; the stream ends at an end-of-image mark, past the last row or at the end of the file.
-/// `lignesManquantes` receives the rows the stream did not reach when the file ended first.
+/// `lignesManquantes` receives the rows the stream did not reach when the file ended first;
+/// `lignesAtteintes` the rows it ended, moved past or wrote into before it stopped.
 bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_t largeur, int32_t hauteur,
-                     int32_t longueurLigne, std::FILE* sortie, int32_t& lignesManquantes) {
+                     int32_t longueurLigne, std::FILE* sortie, int32_t& lignesManquantes,
+                     int32_t& lignesAtteintes) {
   lignesManquantes = 0;
+  lignesAtteintes = 0;
   // An image of zeros first, so that skipped pixels and rows are defined.
   if (std::fflush(sortie) != 0 ||
       ftruncate(fileno(sortie), static_cast<off_t>(hauteur) * static_cast<off_t>(longueurLigne)) != 0) {
@@ -229,6 +235,7 @@ bool DecompresseRle8(std::FILE* source, long debut, long longueurFichier, int32_
       ligneModifiee = true;
     }
   }
+  lignesAtteintes = std::min(hauteur, y + (ligneModifiee ? 1 : 0));
   if (ok) ok = EcritLigne();
   if (ok && std::fflush(sortie) != 0) {
     Alerte("Tmp file : write error");
@@ -392,6 +399,21 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
     return nullptr;
   }
 
+  // Uncompressed rows: a file holding only a small part of them is damaged. Settled here, before
+  // any row is converted and before the page is made.
+  if (entete.compression != BMP_RLE8) {
+    const int64_t utiles = (int64_t{bits} * entete.largeur + 7) / 8;
+    const int64_t attendus = int64_t{longueurLigne} * (hauteur - 1) + utiles;
+    const int64_t presents = int64_t{longueur} - debutDonnees;
+    if (presents * kPartMinimaleDonnees < attendus) {
+      const std::string raison = FormatMessage(TexteMessage(MSG_BMP_DONNEES_INSUFFISANTES),
+                                               static_cast<long long>(presents), static_cast<long long>(attendus));
+      Alerte("%s", raison.c_str());
+      Echec(raison);
+      return nullptr;
+    }
+  }
+
   FichierLignesTemporaire lignes;  // alerts "Can't open temporary file" itself
   if (lignes.fichier() == nullptr) {
     Echec("Can't open temporary file");
@@ -407,9 +429,24 @@ OffscreenPtr LoadBmpScanFlux(std::FILE* flux) {
       return nullptr;
     }
     int32_t lignesIncompletes = 0;  // none: the expanded file holds every row
+    int32_t lignesAtteintes = 0;
     converti = DecompresseRle8(flux, debutDonnees, longueur, entete.largeur, hauteur, longueurLigne, expanse,
-                               lignesManquantes) &&
-               std::fseek(expanse, 0, SEEK_SET) == 0 &&
+                               lignesManquantes, lignesAtteintes);
+    // A stream that stops before its first row, or a file that ends after a small part of the rows,
+    // is damaged: refused before the rows are converted and the page is made.
+    std::string raison;
+    if (converti && lignesAtteintes == 0) {
+      raison = TexteMessage(MSG_BMP_RLE_SANS_LIGNE);
+    } else if (converti && lignesManquantes > 0 && int64_t{lignesAtteintes} * kPartMinimaleDonnees < hauteur) {
+      raison = FormatMessage(TexteMessage(MSG_BMP_RLE_INSUFFISANT), lignesAtteintes, hauteur);
+    }
+    if (!raison.empty()) {
+      EffaceFichierTemporaire(expanse);
+      Alerte("%s", raison.c_str());
+      Echec(raison);
+      return nullptr;
+    }
+    converti = converti && std::fseek(expanse, 0, SEEK_SET) == 0 &&
                ConvertitLignes(expanse, entete, hauteur, longueurLigne, table, lignes.fichier(), lignesIncompletes);
     EffaceFichierTemporaire(expanse);
   } else {

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,14 @@ constexpr int kDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
 constexpr int kDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
 
 struct PasMarche {
+  int x;
+  int y;
+  int suivant;  // next neighbour to visit, 8 when all were visited
+};
+
+/// A step of the walk that reaches pixels through their address.
+struct PasPointeur {
+  uint8_t* pixel;
   int x;
   int y;
   int suivant;  // next neighbour to visit, 8 when all were visited
@@ -121,6 +132,453 @@ void RemplitRegion(OffscreenPtr offscreen, int x0, int y0, uint8_t c, uint8_t no
     }
   }
 }
+
+// Despeckling by labelled components.
+//
+// The walk above counts the simple paths starting at its pixel (it gives pixels back on leaving,
+// so another branch enters them again), stopping past the level. That count is at least the size
+// of the component, and at least the count of any part of it: so a component larger than the level,
+// or holding a solid block whose smallest count from any of its pixels exceeds the level, is never
+// removed, whatever pixel the scan starts from. The page is labelled once (8-connected components of
+// one colour, union-find over the pixels); such components are marked as kept. In the others, the
+// paths that go steadily one way across the rows or columns (and up or down only one way inside a
+// row or column) are simple paths counted in one pass over the component: a pixel from which there
+// are more of them than the level is marked as kept too. Only the remaining pixels are walked. The
+// marks hold as pixels change colour: components only grow, except the one a fill touches, whose
+// pixels are labelled again and joined to their new neighbours.
+
+/// A solid block of largeur x hauteur pixels and the smallest count of the walk from any of its
+/// pixels inside it.
+struct BlocPlein {
+  int largeur;
+  int hauteur;
+  int64_t compteMinimal;
+};
+
+// Squares, then bars two pixels wide, by growing count. 2 x 8 passes every level of a page setting.
+constexpr BlocPlein kCarres[] = {{2, 2, 16}, {3, 3, 665}, {4, 4, 514668}};
+constexpr BlocPlein kBarres[] = {{2, 2, 16},    {3, 2, 62},     {4, 2, 278},  {5, 2, 942},
+                                 {6, 2, 3542},  {7, 2, 10750},  {8, 2, 38302}};
+
+/// The smallest block of `blocs` whose count exceeds `niveau`; largeur 0 when none does.
+template <size_t N>
+BlocPlein BlocCertain(const BlocPlein (&blocs)[N], int niveau) {
+  for (const BlocPlein& bloc : blocs) {
+    if (bloc.compteMinimal > niveau) return bloc;
+  }
+  return BlocPlein{0, 0, 0};
+}
+
+class Depoussiereur {
+ public:
+  Depoussiereur(OffscreenPtr offscreen, int niveau)
+      : offscreen_(offscreen),
+        largeur_(offscreen->width),
+        hauteur_(offscreen->height),
+        rowBytes_(offscreen->rowBytes),
+        pixels_(offscreen->pixels),
+        niveau_(niveau),
+        carre_(BlocCertain(kCarres, niveau)),
+        barre_(BlocCertain(kBarres, niveau)) {}
+
+  /// False when the labels find no memory.
+  bool Alloue() {
+    const size_t nombre = static_cast<size_t>(largeur_) * static_cast<size_t>(hauteur_);
+    parent_.reset(new (std::nothrow) int32_t[nombre]);
+    etat_.reset(new (std::nothrow) uint8_t[nombre]());
+    return parent_ != nullptr && etat_ != nullptr;
+  }
+
+  void Execute() {
+    Etiquette();
+    std::vector<PasMarche> pile;
+    pile.reserve(static_cast<size_t>(niveau_) + 1);
+    uint8_t* ligne = pixels_;
+    for (int y = 0; y < hauteur_; ++y, ligne += rowBytes_) {
+      for (int x = 0; x < largeur_; ++x) {
+        const int32_t i = Indice(x, y);
+        if (Gardee(Racine(i))) continue;
+        if (etat_[i] == kPixelInconnu && niveau_ >= kNiveauCheminsMonotones) CompteCheminsMonotones(x, y);
+        if (etat_[i] == kPixelGarde) continue;
+        const uint8_t c = ligne[x];
+        if (Compte(x, y, c) > niveau_) continue;
+        Remplit(x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir, pile);
+      }
+    }
+  }
+
+ private:
+  // parent_[i] is the index of the pixel's parent, or minus the size of its set for a root. A set is
+  // always part of one component; a kept one has a size above the level. etat_[i] says whether the
+  // monotone paths from the pixel were counted since its component last lost pixels, and whether
+  // they passed the level.
+  static constexpr uint8_t kPixelInconnu = 0;
+  static constexpr uint8_t kPixelGarde = 1;
+  static constexpr uint8_t kPixelAMarcher = 2;
+  // Below this level a walk costs less than counting the monotone paths of its component.
+  static constexpr int kNiveauCheminsMonotones = 300;
+
+  int32_t Indice(int x, int y) const { return y * largeur_ + x; }
+  uint8_t& Pixel(int32_t indice) {
+    return pixels_[static_cast<ptrdiff_t>(indice / largeur_) * rowBytes_ + indice % largeur_];
+  }
+  bool Gardee(int32_t racine) const { return -parent_[racine] > niveau_; }
+
+  int32_t Racine(int32_t i) {
+    int32_t racine = i;
+    while (parent_[racine] >= 0) racine = parent_[racine];
+    while (parent_[i] >= 0) {
+      const int32_t suivant = parent_[i];
+      parent_[i] = racine;
+      i = suivant;
+    }
+    return racine;
+  }
+
+  void Unit(int32_t a, int32_t b) {
+    a = Racine(a);
+    b = Racine(b);
+    if (a == b) return;
+    if (parent_[a] > parent_[b]) std::swap(a, b);  // a is the larger set
+    // Kept sets count at least the level past their size: the sum is held within the type.
+    parent_[a] = static_cast<int32_t>(std::max<int64_t>(int64_t{parent_[a]} + parent_[b], -std::numeric_limits<int32_t>::max()));
+    parent_[b] = a;
+  }
+
+  /// Puts the new pixel i in the set of pixel j.
+  void Rejoint(int32_t i, int32_t j) {
+    const int32_t racine = Racine(j);
+    parent_[i] = racine;
+    parent_[racine] = std::max(parent_[racine] - 1, -std::numeric_limits<int32_t>::max());
+  }
+
+  void Garde(int32_t i) {
+    const int32_t racine = Racine(i);
+    parent_[racine] = std::min(parent_[racine], -(niveau_ + 1));
+  }
+
+  /// True when the solid block of colour c and size (largeur, hauteur) with its top-left corner at
+  /// (x0, y0) lies inside the page.
+  bool BlocPleinEn(int x0, int y0, int largeur, int hauteur, uint8_t c) const {
+    if (x0 < 0 || y0 < 0 || x0 + largeur > largeur_ || y0 + hauteur > hauteur_) return false;
+    const uint8_t* ligne = pixels_ + static_cast<ptrdiff_t>(y0) * rowBytes_;
+    for (int y = 0; y < hauteur; ++y, ligne += rowBytes_) {
+      for (int x = x0; x < x0 + largeur; ++x) {
+        if (ligne[x] != c) return false;
+      }
+    }
+    return true;
+  }
+
+  /// True when (x, y) lies in a solid block of its colour and of the given size.
+  bool DansBlocPlein(int x, int y, int largeur, int hauteur) const {
+    if (largeur == 0) return false;
+    const uint8_t c = pixels_[static_cast<ptrdiff_t>(y) * rowBytes_ + x];
+    for (int y0 = y - hauteur + 1; y0 <= y; ++y0) {
+      for (int x0 = x - largeur + 1; x0 <= x; ++x0) {
+        if (BlocPleinEn(x0, y0, largeur, hauteur, c)) return true;
+      }
+    }
+    return false;
+  }
+
+  bool DansBlocCertain(int x, int y) const {
+    return DansBlocPlein(x, y, carre_.largeur, carre_.hauteur) || DansBlocPlein(x, y, barre_.largeur, barre_.hauteur) ||
+           DansBlocPlein(x, y, barre_.hauteur, barre_.largeur);
+  }
+
+  /// One pass over the page: every pixel joins its same-coloured neighbours on the left and above;
+  /// runs of one colour along the rows and the columns, and the sides of the solid squares ending at
+  /// each pixel, find the blocks that keep their component.
+  void Etiquette() {
+    const size_t largeur = static_cast<size_t>(largeur_);
+    std::vector<int> carreAvant(largeur, 0), carre(largeur, 0);
+    std::vector<int> courseAvant(largeur, 0), course(largeur, 0);
+    std::vector<int> colonne(largeur, 0);
+    const uint8_t* ligneAvant = nullptr;
+    const uint8_t* ligne = pixels_;
+    for (int y = 0; y < hauteur_; ++y, ligneAvant = ligne, ligne += rowBytes_) {
+      for (int x = 0; x < largeur_; ++x) {
+        const uint8_t c = ligne[x];
+        const int32_t i = Indice(x, y);
+        const bool gauche = x > 0 && ligne[x - 1] == c;
+        const bool haut = ligneAvant != nullptr && ligneAvant[x] == c;
+        const bool hautGauche = ligneAvant != nullptr && x > 0 && ligneAvant[x - 1] == c;
+        const bool hautDroite = ligneAvant != nullptr && x + 1 < largeur_ && ligneAvant[x + 1] == c;
+        // The pixel above is already joined to the others of its colour on its left and right, and
+        // the pixel on the left to the one above it: one or two joins are enough.
+        if (haut) {
+          Rejoint(i, i - largeur_);
+        } else if (gauche || hautGauche) {
+          Rejoint(i, gauche ? i - 1 : i - largeur_ - 1);
+          if (hautDroite) Unit(i, i - largeur_ + 1);
+        } else if (hautDroite) {
+          Rejoint(i, i - largeur_ + 1);
+        } else {
+          parent_[i] = -1;
+        }
+        if (c == idxCouleurRouge && (gauche || hautGauche || haut || hautDroite)) {
+          // The walk marks red pixels with their own colour: two of them send it back and forth.
+          Garde(i);
+        }
+
+        const size_t ux = static_cast<size_t>(x);
+        course[ux] = gauche ? course[ux - 1] + 1 : 1;
+        colonne[ux] = haut ? colonne[ux] + 1 : 1;
+        carre[ux] = gauche && haut && hautGauche ? 1 + std::min({carre[ux - 1], carreAvant[ux], carreAvant[ux - 1]}) : 1;
+        const bool barreLigne = haut && course[ux] >= barre_.largeur && courseAvant[ux] >= barre_.largeur;
+        const bool barreColonne = gauche && colonne[ux] >= barre_.largeur && colonne[ux - 1] >= barre_.largeur;
+        const bool blocCarre = carre_.largeur > 0 && carre[ux] >= carre_.largeur;
+        if (barre_.largeur > 0 && (barreLigne || barreColonne)) Garde(i);
+        if (blocCarre) Garde(i);
+      }
+      std::swap(carre, carreAvant);
+      std::swap(course, courseAvant);
+    }
+  }
+
+  /// Fills the 4-connected region of colour c around (x0, y0) with `nouvelle` (the region lies in a
+  /// component that was not kept) and labels that component again: what is left of it in colour c,
+  /// and the filled pixels joined to their neighbours of the new colour.
+  void Remplit(int x0, int y0, uint8_t c, uint8_t nouvelle, std::vector<PasMarche>& pile) {
+    // The component, marked in the labels while it is gathered.
+    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+    composante_.clear();
+    composante_.push_back(Indice(x0, y0));
+    parent_[Indice(x0, y0)] = kVu;
+    for (size_t k = 0; k < composante_.size(); ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        const int32_t v = Indice(xv, yv);
+        if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
+        parent_[v] = kVu;
+        composante_.push_back(v);
+      }
+    }
+    RemplitRegion(offscreen_, x0, y0, c, nouvelle, pile);
+    for (int32_t i : composante_) {
+      parent_[i] = -1;
+      etat_[i] = kPixelInconnu;
+    }
+    for (int32_t i : composante_) {
+      const int x = i % largeur_;
+      const int y = i / largeur_;
+      const uint8_t couleur = Pixel(i);
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        if (pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] == couleur) Unit(i, Indice(xv, yv));
+      }
+    }
+    // The rest of the old component held no block; a filled pixel may complete one.
+    for (int32_t i : composante_) {
+      if (Pixel(i) == nouvelle && !Gardee(Racine(i)) && DansBlocCertain(i % largeur_, i / largeur_)) Garde(i);
+    }
+  }
+
+  /// The walk of CompteComposante, with pixel pointers and each step's directions tried in one
+  /// loop: the same visits, the same count, the same pixels given back.
+  int Compte(int x0, int y0, uint8_t c) {
+    if (marche_.size() < static_cast<size_t>(niveau_) + 1) marche_.resize(static_cast<size_t>(niveau_) + 1);
+    PasPointeur* const pile = marche_.data();
+    ptrdiff_t decalage[8];
+    for (int d = 0; d < 8; ++d) decalage[d] = kDx[d] + static_cast<ptrdiff_t>(kDy[d]) * rowBytes_;
+    const unsigned largeur = static_cast<unsigned>(largeur_);
+    const unsigned hauteur = static_cast<unsigned>(hauteur_);
+    int compte = 1;  // the starting pixel; the level is at least 1
+    uint8_t* depart = pixels_ + static_cast<ptrdiff_t>(y0) * rowBytes_ + x0;
+    *depart = idxCouleurRouge;
+    pile[0] = PasPointeur{depart, x0, y0, 0};
+    int sommet = 0;
+    while (sommet >= 0) {
+      PasPointeur& pas = pile[sommet];
+      bool entre = false;
+      while (pas.suivant < 8) {
+        const int d = pas.suivant++;
+        const int x = pas.x + kDx[d];
+        const int y = pas.y + kDy[d];
+        if (static_cast<unsigned>(x) >= largeur || static_cast<unsigned>(y) >= hauteur) continue;
+        uint8_t* voisin = pas.pixel + decalage[d];
+        if (*voisin != c) continue;
+        if (++compte > niveau_) {
+          for (int k = sommet; k >= 0; --k) *pile[k].pixel = c;
+          return compte;
+        }
+        *voisin = idxCouleurRouge;
+        pile[++sommet] = PasPointeur{voisin, x, y, 0};
+        entre = true;
+        break;
+      }
+      if (!entre) {
+        *pas.pixel = c;
+        --sommet;
+      }
+    }
+    return compte;
+  }
+
+  /// Counts, from every pixel of the component of (x0, y0), the simple paths that never step back
+  /// along one axis and, between two such steps, move along the other axis one way only; four
+  /// times, for the four ways along the rows and the columns. Each count is held at the level + 1.
+  /// A pixel whose largest count passes the level is kept; the others are to be walked.
+  void CompteCheminsMonotones(int x0, int y0) {
+    const uint8_t c = pixels_[static_cast<ptrdiff_t>(y0) * rowBytes_ + x0];
+    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+    // The component; while it is counted, its labels hold each pixel's place in it.
+    composante_.clear();
+    sauvegarde_.clear();
+    composante_.push_back(Indice(x0, y0));
+    sauvegarde_.push_back(parent_[Indice(x0, y0)]);
+    parent_[Indice(x0, y0)] = kVu;
+    for (size_t k = 0; k < composante_.size(); ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int xv = x + kDx[direction];
+        const int yv = y + kDy[direction];
+        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
+        const int32_t v = Indice(xv, yv);
+        if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
+        sauvegarde_.push_back(parent_[v]);
+        parent_[v] = kVu;
+        composante_.push_back(v);
+      }
+    }
+    const size_t n = composante_.size();
+    for (size_t k = 0; k < n; ++k) parent_[composante_[k]] = static_cast<int32_t>(k);
+    // Place in the component of (x, y), -1 outside it.
+    auto Place = [&](int x, int y) -> int32_t {
+      if (x < 0 || y < 0 || x >= largeur_ || y >= hauteur_) return -1;
+      if (pixels_[static_cast<ptrdiff_t>(y) * rowBytes_ + x] != c) return -1;
+      return parent_[Indice(x, y)];
+    };
+    const int32_t plafond = niveau_ + 1;
+    auto Somme = [plafond](int32_t a, int32_t b) { return std::min(plafond, a + b); };
+
+    std::vector<int32_t>& meilleur = comptes_[0];
+    meilleur.assign(n, 0);
+    std::vector<int32_t>& monte = comptes_[1];
+    std::vector<int32_t>& descend = comptes_[2];
+    std::vector<int32_t>& suite = comptes_[3];
+    // Progress along (pu), sideways along (pw).
+    constexpr int kSens[4][4] = {{1, 0, 0, 1}, {-1, 0, 0, 1}, {0, 1, 1, 0}, {0, -1, 1, 0}};
+    for (size_t s = 0; s < 4; ++s) {
+      const int pux = kSens[s][0], puy = kSens[s][1], pwx = kSens[s][2], pwy = kSens[s][3];
+      std::vector<int32_t>& libre = libres_[s];
+      ordre_.resize(n);
+      for (size_t k = 0; k < n; ++k) ordre_[k] = static_cast<int32_t>(k);
+      auto Avance = [&](int32_t k) {
+        const int x = composante_[static_cast<size_t>(k)] % largeur_;
+        const int y = composante_[static_cast<size_t>(k)] / largeur_;
+        return pux * x + puy * y;
+      };
+      auto Cote = [&](int32_t k) {
+        const int x = composante_[static_cast<size_t>(k)] % largeur_;
+        const int y = composante_[static_cast<size_t>(k)] / largeur_;
+        return pwx * x + pwy * y;
+      };
+      // Furthest along first; inside a line, by the sideways coordinate.
+      std::sort(ordre_.begin(), ordre_.end(), [&](int32_t a, int32_t b) {
+        const int ua = Avance(a), ub = Avance(b);
+        return ua != ub ? ua > ub : Cote(a) < Cote(b);
+      });
+      libre.assign(n, 0);
+      monte.assign(n, 0);
+      descend.assign(n, 0);
+      suite.assign(n, 0);
+      for (size_t debut = 0; debut < n;) {
+        size_t fin = debut;
+        while (fin < n && Avance(ordre_[fin]) == Avance(ordre_[debut])) ++fin;
+        // Paths that step on to the next line at once.
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          int32_t total = 0;
+          for (int d = -1; d <= 1; ++d) {
+            const int32_t v = Place(x + pux + d * pwx, y + puy + d * pwy);
+            if (v >= 0) total = Somme(total, libre[static_cast<size_t>(v)]);
+          }
+          suite[k] = total;
+        }
+        // Moving to lower sideways coordinates: from the lowest up; to higher ones: from the highest.
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t avant = Place(x - pwx, y - pwy);
+          monte[k] = Somme(1 + suite[k], avant >= 0 ? monte[static_cast<size_t>(avant)] : 0);
+        }
+        for (size_t j = fin; j-- > debut;) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t apres = Place(x + pwx, y + pwy);
+          descend[k] = Somme(1 + suite[k], apres >= 0 ? descend[static_cast<size_t>(apres)] : 0);
+        }
+        for (size_t j = debut; j < fin; ++j) {
+          const size_t k = static_cast<size_t>(ordre_[j]);
+          const int x = composante_[k] % largeur_;
+          const int y = composante_[k] / largeur_;
+          const int32_t avant = Place(x - pwx, y - pwy);
+          const int32_t apres = Place(x + pwx, y + pwy);
+          int32_t total = Somme(1, suite[k]);
+          if (avant >= 0) total = Somme(total, monte[static_cast<size_t>(avant)]);
+          if (apres >= 0) total = Somme(total, descend[static_cast<size_t>(apres)]);
+          libre[k] = total;
+          meilleur[k] = std::max(meilleur[k], total);
+        }
+        debut = fin;
+      }
+    }
+    // The first step may go any way: from each neighbour, the paths that go on away from the pixel
+    // (one count of the way that leaves the pixel behind) never come back to it.
+    for (size_t k = 0; k < n; ++k) {
+      const int x = composante_[k] % largeur_;
+      const int y = composante_[k] / largeur_;
+      int32_t total = 1;
+      for (int direction = 0; direction < 8; ++direction) {
+        const int32_t v = Place(x + kDx[direction], y + kDy[direction]);
+        if (v < 0) continue;
+        int32_t plus = 0;
+        for (size_t s = 0; s < 4; ++s) {
+          if (kSens[s][0] * kDx[direction] + kSens[s][1] * kDy[direction] > 0) {
+            plus = std::max(plus, libres_[s][static_cast<size_t>(v)]);
+          }
+        }
+        total = Somme(total, plus);
+      }
+      meilleur[k] = std::max(meilleur[k], total);
+    }
+    for (size_t k = 0; k < n; ++k) {
+      parent_[composante_[k]] = sauvegarde_[k];
+      etat_[composante_[k]] = meilleur[k] > niveau_ ? kPixelGarde : kPixelAMarcher;
+    }
+  }
+
+  OffscreenPtr offscreen_;
+  int largeur_;
+  int hauteur_;
+  int rowBytes_;
+  uint8_t* pixels_;
+  int niveau_;
+  BlocPlein carre_;
+  BlocPlein barre_;
+  std::unique_ptr<int32_t[]> parent_;
+  std::unique_ptr<uint8_t[]> etat_;
+  std::vector<int32_t> composante_;
+  std::vector<int32_t> sauvegarde_;
+  std::vector<int32_t> ordre_;
+  std::array<std::vector<int32_t>, 4> comptes_;
+  std::array<std::vector<int32_t>, 4> libres_;
+  std::vector<PasPointeur> marche_;  // the walk's steps
+};
+
 
 void AlerteStatutChargement(int16_t statut, const FichierScan& entree) {
   switch (statut) {
@@ -322,6 +780,13 @@ void MangeMargeOffscreen(OffscreenPtr offscreen) {
 
 void DepoussiereOffscreen(OffscreenPtr offscreen, int16_t niveau) {
   if (offscreen == nullptr || niveau <= 0) return;  // every component counts at least 1
+  if (offscreen->width <= 0 || offscreen->height <= 0) return;
+  Depoussiereur depoussiereur(offscreen, niveau);
+  if (depoussiereur.Alloue()) {
+    depoussiereur.Execute();
+    return;
+  }
+  // No memory for the labels: every pixel is walked, which gives the same page, only slower.
   std::vector<PasMarche> pile;
   pile.reserve(static_cast<size_t>(niveau) + 1);
   uint8_t* ligne = offscreen->pixels;

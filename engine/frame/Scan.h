@@ -57,10 +57,13 @@ void SwitchColorOffscreen(OffscreenPtr offscreen, uint8_t a, uint8_t b);
 /// from the top (with a patience of 21 lighter rows, stopping at a white row), then rows from the
 /// bottom while they are dense.
 void MangeMargeOffscreen(OffscreenPtr offscreen);
-/// Removes 8-connected specks of at most `niveau` pixels and fills holes of that size: every
-/// pixel's component is counted by a bounded depth-first walk (neighbours left, right, up, down,
-/// up-left, down-left, up-right, down-right), and a small one has its 4-connected region filled
-/// white (black ink) or black (any other colour).
+/// Removes 8-connected specks and fills holes, pixel by pixel in row order: a pixel's component
+/// (8-connected, its colour) is counted by a depth-first walk (neighbours left, right, up, down,
+/// up-left, down-left, up-right, down-right) that gives pixels back on leaving them, so the count is
+/// the number of simple paths from the pixel, at least the component's size; when it is at most
+/// `niveau`, the pixel's 4-connected region is filled white (black ink) or black (any other
+/// colour). Components that cannot be removed are found once by labelling the page and are not
+/// walked, so the work no longer grows with the level over large regions.
 void DepoussiereOffscreen(OffscreenPtr offscreen, int16_t niveau);
 
 /// Turns `*offscreen` as `entree.nbRotations` asks (a quarter turn replaces and releases the

@@ -71,6 +71,15 @@ constexpr Traductions kMessages[kNbMessages] = {
     {"Die temporaere Datei fuer '%s' kann nicht geschrieben werden: %s",
      "Can't write the temporary file for '%s': %s",
      "Impossible d'ecrire le fichier temporaire de '%s' : %s"},
+    {"BMP: beschaedigte Datei, sie enthaelt nur %lld der %lld Bytes Bilddaten ihrer Zeilen",
+     "BMP: damaged file, it holds only %lld of the %lld bytes of pixel data its rows need",
+     "BMP : fichier endommage, il ne contient que %lld des %lld octets de donnees d'image de ses lignes"},
+    {"BMP: beschaedigte Datei, die komprimierten Bilddaten enden vor der ersten Zeile",
+     "BMP: damaged file, its compressed pixel data ends before the first row",
+     "BMP : fichier endommage, ses donnees d'image compressees s'arretent avant la premiere ligne"},
+    {"BMP: beschaedigte Datei, die komprimierten Bilddaten enden nach %d von %d Zeilen",
+     "BMP: damaged file, its compressed pixel data ends after %d of %d rows",
+     "BMP : fichier endommage, ses donnees d'image compressees s'arretent apres %d lignes sur %d"},
 };
 
 }  // namespace

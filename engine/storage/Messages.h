@@ -37,7 +37,10 @@ enum NumeroMessage : int16_t {
   MSG_SCAN_GARDER = 31,
   MSG_PAS_UN_PROJET = 32,             // %s: file name
   MSG_ECRITURE_TEMPORAIRE = 33,       // %s: image file name, %s: the system's reason
-  kNbMessages = 34,
+  MSG_BMP_DONNEES_INSUFFISANTES = 34,  // %lld: bytes of pixel data in the file, %lld: bytes the rows need
+  MSG_BMP_RLE_SANS_LIGNE = 35,
+  MSG_BMP_RLE_INSUFFISANT = 36,        // %d: rows reached, %d: rows of the image
+  kNbMessages = 37,
 };
 
 /// Row of a language in the table: 0 German, 2 French, 1 English (every other value).

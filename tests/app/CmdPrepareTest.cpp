@@ -168,7 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasErreur{"TiffOfCorruptData", "CRASHERS/tiff-corrupt-deflate-strip.tif /tmp/never.bmp", 2,
                   "(TIFF error ZIPDecode: "},
         CasErreur{"BmpWithoutPixelData", "CRASHERS/bmp-16384-square-header-only.bmp /tmp/never.bmp", 2,
-                  "(BMP: no pixel data.)"}),
+                  "(BMP: no pixel data.)"},
+        CasErreur{"BmpOfOneByteForAHugePage", "CRASHERS/bmp-16384-square-one-byte.bmp /tmp/never.bmp", 2,
+                  "prepare: 'bmp-16384-square-one-byte.bmp' is not a valid image format (BMP: damaged file, it "
+                  "holds only 1 of the 268435456 bytes of pixel data its rows need)"},
+        CasErreur{"Rle8BmpOfOnlyTheEndCode", "CRASHERS/bmp-16384-square-rle8-end-only.bmp /tmp/never.bmp", 2,
+                  "(BMP: damaged file, its compressed pixel data ends before the first row)"}),
     [](const ::testing::TestParamInfo<CasErreur>& info) { return std::string(info.param.nom); });
 
 }  // namespace

@@ -34,6 +34,10 @@ const Crasher kCrashers[] = {
     {"tiff-corrupt-deflate-strip.tif", "TIFF error ZIPDecode"},
     // Headers of a 16384 x 16384 8-bit image and nothing after them: a white 268 MB page.
     {"bmp-16384-square-header-only.bmp", "BMP: no pixel data."},
+    // The same headers and one byte of pixels: a 268 MB page made from nothing, with a warning.
+    {"bmp-16384-square-one-byte.bmp", "BMP: damaged file, it holds only 1 of the 268435456 bytes"},
+    // The same headers as RLE8 with only the end-of-image code: the same page, without a warning.
+    {"bmp-16384-square-rle8-end-only.bmp", "BMP: damaged file, its compressed pixel data ends before the first row"},
 };
 
 class CrasherTest : public ::testing::TestWithParam<Crasher> {

@@ -246,6 +246,12 @@ INSTANTIATE_TEST_SUITE_P(
         CasCoupe{"LastRowHalfThere",
                  Avec(Bmp8(true), [](BmpFabrique& b) { b.donnees = LignesBmp8(kLignes, true).substr(0, 10); }),
                  "BMP: pixel data cut short, 1 of 3 rows missing or incomplete"},
+        // One whole row of ten: a tenth of the pixel data is still a page, with its alert.
+        CasCoupe{"OneRowOfTen", Avec(Bmp8(true), [](BmpFabrique& b) {
+                   b.hauteur = -10;
+                   b.donnees = Octets({0x04, 0x04, 0x04, 0x04});
+                 }),
+                 "BMP: pixel data cut short, 9 of 10 rows missing or incomplete"},
         // RLE8: the first stored row, then the file ends with no end mark.
         CasCoupe{"Rle8StreamEndsAfterOneRow", Avec(Bmp8(false), [](BmpFabrique& b) {
                    b.compression = 1;
@@ -389,6 +395,44 @@ INSTANTIATE_TEST_SUITE_P(
                    b.donnees.clear();
                  })),
                  "BMP: no pixel data.", "BMP: no pixel data."},
+        // Less than a tenth of the pixel data: a damaged file, refused before a page is made.
+        CasRefus{"Square16384WithOneByte", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.largeur = 16384;
+                   b.hauteur = 16384;
+                   b.couleursUtilisees = 0;
+                   b.table = TableGris(256);
+                   b.donnees = Octets({0x00});
+                 })),
+                 "BMP: damaged file, it holds only 1 of the 268435456 bytes of pixel data its rows need",
+                 "BMP: damaged file, it holds only 1 of the 268435456 bytes of pixel data its rows need"},
+        CasRefus{"LessThanATenthOfTheRows", FabriqueBmp(Avec(Bmp8(true), [](BmpFabrique& b) {
+                   b.hauteur = -10;
+                   b.donnees = Octets({0x04, 0x04, 0x04});
+                 })),
+                 "BMP: damaged file, it holds only 3 of the 40 bytes of pixel data its rows need",
+                 "BMP: damaged file, it holds only 3 of the 40 bytes of pixel data its rows need"},
+        // RLE8 streams that stop before their first row, or whose file ends within the first tenth.
+        CasRefus{"Rle8Square16384OnlyEndOfImage", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.largeur = 16384;
+                   b.hauteur = 16384;
+                   b.compression = 1;
+                   b.donnees = Octets({0x00, 0x01});
+                 })),
+                 "BMP: damaged file, its compressed pixel data ends before the first row",
+                 "BMP: damaged file, its compressed pixel data ends before the first row"},
+        CasRefus{"Rle8OnlyADeltaAlongTheRow", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.compression = 1;
+                   b.donnees = Octets({0x00, 0x02, 0x02, 0x00});
+                 })),
+                 "BMP: damaged file, its compressed pixel data ends before the first row",
+                 "BMP: damaged file, its compressed pixel data ends before the first row"},
+        CasRefus{"Rle8FileEndsAfterOneRowOfEleven", FabriqueBmp(Avec(Bmp8(false), [](BmpFabrique& b) {
+                   b.hauteur = 11;
+                   b.compression = 1;
+                   b.donnees = Octets({0x04, 0x01, 0x00, 0x00});
+                 })),
+                 "BMP: damaged file, its compressed pixel data ends after 1 of 11 rows",
+                 "BMP: damaged file, its compressed pixel data ends after 1 of 11 rows"},
         CasRefus{"TableLongerThanTheFile", Tronque(kBmpValide, 14 + 40 + 4 * 3 + 2), "Can't extract bitMapInfo.", ""}),
     [](const ::testing::TestParamInfo<CasRefus>& info) { return std::string(info.param.nom); });
 

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <ostream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ImageFiles.h"
@@ -25,7 +27,7 @@ class ScanTest : public ::testing::Test {
     FixeDossierTemporaire(MakeTestFolder("tmp-scan"));
   }
 
-  /// A page drawn from text rows: '#' black, '.' white, 'y' yellow, 'g' grey.
+  /// A page drawn from text rows: '#' black, '.' white, 'y' yellow, 'g' grey, 'r' red.
   static PagePtr Dessin(const std::vector<std::string>& lignes) {
     PagePtr page(PageBlanche(static_cast<int>(lignes[0].size()), static_cast<int>(lignes.size())));
     for (size_t y = 0; y < lignes.size(); ++y) {
@@ -34,6 +36,7 @@ class ScanTest : public ::testing::Test {
         if (lignes[y][x] == '#') c = idxCouleurNoir;
         if (lignes[y][x] == 'y') c = idxCouleurJaune;
         if (lignes[y][x] == 'g') c = idxCouleurGris;
+        if (lignes[y][x] == 'r') c = idxCouleurRouge;
         page->pixels[y * static_cast<size_t>(page->rowBytes) + x] = c;
       }
     }
@@ -47,7 +50,12 @@ class ScanTest : public ::testing::Test {
       std::string ligne;
       for (int x = 0; x < page->width; ++x) {
         const uint8_t c = Pixel(page, x, y);
-        ligne += c == idxCouleurNoir ? '#' : c == idxCouleurBlanc ? '.' : c == idxCouleurJaune ? 'y' : c == idxCouleurGris ? 'g' : '?';
+        ligne += c == idxCouleurNoir    ? '#'
+                 : c == idxCouleurBlanc ? '.'
+                 : c == idxCouleurJaune ? 'y'
+                 : c == idxCouleurGris  ? 'g'
+                 : c == idxCouleurRouge ? 'r'
+                                        : '?';
       }
       lignes.push_back(ligne);
     }
@@ -302,8 +310,149 @@ INSTANTIATE_TEST_SUITE_P(
                      {"#####", "#####", "#####", "#####"}},
         CasPoussiere{"SmallYellowPatchBecomesBlack", 3,
                      {"....", ".y..", "...."},
-                     {"....", ".#..", "...."}}),
+                     {"....", ".#..", "...."}},
+        // A straight line counts its pixels: level - 1 and level go, level + 1 stays.
+        CasPoussiere{"LinesAroundLevelFive", 5,
+                     {"..........", ".####.....", "..........", ".#####....", "..........", ".######...",
+                      ".........."},
+                     {"..........", "..........", "..........", "..........", "..........", ".######...",
+                      ".........."}},
+        // Diagonal neighbours are one speck: four pixels in a diagonal stay at level 3.
+        CasPoussiere{"DiagonalOfFourStaysAtLevelThree", 3,
+                     {"......", ".#....", "..#...", "...#..", "....#.", "......"},
+                     {"......", ".#....", "..#...", "...#..", "....#.", "......"}},
+        CasPoussiere{"SpecksTouchingTheBordersGo", 2,
+                     {"##....#", ".......", "......#", "#.....#"},
+                     {".......", ".......", ".......", "......."}},
+        // A 2 x 2 square counts 16 from its corner: it stays up to level 15 and goes at 16.
+        CasPoussiere{"SquareOfFourStaysAtLevelFifteen", 15,
+                     {"......", "..##..", "..##..", "......"},
+                     {"......", "..##..", "..##..", "......"}},
+        CasPoussiere{"SquareOfFourGoesAtLevelSixteen", 16,
+                     {"......", "..##..", "..##..", "......"},
+                     {"......", "......", "......", "......"}},
+        // The fill follows 4-connected paths: of a diagonal pair counted as one speck, the first pixel
+        // goes, then the second is counted alone and goes too.
+        CasPoussiere{"DiagonalPairGoesPixelByPixel", 2,
+                     {"....", ".#..", "..#.", "...."},
+                     {"....", "....", "....", "...."}},
+        // The scan order decides: a grey pixel turned black joins the black pixel after it, and the
+        // pair then goes; a black pixel before the grey one goes alone first.
+        CasPoussiere{"GreyBeforeBlackJoinsIt", 3, {"g#......"}, {"........"}},
+        CasPoussiere{"BlackBeforeGreyGoesFirst", 3, {"#g......"}, {".#......"}},
+        // Red marks visited pixels: a lone red pixel counts 1 and turns black, two of them send the
+        // walk back and forth past any level.
+        CasPoussiere{"LoneRedPixelBecomesBlack", 3, {".....", ".r...", "....."}, {".....", ".#...", "....."}},
+        CasPoussiere{"RedPairStays", 1000,
+                     {"........", "........", "..rr....", "........", "........"},
+                     {"........", "........", "..rr....", "........", "........"}},
+        // The highest level removes thin strokes of any length and keeps what holds a 2 x 8 bar.
+        CasPoussiere{"HighestLevelKeepsOnlyThickStrokes", 32767,
+                     {"..........", "..........", ".########.", "..........", ".########.", ".########.",
+                      "..........", ".........."},
+                     {"..........", "..........", "..........", "..........", ".########.", ".########.",
+                      "..........", ".........."}}),
     [](const ::testing::TestParamInfo<CasPoussiere>& info) { return std::string(info.param.nom); });
+
+/// Despeckling as defined, pixel by pixel: the recursive walk from every pixel, then the fill.
+class DepoussiereModele {
+ public:
+  DepoussiereModele(std::vector<uint8_t> pixels, int largeur, int hauteur)
+      : pixels_(std::move(pixels)), largeur_(largeur), hauteur_(hauteur) {}
+
+  const std::vector<uint8_t>& Applique(int niveau) {
+    for (int y = 0; y < hauteur_; ++y) {
+      for (int x = 0; x < largeur_; ++x) {
+        const uint8_t c = At(x, y);
+        compte_ = 0;
+        Marche(x, y, c, niveau);
+        if (compte_ <= niveau) Remplit(x, y, c, c == idxCouleurNoir ? idxCouleurBlanc : idxCouleurNoir);
+      }
+    }
+    return pixels_;
+  }
+
+ private:
+  uint8_t& At(int x, int y) { return pixels_[static_cast<size_t>(y * largeur_ + x)]; }
+  bool Dedans(int x, int y) const { return x >= 0 && y >= 0 && x < largeur_ && y < hauteur_; }
+
+  void Marche(int x, int y, uint8_t c, int niveau) {
+    static constexpr int kDx[8] = {-1, 1, 0, 0, -1, -1, 1, 1};
+    static constexpr int kDy[8] = {0, 0, -1, 1, -1, 1, -1, 1};
+    if (!Dedans(x, y) || At(x, y) != c) return;
+    if (++compte_ > niveau) return;
+    At(x, y) = idxCouleurRouge;
+    for (int d = 0; d < 8 && compte_ <= niveau; ++d) Marche(x + kDx[d], y + kDy[d], c, niveau);
+    At(x, y) = c;
+  }
+
+  void Remplit(int x, int y, uint8_t c, uint8_t nouvelle) {
+    if (!Dedans(x, y) || At(x, y) != c) return;
+    At(x, y) = nouvelle;
+    Remplit(x - 1, y, c, nouvelle);
+    Remplit(x + 1, y, c, nouvelle);
+    Remplit(x, y - 1, c, nouvelle);
+    Remplit(x, y + 1, c, nouvelle);
+  }
+
+  std::vector<uint8_t> pixels_;
+  int largeur_;
+  int hauteur_;
+  int compte_ = 0;
+};
+
+/// A white page with rectangles of 1 to 6 pixels a side in black, grey, yellow and white drawn over
+/// each other, and a few single pixels of those colours and red: thin strokes, blocks, holes.
+PagePtr PageAleatoire(uint32_t graine, int largeur, int hauteur) {
+  std::mt19937 aleatoire(graine);
+  const uint8_t couleurs[] = {idxCouleurNoir, idxCouleurNoir, idxCouleurNoir, idxCouleurGris,
+                              idxCouleurJaune, idxCouleurBlanc, idxCouleurRouge};
+  PagePtr page(PageBlanche(largeur, hauteur));
+  for (int n = 0; n < largeur * hauteur / 12; ++n) {
+    const int x0 = static_cast<int>(aleatoire() % static_cast<uint32_t>(largeur));
+    const int y0 = static_cast<int>(aleatoire() % static_cast<uint32_t>(hauteur));
+    const bool point = aleatoire() % 3 == 0;
+    const int l = point ? 1 : 1 + static_cast<int>(aleatoire() % 6);
+    const int h = point ? 1 : 1 + static_cast<int>(aleatoire() % 6);
+    const uint8_t c = couleurs[aleatoire() % (point ? 7 : 6)];
+    for (int y = y0; y < std::min(hauteur, y0 + h); ++y) {
+      for (int x = x0; x < std::min(largeur, x0 + l); ++x) page->pixels[y * page->rowBytes + x] = c;
+    }
+  }
+  return page;
+}
+
+std::vector<uint8_t> PixelsDe(OffscreenPtr page) {
+  std::vector<uint8_t> pixels;
+  for (int y = 0; y < page->height; ++y) {
+    for (int x = 0; x < page->width; ++x) pixels.push_back(Pixel(page, x, y));
+  }
+  return pixels;
+}
+
+TEST_F(ScanTest, DespecklingRemovesWhatThePixelByPixelWalkRemoves) {
+  // Levels on both sides of the counts of the blocks that keep a component (2 x 2: 16, 2 x 3: 62,
+  // 3 x 3: 665, 2 x 5: 942, 2 x 6: 3542, 2 x 7: 10750), on pages of every kind of component.
+  const int niveaux[] = {1, 2, 3, 4, 5, 8, 15, 16, 17, 61, 62, 63, 100, 277, 278, 664, 665, 666, 941, 942};
+  const int grandsNiveaux[] = {3541, 3542, 10749, 10750, 32767};
+  for (uint32_t graine = 1; graine <= 10; ++graine) {
+    PagePtr origine = PageAleatoire(graine, 18, 14);
+    for (int niveau : niveaux) {
+      if (graine > 8) break;
+      PagePtr page = PageAleatoire(graine, 18, 14);
+      DepoussiereOffscreen(page.get(), static_cast<int16_t>(niveau));
+      EXPECT_EQ(PixelsDe(page.get()), DepoussiereModele(PixelsDe(origine.get()), 18, 14).Applique(niveau))
+          << "page " << graine << ", level " << niveau;
+    }
+    if (graine <= 8) continue;
+    for (int niveau : grandsNiveaux) {
+      PagePtr page = PageAleatoire(graine, 18, 14);
+      DepoussiereOffscreen(page.get(), static_cast<int16_t>(niveau));
+      EXPECT_EQ(PixelsDe(page.get()), DepoussiereModele(PixelsDe(origine.get()), 18, 14).Applique(niveau))
+          << "page " << graine << ", level " << niveau;
+    }
+  }
+}
 
 TEST_F(ScanTest, GreyToggleAndBackToBlack) {
   PagePtr page = Dessin({"#.g"});
