@@ -74,7 +74,7 @@ OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande,
     codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE ? 1 : 2;
     return nullptr;
   }
-  if (!entree.isSeuillage) SeuilleOffscreen(page, kSeuilCalcul);
+  PrepareReconnaissance(&page, entree.isSeuillage != 0, kSeuilCalcul);
   codeSortie = 0;
   return page;
 }

@@ -97,9 +97,15 @@ LectureCroches CompteCroches(const std::vector<int>& profil, int debut, int sens
       longueurNoir = longueur;
       longueurBlanc = 0;
     } else {
-      if (longueur > seuilBlanc) {
-        if (!noirVu) *vide = true;
+      // Beside a long stem the walk from the head's end meets a long white stretch before the
+      // flags at the stem's far end: only a long white stretch after some black ends the walk.
+      if (longueur > seuilBlanc && noirVu) {
         return resultat(nbCroches > 0 ? somme * 1000 / (nbCroches * 1000 - 200) : 0);
+      }
+      if (longueur > seuilBlanc) {
+        if (pas >= n) *vide = true;  // this side holds nothing
+        longueurBlanc = longueur;
+        continue;
       }
       if (pas < n && longueurNoir > 0) {
         int lignesDoubles = 0;
