@@ -321,8 +321,40 @@ int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
   return static_cast<int32_t>((niveauSeuil + 1) * 3 * 257);
 }
 
-void SeuillePageReconnaissance(OffscreenPtr offscreen, int32_t seuilFixe) {
-  SeuilleOffscreen(offscreen, CalculeSeuilPage(offscreen, seuilFixe));
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut) {
+  if (offscreen == nullptr) return;
+  const Palette& palette = PaletteDe(offscreen);
+  const std::array<int, 256> niveaux = NiveauxGris(palette);
+  std::array<uint8_t, 256> genre{};  // 2 ink, 1 ink on a crest, 0 paper
+  for (size_t i = 0; i < genre.size(); ++i) {
+    const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
+    if (i == idxCouleurBlanc) {
+      genre[i] = 0;
+    } else {
+      genre[i] = somme < seuilBas ? 2 : (somme < seuilHaut ? 1 : 0);
+    }
+  }
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int rang = offscreen->rowBytes;
+  std::vector<uint8_t> copie(static_cast<size_t>(rang) * static_cast<size_t>(hauteur));
+  std::memcpy(copie.data(), offscreen->pixels, copie.size());
+  auto niveau = [&](int x, int y) { return niveaux[copie[static_cast<size_t>(y) * rang + x]]; };
+  constexpr int d = kDistanceCrete;
+  for (int y = 0; y < hauteur; ++y) {
+    uint8_t* ligne = Ligne(offscreen, y);
+    for (int x = 0; x < largeur; ++x) {
+      const uint8_t g = genre[copie[static_cast<size_t>(y) * rang + x]];
+      bool encre = g == 2;
+      if (g == 1) {
+        const int n = niveau(x, y);
+        const bool creteHorizontale = y >= d && y + d < hauteur && niveau(x, y - d) > n && niveau(x, y + d) > n;
+        const bool creteVerticale = x >= d && x + d < largeur && niveau(x - d, y) > n && niveau(x + d, y) > n;
+        encre = creteHorizontale || creteVerticale;
+      }
+      ligne[x] = encre ? idxCouleurNoir : idxCouleurBlanc;
+    }
+  }
 }
 
 namespace {
@@ -518,7 +550,14 @@ float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seui
         seuil = CalculeSeuilPage(*offscreen, seuilFixe);
       }
     }
-    SeuilleOffscreen(*offscreen, seuil);
+    // A grey page: plain ink up to the lower of the page's threshold and the fixed one, and faint
+    // thin strokes (a blurred staff line) up to the higher one where they are darker than the
+    // paper on both sides; a black-and-white page keeps its one threshold.
+    if (seuil == seuilFixe) {
+      SeuilleOffscreen(*offscreen, seuil);
+    } else {
+      SeuilleOffscreenCretes(*offscreen, std::min(seuil, seuilFixe), std::max(seuil, seuilFixe));
+    }
   }
   if (interligne <= 0.0f) return facteur;
   const double pente = EstimePenteLignes(*offscreen);

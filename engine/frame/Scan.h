@@ -60,8 +60,14 @@ inline constexpr int kPourMilleGrisPageBilevel = 20;
 /// separates the page's ink from its paper in the histogram of its grey levels (Otsu), so that a
 /// blurred or light print keeps its thin lines and shaded paper stays white.
 int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe);
-/// SeuilleOffscreen with CalculeSeuilPage(offscreen, seuilFixe).
-void SeuillePageReconnaissance(OffscreenPtr offscreen, int32_t seuilFixe);
+/// Distance (pixels) on either side at which a crest pixel must see lighter paper: a blurred line
+/// of one to three pixels.
+inline constexpr int kDistanceCrete = 2;
+/// Thresholds a grey page with two thresholds (channel sums as SeuilleOffscreen takes them): a
+/// pixel below `seuilBas` is black; one below `seuilHaut` is black only on a crest, lighter pixels
+/// kDistanceCrete above and below it or left and right of it (the middle of a faint thin line);
+/// every other pixel is white. Thick strokes keep the width the lower threshold gives them.
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut);
 /// Columns sampled across the page by EstimeInterlignePage (every width / this column).
 inline constexpr int kColonnesEstimationInterligne = 256;
 /// Longest vertical run (pixels) counted by EstimeInterlignePage: above a 60-pixel staff space.

@@ -102,6 +102,11 @@ constexpr double kEcartAlterationSuivanteCle = 3.0;
 /// middle lies up to about three spaces past it on engraved pages.
 constexpr double kFenetrePremiereAlterationCle = 3.0;
 
+/// Highest threshold of the C and cut-C signs: their silhouettes score 290 to 630 on pages engraved
+/// with several fonts (the models were drawn after one), while the C window right of the clef and
+/// key seldom holds another shape scoring that much.
+constexpr float kSeuilNotationAbregeeMax = 250.0f;
+
 /// Letter (0 C, 1 D, ... 6 B) of the staff's top line under each clef type; an unknown clef reads
 /// as the G clef, the common case.
 int LettreLigneHaute(int16_t typeCle) {
@@ -273,8 +278,9 @@ bool RechercheNotationAbregee(const PorteeScan& staff, double i, CleScan* cle) {
   const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
   const Rect zone = Zone(static_cast<int>(y1 - 0.25 * i), cle->posCle.h, static_cast<int>(y1 + 4.0 * i),
                          static_cast<int>(L + 4.0 * i));
-  const Trouve t = Cherche(false, zone, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee),
-                           kListeNotationAbregee);
+  const int16_t seuil = static_cast<int16_t>(
+      std::min<float>(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee, kSeuilNotationAbregeeMax));
+  const Trouve t = Cherche(false, zone, seuil, kListeNotationAbregee);
   if (t.car == 0) return false;
   Depense(t);
   cle->notationAbregee = 1;
