@@ -491,7 +491,10 @@ double EstimePenteLignes(OffscreenPtr offscreen) {
   double meilleureNettete = -1.0;
   double meilleurePente = 0.0;
   std::vector<int64_t> somme(static_cast<size_t>(hauteur));
-  for (int k = -kPasPenteMax; k <= kPasPenteMax; ++k) {
+  // Slopes from the smallest outwards, so that of equally sharp ones (slopes too small to move a
+  // band by a row) the smallest is kept.
+  for (int pas = 0; pas <= 2 * kPasPenteMax; ++pas) {
+    const int k = pas % 2 == 0 ? pas / 2 : -(pas + 1) / 2;
     const double pente = k * kPasPente;
     std::fill(somme.begin(), somme.end(), 0);
     for (int b = 0; b < kBandesPente; ++b) {

@@ -280,7 +280,10 @@ bool RechercheNotationAbregee(const PorteeScan& staff, double i, CleScan* cle) {
                          static_cast<int>(L + 4.0 * i));
   const int16_t seuil = static_cast<int16_t>(
       std::min<float>(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee, kSeuilNotationAbregeeMax));
-  const Trouve t = Cherche(false, zone, seuil, kListeNotationAbregee);
+  // A cut C holds a C: where its stroke is seen too the sign is the cut C, whichever scores more.
+  static constexpr int16_t kListeCBarre[] = {SONATA_C_BARRE, 0};
+  Trouve t = Cherche(false, zone, seuil, kListeCBarre);
+  if (t.car == 0) t = Cherche(false, zone, seuil, kListeNotationAbregee);
   if (t.car == 0) return false;
   Depense(t);
   cle->notationAbregee = 1;

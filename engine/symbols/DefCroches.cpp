@@ -139,6 +139,7 @@ const LigneVertElt* ChercheTige(GraphElt* graphe) {
 }  // namespace
 
 int16_t DetermineProbPresenceCrocheMont(GraphElt* graphe, float interligne, Point* pos, int16_t nbCroches) {
+  if (pos != nullptr) *pos = Point{};
   if (graphe == nullptr || graphe->actif == 0 || graphe->table == nullptr) return 0;
   // The reading depends on the graphs of the table and the staff space only: the flag kinds after
   // the first take it as it was made.
