@@ -95,7 +95,7 @@ OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande,
     codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? 1 : 2;
     return nullptr;
   }
-  if (!entree.isSeuillage) SeuilleOffscreen(page, kSeuilCalcul);
+  PrepareReconnaissance(&page, entree.isSeuillage != 0, kSeuilCalcul);
   codeSortie = 0;
   return page;
 }

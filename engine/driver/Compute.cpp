@@ -42,6 +42,9 @@ VueCalcul* vue = &vueParDefaut;
 uint32_t (*horloge)() = TickCount;
 bool (*recherchePortees)(OffscreenPtr*) = DoRecherchePorteesEtLibereOffscreen;
 std::string copieResultatsPages;
+/// Image pixels per page pixel of the page made ready by SeuillePageCourante, and that page.
+float echellePageCourante = 1.0f;
+OffscreenPtr pageEchelle = nullptr;
 
 /// Percent figures of the page pipeline: the staff loop spreads its staves over 15 to 75.
 constexpr int16_t kPourcentRecherchePortees = 5;
@@ -105,6 +108,7 @@ bool PreparePageScan() {
     return false;
   }
   pageScan.aireTotalePage = Rect{0, 0, page->height, page->width};
+  pageScan.echelleImage = echellePageCourante;
   // The candidate build forces the characters of the page's command areas.
   return RempliAiresCaractereForce();
 }
@@ -130,11 +134,17 @@ FichiersRun NommeFichiersRun(const std::string& base) {
   return fichiers;
 }
 
-/// Thresholds page `index`, now current, at the fixed threshold when its own thresholding is off.
+/// Makes page `index`, now current, ready for recognition (PrepareReconnaissance): thresholded
+/// from its own histogram when its own thresholding is off, brought into the staff-space range of
+/// the recognisers, straightened.
 void SeuillePageCourante(int16_t index) {
-  if (!EntreeFichierScan(index).isSeuillage && listeFichiers.offscreenGeneral != nullptr) {
-    SeuilleOffscreen(listeFichiers.offscreenGeneral, kSeuilCalcul);
-  }
+  if (listeFichiers.offscreenGeneral == nullptr) return;
+  const float echelle = PrepareReconnaissance(&listeFichiers.offscreenGeneral, EntreeFichierScan(index).isSeuillage != 0,
+                                              kSeuilCalcul);
+  // A page recognised again without being reloaded keeps the factor of its first reduction.
+  if (listeFichiers.offscreenGeneral != pageEchelle) echellePageCourante = echelle;
+  pageEchelle = listeFichiers.offscreenGeneral;
+  FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
 }
 
 /// Formats the run's page results into its score exchange file. On success the file is handed

@@ -1,7 +1,9 @@
 #include "engine/frame/Scan.h"
 
 #include <algorithm>
+#include <cmath>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -712,6 +714,321 @@ void SeuilleOffscreen(OffscreenPtr offscreen, int32_t seuil) {
     }
   }
   AppliqueTable(offscreen, table);
+}
+
+namespace {
+
+/// Grey level (0 black to 255 white) of every colour index of `palette`: the mean of the channels.
+std::array<int, 256> NiveauxGris(const Palette& palette) {
+  std::array<int, 256> niveaux{};
+  for (size_t i = 0; i < niveaux.size(); ++i) {
+    const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
+    niveaux[i] = static_cast<int>(somme / (3 * 257));
+  }
+  return niveaux;
+}
+
+/// Pixels of each colour index over the whole bitmap.
+std::array<int64_t, 256> HistogrammeIndex(OffscreenPtr offscreen) {
+  std::array<int64_t, 256> comptes{};
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    for (int x = 0; x < offscreen->width; ++x) ++comptes[ligne[x]];
+  }
+  return comptes;
+}
+
+}  // namespace
+
+int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
+  if (offscreen == nullptr) return seuilFixe;
+  const std::array<int, 256> niveaux = NiveauxGris(PaletteDe(offscreen));
+  const std::array<int64_t, 256> comptes = HistogrammeIndex(offscreen);
+  std::array<int64_t, 256> histogramme{};
+  int64_t total = 0;
+  int64_t gris = 0;
+  int64_t nonBlancs = 0;
+  for (size_t i = 0; i < comptes.size(); ++i) {
+    // Border ink painted yellow is neither ink nor paper of the music.
+    if (comptes[i] == 0 || i == idxCouleurJaune) continue;
+    histogramme[static_cast<size_t>(niveaux[i])] += comptes[i];
+    total += comptes[i];
+    if (niveaux[i] < 255) nonBlancs += comptes[i];
+    if (niveaux[i] > kNiveauNoirFranc && niveaux[i] < kNiveauBlancFranc) gris += comptes[i];
+  }
+  // A black-and-white page (scanned bilevel, or thresholded already) keeps the fixed threshold.
+  if (nonBlancs == 0 || gris * 1000 <= nonBlancs * kPourMilleGrisPageBilevel) return seuilFixe;
+  // Otsu: the level that best separates ink from paper (largest between-class variance).
+  double sommeTotale = 0.0;
+  for (int n = 0; n < 256; ++n) sommeTotale += static_cast<double>(n) * static_cast<double>(histogramme[n]);
+  double poidsFonce = 0.0;
+  double sommeFonce = 0.0;
+  double meilleure = -1.0;
+  int niveauSeuil = -1;
+  for (int n = 0; n < 255; ++n) {
+    poidsFonce += static_cast<double>(histogramme[n]);
+    sommeFonce += static_cast<double>(n) * static_cast<double>(histogramme[n]);
+    const double poidsClair = static_cast<double>(total) - poidsFonce;
+    if (poidsFonce <= 0.0 || poidsClair <= 0.0) continue;
+    const double ecart = sommeFonce / poidsFonce - (sommeTotale - sommeFonce) / poidsClair;
+    const double variance = poidsFonce * poidsClair * ecart * ecart;
+    if (variance > meilleure) {
+      meilleure = variance;
+      niveauSeuil = n;
+    }
+  }
+  if (niveauSeuil < 0) return seuilFixe;
+  // Levels up to niveauSeuil are ink: the channel sum of the next level is the threshold.
+  return static_cast<int32_t>((niveauSeuil + 1) * 3 * 257);
+}
+
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut) {
+  if (offscreen == nullptr) return;
+  const Palette& palette = PaletteDe(offscreen);
+  const std::array<int, 256> niveaux = NiveauxGris(palette);
+  std::array<uint8_t, 256> genre{};  // 2 ink, 1 ink on a crest, 0 paper
+  for (size_t i = 0; i < genre.size(); ++i) {
+    const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
+    if (i == idxCouleurBlanc) {
+      genre[i] = 0;
+    } else {
+      genre[i] = somme < seuilBas ? 2 : (somme < seuilHaut ? 1 : 0);
+    }
+  }
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int rang = offscreen->rowBytes;
+  std::vector<uint8_t> copie(static_cast<size_t>(rang) * static_cast<size_t>(hauteur));
+  std::memcpy(copie.data(), offscreen->pixels, copie.size());
+  auto niveau = [&](int x, int y) { return niveaux[copie[static_cast<size_t>(y) * rang + x]]; };
+  constexpr int d = kDistanceCrete;
+  for (int y = 0; y < hauteur; ++y) {
+    uint8_t* ligne = Ligne(offscreen, y);
+    for (int x = 0; x < largeur; ++x) {
+      const uint8_t g = genre[copie[static_cast<size_t>(y) * rang + x]];
+      bool encre = g == 2;
+      if (g == 1) {
+        const int n = niveau(x, y);
+        const bool creteHorizontale = y >= d && y + d < hauteur && niveau(x, y - d) > n && niveau(x, y + d) > n;
+        const bool creteVerticale = x >= d && x + d < largeur && niveau(x - d, y) > n && niveau(x + d, y) > n;
+        encre = creteHorizontale || creteVerticale;
+      }
+      ligne[x] = encre ? idxCouleurNoir : idxCouleurBlanc;
+    }
+  }
+}
+
+namespace {
+
+/// Ink table of a threshold: true for the colour indexes SeuilleOffscreen turns black.
+std::array<bool, 256> TableEncre(OffscreenPtr offscreen, int32_t seuil) {
+  const Palette& palette = PaletteDe(offscreen);
+  std::array<bool, 256> encre{};
+  for (size_t i = 0; i < encre.size(); ++i) {
+    const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
+    encre[i] = i != idxCouleurBlanc && i != idxCouleurJaune && somme < seuil;
+  }
+  return encre;
+}
+
+/// Index of the most frequent length in `comptes` from `debut` on, or 0 when all are zero.
+int ModeComptes(const std::vector<int64_t>& comptes, size_t debut) {
+  int mode = 0;
+  int64_t meilleur = 0;
+  for (size_t n = debut; n < comptes.size(); ++n) {
+    if (comptes[n] > meilleur) {
+      meilleur = comptes[n];
+      mode = static_cast<int>(n);
+    }
+  }
+  return mode;
+}
+
+}  // namespace
+
+float EstimeInterlignePage(OffscreenPtr offscreen, int32_t seuil) {
+  if (offscreen == nullptr || offscreen->width <= 0 || offscreen->height <= 0) return 0.0f;
+  const std::array<bool, 256> encre = TableEncre(offscreen, seuil);
+  const int largeur = offscreen->width;
+  const int pas = std::max(1, largeur / kColonnesEstimationInterligne);
+  const int nbColonnes = (largeur + pas - 1) / pas;
+  // Per sampled column: the colour of the run in progress, its length, and whether a black run
+  // has ended above it (a white run counts only between two black runs).
+  std::vector<uint8_t> noir(static_cast<size_t>(nbColonnes), 0);
+  std::vector<uint8_t> apresNoir(static_cast<size_t>(nbColonnes), 0);
+  std::vector<int> longueur(static_cast<size_t>(nbColonnes), 0);
+  std::vector<int64_t> blancs(static_cast<size_t>(kRunMaxEstimationInterligne) + 1, 0);
+  std::vector<int64_t> noirs(static_cast<size_t>(kRunMaxEstimationInterligne) + 1, 0);
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < offscreen->height; ++y, ligne += offscreen->rowBytes) {
+    for (int c = 0; c < nbColonnes; ++c) {
+      const uint8_t pixelNoir = encre[ligne[c * pas]] ? 1 : 0;
+      if (y > 0 && pixelNoir != noir[c]) {
+        const int L = longueur[c];
+        if (L <= kRunMaxEstimationInterligne) {
+          if (noir[c] != 0) {
+            ++noirs[static_cast<size_t>(L)];
+          } else if (apresNoir[c] != 0) {
+            ++blancs[static_cast<size_t>(L)];
+          }
+        }
+        if (noir[c] != 0) apresNoir[c] = 1;
+        longueur[c] = 0;
+      }
+      noir[c] = pixelNoir;
+      ++longueur[c];
+    }
+  }
+  const int epaisseur = ModeComptes(noirs, 1);
+  const int blanc = ModeComptes(blancs, 2);
+  if (epaisseur == 0 || blanc == 0) return 0.0f;
+  return static_cast<float>(epaisseur + blanc);
+}
+
+OffscreenPtr ReduitOffscreen(OffscreenPtr offscreen, double facteur) {
+  if (offscreen == nullptr || facteur <= 1.0) return nullptr;
+  const int largeur = std::max(1, static_cast<int>(offscreen->width / facteur));
+  const int hauteur = std::max(1, static_cast<int>(offscreen->height / facteur));
+  OffscreenPtr reduite = CreeOffscreen(static_cast<int16_t>(largeur), static_cast<int16_t>(hauteur), 8);
+  if (reduite == nullptr) return nullptr;
+  const std::array<int, 256> niveaux = NiveauxGris(PaletteDe(offscreen));
+  // Index of every grey level in the reduced page's palette.
+  const Palette& paletteReduite = PaletteDe(reduite);
+  std::array<uint8_t, 256> indexNiveau{};
+  for (int n = 0; n < 256; ++n) {
+    const auto canal = static_cast<uint16_t>(n * 257);
+    indexNiveau[static_cast<size_t>(n)] = Color2Index(paletteReduite, RGBColor{canal, canal, canal});
+  }
+  indexNiveau[255] = idxCouleurBlanc;
+  indexNiveau[0] = idxCouleurNoir;
+  std::vector<int> debutColonne(static_cast<size_t>(largeur) + 1);
+  for (int x = 0; x <= largeur; ++x) {
+    debutColonne[static_cast<size_t>(x)] =
+        std::min<int>(offscreen->width, static_cast<int>(int64_t{x} * offscreen->width / largeur));
+  }
+  std::vector<int64_t> sommes(static_cast<size_t>(largeur));
+  for (int y = 0; y < hauteur; ++y) {
+    const int y0 = static_cast<int>(int64_t{y} * offscreen->height / hauteur);
+    const int y1 = std::max(y0 + 1, static_cast<int>(int64_t{y + 1} * offscreen->height / hauteur));
+    std::fill(sommes.begin(), sommes.end(), 0);
+    for (int sy = y0; sy < y1; ++sy) {
+      const uint8_t* source = Ligne(offscreen, sy);
+      for (int x = 0; x < largeur; ++x) {
+        int64_t somme = 0;
+        for (int sx = debutColonne[static_cast<size_t>(x)]; sx < debutColonne[static_cast<size_t>(x) + 1]; ++sx) {
+          somme += niveaux[source[sx]];
+        }
+        sommes[static_cast<size_t>(x)] += somme;
+      }
+    }
+    uint8_t* destination = Ligne(reduite, y);
+    for (int x = 0; x < largeur; ++x) {
+      const int64_t nb = int64_t{y1 - y0} *
+                         std::max(1, debutColonne[static_cast<size_t>(x) + 1] - debutColonne[static_cast<size_t>(x)]);
+      destination[x] = indexNiveau[static_cast<size_t>(sommes[static_cast<size_t>(x)] / nb)];
+    }
+  }
+  return reduite;
+}
+
+double EstimePenteLignes(OffscreenPtr offscreen) {
+  if (offscreen == nullptr || offscreen->width < kBandesPente || offscreen->height <= 0) return 0.0;
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const int largeurBande = largeur / kBandesPente;
+  // Row profile of black pixels in each vertical band.
+  std::vector<int32_t> profils(static_cast<size_t>(kBandesPente) * static_cast<size_t>(hauteur), 0);
+  const uint8_t* ligne = offscreen->pixels;
+  for (int y = 0; y < hauteur; ++y, ligne += offscreen->rowBytes) {
+    for (int b = 0; b < kBandesPente; ++b) {
+      const uint8_t* p = ligne + b * largeurBande;
+      int32_t n = 0;
+      for (int x = 0; x < largeurBande; ++x) n += p[x] == idxCouleurNoir;
+      profils[static_cast<size_t>(b) * hauteur + y] = n;
+    }
+  }
+  // The slope whose sheared row profile is the sharpest (largest sum of squares) is the lines'.
+  const double centre = (kBandesPente - 1) * 0.5;
+  double meilleureNettete = -1.0;
+  double meilleurePente = 0.0;
+  std::vector<int64_t> somme(static_cast<size_t>(hauteur));
+  // Slopes from the smallest outwards, so that of equally sharp ones (slopes too small to move a
+  // band by a row) the smallest is kept.
+  for (int pas = 0; pas <= 2 * kPasPenteMax; ++pas) {
+    const int k = pas % 2 == 0 ? pas / 2 : -(pas + 1) / 2;
+    const double pente = k * kPasPente;
+    std::fill(somme.begin(), somme.end(), 0);
+    for (int b = 0; b < kBandesPente; ++b) {
+      const int decalage = static_cast<int>(std::lround((b - centre) * largeurBande * pente));
+      const int32_t* profil = profils.data() + static_cast<size_t>(b) * hauteur;
+      for (int y = std::max(0, -decalage); y < hauteur && y + decalage < hauteur; ++y) {
+        somme[static_cast<size_t>(y)] += profil[y + decalage];
+      }
+    }
+    double nettete = 0.0;
+    for (int64_t v : somme) nettete += static_cast<double>(v) * static_cast<double>(v);
+    if (nettete > meilleureNettete) {
+      meilleureNettete = nettete;
+      meilleurePente = pente;
+    }
+  }
+  return meilleurePente;
+}
+
+void RedresseOffscreen(OffscreenPtr offscreen, double pente) {
+  if (offscreen == nullptr || pente == 0.0) return;
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  std::vector<uint8_t> copie(static_cast<size_t>(offscreen->rowBytes) * static_cast<size_t>(hauteur));
+  std::memcpy(copie.data(), offscreen->pixels, copie.size());
+  // Columns up or down: a line y = y0 + x pente becomes the row y0 (about the page's middle).
+  std::vector<int> decalage(static_cast<size_t>(largeur));
+  for (int x = 0; x < largeur; ++x) {
+    decalage[static_cast<size_t>(x)] = static_cast<int>(std::lround((x - largeur / 2) * pente));
+  }
+  for (int y = 0; y < hauteur; ++y) {
+    uint8_t* destination = Ligne(offscreen, y);
+    for (int x = 0; x < largeur; ++x) {
+      const int ys = y + decalage[static_cast<size_t>(x)];
+      destination[x] = ys >= 0 && ys < hauteur ? copie[static_cast<size_t>(ys) * offscreen->rowBytes + x]
+                                               : idxCouleurBlanc;
+    }
+  }
+}
+
+float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seuilFixe) {
+  if (offscreen == nullptr || *offscreen == nullptr) return 1.0f;
+  float facteur = 1.0f;
+  int32_t seuil = seuillee ? kSeuilSommeMax : CalculeSeuilPage(*offscreen, seuilFixe);
+  float interligne = EstimeInterlignePage(*offscreen, seuil);
+  if (!seuillee) {
+    if (interligne > kInterligneMaxReconnaissance) {
+      const double reduction = interligne / kInterligneCibleReduction;
+      OffscreenPtr reduite = ReduitOffscreen(*offscreen, reduction);
+      if (reduite != nullptr) {
+        facteur = static_cast<float>(static_cast<double>((*offscreen)->width) / reduite->width);
+        interligne /= facteur;
+        DisposeOffscreen(offscreen);
+        *offscreen = reduite;
+        // The averaged page is grey: it gets its own threshold.
+        seuil = CalculeSeuilPage(*offscreen, seuilFixe);
+      }
+    }
+    // A grey page: plain ink up to the lower of the page's threshold and the fixed one, and faint
+    // thin strokes (a blurred staff line) up to the higher one where they are darker than the
+    // paper on both sides; a black-and-white page keeps its one threshold.
+    if (seuil == seuilFixe) {
+      SeuilleOffscreen(*offscreen, seuil);
+    } else {
+      SeuilleOffscreenCretes(*offscreen, std::min(seuil, seuilFixe), std::max(seuil, seuilFixe));
+    }
+  }
+  if (interligne <= 0.0f) return facteur;
+  const double pente = EstimePenteLignes(*offscreen);
+  if (std::fabs(pente) * (*offscreen)->width >= kDeriveMinRedressement * interligne) {
+    RedresseOffscreen(*offscreen, pente);
+  }
+  return facteur;
 }
 
 void SetBlackOffscreen(OffscreenPtr offscreen) {

@@ -48,6 +48,72 @@ float DoEvalueProportionNoir(OffscreenPtr offscreen);
 /// Every pixel that is not white becomes black when red + green + blue of its colour is below
 /// `seuil`, white otherwise.
 void SeuilleOffscreen(OffscreenPtr offscreen, int32_t seuil);
+/// Grey levels (0 to 255, mean of the channels) at or below this are plain black, at or above
+/// kNiveauBlancFranc plain white; a level between them is grey (an edge, a blur, a shade of paper).
+inline constexpr int kNiveauNoirFranc = 16;
+inline constexpr int kNiveauBlancFranc = 239;
+/// A page whose grey pixels are at most this share (per mille) of its non-white pixels is black
+/// and white already: a scan at one bit, or a page thresholded before.
+inline constexpr int kPourMilleGrisPageBilevel = 20;
+/// The threshold (red + green + blue, 16-bit channels, as SeuilleOffscreen takes it) to recognise
+/// the page with: `seuilFixe` for a black-and-white page; for a grey page, the level that best
+/// separates the page's ink from its paper in the histogram of its grey levels (Otsu), so that a
+/// blurred or light print keeps its thin lines and shaded paper stays white.
+int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe);
+/// Distance (pixels) on either side at which a crest pixel must see lighter paper: a blurred line
+/// of one to three pixels.
+inline constexpr int kDistanceCrete = 2;
+/// Thresholds a grey page with two thresholds (channel sums as SeuilleOffscreen takes them): a
+/// pixel below `seuilBas` is black; one below `seuilHaut` is black only on a crest, lighter pixels
+/// kDistanceCrete above and below it or left and right of it (the middle of a faint thin line);
+/// every other pixel is white. Thick strokes keep the width the lower threshold gives them.
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut);
+/// Columns sampled across the page by EstimeInterlignePage (every width / this column).
+inline constexpr int kColonnesEstimationInterligne = 256;
+/// Longest vertical run (pixels) counted by EstimeInterlignePage: above a 60-pixel staff space.
+inline constexpr int kRunMaxEstimationInterligne = 64;
+/// The staff space (pixels) of the page's most common vertical runs: the most common black run
+/// (a staff line's thickness) plus the most common white run between two black runs (the gap
+/// between two lines), over sampled columns, with ink as SeuilleOffscreen(seuil) would make it.
+/// 0 when the page has no such runs. One pass over the page's rows.
+float EstimeInterlignePage(OffscreenPtr offscreen, int32_t seuil);
+/// The recognisers read staves of 6 to about 21 pixels of staff space (the staff search's column
+/// scan takes white gaps of at most 21 pixels); a page above this is reduced before recognition.
+inline constexpr float kInterligneMaxReconnaissance = 22.0f;
+/// Staff space a reduced page is brought to: the middle of the range the recognisers are made for.
+inline constexpr float kInterligneCibleReduction = 16.0f;
+/// A new grey bitmap `facteur` times smaller in each direction, each pixel the mean grey level of
+/// the source pixels it covers (area averaging: thin lines become lighter, not lost). Null when
+/// `facteur` is not above 1 or memory runs out.
+OffscreenPtr ReduitOffscreen(OffscreenPtr offscreen, double facteur);
+/// Slopes tried by EstimePenteLignes: steps of kPasPente (about 0.05 degree) up to kPasPenteMax
+/// steps either way (about 2.3 degrees, beyond the skew of a page laid on a scanner by hand).
+inline constexpr double kPasPente = 0.0008;
+inline constexpr int kPasPenteMax = 50;
+/// Vertical bands whose row profiles EstimePenteLignes shears against each other.
+inline constexpr int kBandesPente = 32;
+/// Slope (rows per column, positive when lines go down to the right) of the page's horizontal
+/// lines: the slope whose sheared row profile of black pixels is the sharpest. 0 for a page too
+/// narrow to tell.
+double EstimePenteLignes(OffscreenPtr offscreen);
+/// Turns a black-and-white page by the small angle of `pente` about its middle, as two shears
+/// (columns up or down, then rows sideways), so that lines of that slope become horizontal and
+/// upright strokes stay upright. Pixels moved in from outside the page are white.
+void RedresseOffscreen(OffscreenPtr offscreen, double pente);
+/// Straightening is applied when the lines drift by at least this many staff spaces across the
+/// page: the staff search follows a smaller drift itself (a page rotated by half a degree reads as
+/// well as a straight one), while the shears of straightening cost a pixel step inside the symbols
+/// they cut.
+inline constexpr double kDeriveMinRedressement = 1.0;
+/// Channel sum above every colour: with it every non-white index counts as ink (a page already
+/// thresholded has only black and white).
+inline constexpr int32_t kSeuilSommeMax = 3 * 65535 + 1;
+/// Makes the page ready for recognition: a page not thresholded yet gets its own threshold
+/// (CalculeSeuilPage); a page whose staff space is above kInterligneMaxReconnaissance is first
+/// reduced by area averaging to kInterligneCibleReduction (replacing and releasing *offscreen) and
+/// then thresholded from its own histogram; then a page whose lines are skewed is straightened.
+/// \return the reduction factor (image pixels per page pixel; 1 when the page keeps its size).
+float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seuilFixe);
 /// Every grey pixel becomes black.
 void SetBlackOffscreen(OffscreenPtr offscreen);
 /// Exchanges the colour indexes `a` and `b` in every pixel.

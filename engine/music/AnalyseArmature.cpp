@@ -91,12 +91,66 @@ int16_t Seuil(float valeur) { return static_cast<int16_t>(valeur); }
 /// font to its right.
 int BordDroit(const PorteeScan& staff, const Trouve& t) { return t.pos.h + CalculeLargeurCar(staff, t.car) / 2; }
 
+/// Room (staff spaces) searched right of the last accidental of a key for the next one: key
+/// accidentals follow each other about a space apart, and two of them drawn touching make one shape
+/// whose middle lies over a space left of its right edge, so the next shape's middle can lie nearly
+/// three spaces right of the half character width past the last middle.
+constexpr double kEcartAlterationSuivanteCle = 3.0;
+
+/// Width (staff spaces) right of the clef's estimated right edge where the first accidental of a key
+/// is looked for: the clef's edge is estimated from the font's glyph and the first accidental's
+/// middle lies up to about three spaces past it on engraved pages.
+constexpr double kFenetrePremiereAlterationCle = 3.0;
+
+/// Highest threshold of the C and cut-C signs: their silhouettes score 290 to 630 on pages engraved
+/// with several fonts (the models were drawn after one), while the C window right of the clef and
+/// key seldom holds another shape scoring that much.
+constexpr float kSeuilNotationAbregeeMax = 250.0f;
+
+/// Letter (0 C, 1 D, ... 6 B) of the staff's top line under each clef type; an unknown clef reads
+/// as the G clef, the common case.
+int LettreLigneHaute(int16_t typeCle) {
+  switch (typeCle) {
+    case TYPE_CLE_FA:
+    case TYPE_CLE_FA_OCTAVA:
+    case TYPE_CLE_FA_OCTAVA_BASSA: return 5;  // A
+    case TYPE_CLE_UT: return 4;               // G, the alto clef's top line
+    default: return 3;                        // F
+  }
+}
+
+/// The letters of a key's sharps and of its flats in the order they are written.
+constexpr int kOrdreDieses[7] = {3, 0, 4, 1, 5, 2, 6};  // F C G D A E B
+constexpr int kOrdreBemols[7] = {6, 2, 5, 1, 4, 0, 3};  // B E A D G C F
+
+/// The number of sharps (or flats) of the key whose accidentals found on the staff are `lues`
+/// (their staff positions under clef `typeCle`): a key holds every accidental of its order up to
+/// its last one, so an accidental found at the third place of the order makes a key of three even
+/// when the second one was lost (its bowl erased with a staff line, or two accidentals drawn as one
+/// shape). Each shape found stands for at most two printed accidentals, so a lone stray accidental
+/// far in the order does not make a long key. \return at least `nbTrouves`.
+int16_t NombreAlterationsSelonPositions(const AltCle* lues, int nbLues, int16_t alteration, int16_t typeCle,
+                                        int16_t nbTrouves) {
+  const int* ordre = alteration == ALTERATION_DIESE ? kOrdreDieses : kOrdreBemols;
+  const int haute = LettreLigneHaute(typeCle);
+  int dernier = 0;
+  for (int k = 0; k < nbLues; ++k) {
+    if (lues[k].alteration != alteration) continue;
+    const int lettre = ((haute - lues[k].interligne) % 7 + 7) % 7;
+    for (int rang = 0; rang < 7; ++rang) {
+      if (ordre[rang] == lettre) dernier = std::max(dernier, rang + 1);
+    }
+  }
+  if (dernier > 2 * nbTrouves) return nbTrouves;
+  return static_cast<int16_t>(std::max<int>(nbTrouves, dernier));
+}
+
 /// Reads the key signature to the right of cle->limiteDroite. \return true when one was found.
 bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle) {
   const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceAlterationClef);
   const int L = cle->limiteDroite;
   const int w = static_cast<int>(0.5 * i);
-  const int E = static_cast<int>(L + 2.5 * i);
+  const int E = static_cast<int>(L + kFenetrePremiereAlterationCle * i);
   Rect zone;
   Trouve t;
   // A staff space below 2 pixels gives empty windows: one window is enough to know.
@@ -134,12 +188,28 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     }
     if (genre == 0 && t.car != SONATA_BECARRE) genre = t.car;
 
-    zone.right = static_cast<int16_t>(zone.right + 2.0 * i);
-    const int16_t liste[] = {SONATA_BECARRE, genre, 0};
-    t = Cherche(true, zone, seuil, genre == 0 ? kListeAlterations : liste);
+    // Naturals come before the sharps or flats of a key: once these have begun only their kind is
+    // looked for, in a zone reaching kEcartAlterationSuivanteCle past the last one.
+    if (genre == 0) {
+      zone.right = static_cast<int16_t>(zone.right + 2.0 * i);
+      t = Cherche(true, zone, seuil, kListeAlterations);
+    } else {
+      zone.right = static_cast<int16_t>(
+          std::max<int>(static_cast<int>(zone.right + 2.0 * i),
+                        static_cast<int>(BordDroit(staff, t) + kEcartAlterationSuivanteCle * i)));
+      const int16_t liste[] = {genre, 0};
+      t = Cherche(true, zone, seuil, liste);
+    }
   }
   std::stable_sort(lues.begin(), lues.end(), [](const AltLue& a, const AltLue& b) { return a.colonne < b.colonne; });
   for (size_t k = 0; k < lues.size(); ++k) cle->tabAltCle[k] = lues[k].alt;
+  const int nbLues = static_cast<int>(lues.size());
+  if (cle->nbDieses > 0) {
+    cle->nbDieses = NombreAlterationsSelonPositions(cle->tabAltCle, nbLues, ALTERATION_DIESE, cle->typeCle, cle->nbDieses);
+  }
+  if (cle->nbBemols > 0) {
+    cle->nbBemols = NombreAlterationsSelonPositions(cle->tabAltCle, nbLues, ALTERATION_BEMOL, cle->typeCle, cle->nbBemols);
+  }
   return true;
 }
 
@@ -208,8 +278,12 @@ bool RechercheNotationAbregee(const PorteeScan& staff, double i, CleScan* cle) {
   const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, static_cast<int16_t>(L)));
   const Rect zone = Zone(static_cast<int>(y1 - 0.25 * i), cle->posCle.h, static_cast<int>(y1 + 4.0 * i),
                          static_cast<int>(L + 4.0 * i));
-  const Trouve t = Cherche(false, zone, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee),
-                           kListeNotationAbregee);
+  const int16_t seuil = static_cast<int16_t>(
+      std::min<float>(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee, kSeuilNotationAbregeeMax));
+  // A cut C holds a C: where its stroke is seen too the sign is the cut C, whichever scores more.
+  static constexpr int16_t kListeCBarre[] = {SONATA_C_BARRE, 0};
+  Trouve t = Cherche(false, zone, seuil, kListeCBarre);
+  if (t.car == 0) t = Cherche(false, zone, seuil, kListeNotationAbregee);
   if (t.car == 0) return false;
   Depense(t);
   cle->notationAbregee = 1;

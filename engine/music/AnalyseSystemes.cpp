@@ -156,15 +156,28 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
 
 }  // namespace
 
+int GaucheSysteme(const PageScan& page, int16_t s) {
+  const PorteeScan* tab = TabPortees(page);
+  const int gauche = tab[s].airePortee.left;
+  // The nearest of the neighbours' left ends (a staff at either end of the page has one).
+  int voisine = -1;
+  if (s > 0) voisine = tab[s - 1].airePortee.left;
+  if (s + 1 < page.nbPortees) {
+    const int suivante = tab[s + 1].airePortee.left;
+    voisine = voisine < 0 ? suivante : std::min(voisine, suivante);
+  }
+  return std::max(gauche, voisine);
+}
+
 std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image) {
   std::vector<int32_t> profil(static_cast<size_t>(std::max<int>(image.hauteur, 0)), 0);
   const double im = page.interligneMoyenne;
   int basPrecedent = 0;
   for (int16_t s = 0; s < page.nbPortees; ++s) {
     const Rect aire = CalculeAireOffscreenPortee(page, s);
-    const PorteeScan& portee = TabPortees(page)[s];
-    const int x0 = std::max(0, static_cast<int>(portee.airePortee.left - kLargeurMargeGauche * im));
-    const int x1 = std::min<int>(image.largeur, static_cast<int>(portee.airePortee.left + kLargeurMargeGauche * im));
+    const int gauche = GaucheSysteme(page, s);
+    const int x0 = std::max(0, static_cast<int>(gauche - kLargeurMargeGauche * im));
+    const int x1 = std::min<int>(image.largeur, static_cast<int>(gauche + kLargeurMargeGauche * im));
     const int y0 = std::max<int>({aire.top, basPrecedent, 0});
     const int y1 = std::min<int>(aire.bottom, image.hauteur);
     for (int y = y0; y < y1; ++y) {

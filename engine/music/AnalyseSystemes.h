@@ -3,7 +3,7 @@
 // are made to agree.
 //
 // Public functions:
-//   grouping:    ProfilMargeGauche, CalculeConnexionPortees, AnalyseSystemes, DoAnalyseSystemes
+//   grouping:    GaucheSysteme, ProfilMargeGauche, CalculeConnexionPortees, AnalyseSystemes, DoAnalyseSystemes
 //   measures:    IrregulariteGroupes, TraiteCoherenceGroupes
 //   geometry:    CalculeHauteurPortee
 #pragma once
@@ -25,8 +25,15 @@ inline constexpr double kMargeHauteurPortee = 4.0;
 inline constexpr double kIrregulariteUnEcart = 500.0;
 inline constexpr double kIrregulariteSansEcart = 9999.9;
 
-/// Black pixels per page row in the band of +-2.0 mean interlines around the left end of each
-/// staff's lines, rows from the larger of its analysis area's top and the previous area's bottom
+/// The column where staff `s` meets its system's bar line, bracket or brace: its lines' left end,
+/// unless both its neighbours (the one it has, at either end of the page) begin further right. An
+/// instrument name written against a staff's lines moves their left end onto the name, never to the
+/// right, while the neighbours of a staff in the same system or in the next begin at the system's
+/// line (an indented first system lies right of the next ones, so its staves keep their own ends).
+int GaucheSysteme(const PageScan& page, int16_t s);
+
+/// Black pixels per page row in the band of +-2.0 mean interlines around each staff's system left
+/// end (GaucheSysteme), rows from the larger of its analysis area's top and the previous area's bottom
 /// to its area's bottom. Computes every staff's analysis area on the way.
 std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
 

@@ -119,6 +119,19 @@ bool IsCommandeAltereOffscreen() {
   return false;
 }
 
+namespace {
+
+/// An area in image pixels as a rectangle of the page being recognised, which recognition may
+/// have reduced (pageScan.echelleImage image pixels a page pixel).
+Rect AireDansPage(const Rect& aire) {
+  const double echelle = pageScan.echelleImage;
+  if (echelle <= 0.0 || echelle == 1.0) return aire;
+  return Rect{static_cast<int16_t>(aire.top / echelle), static_cast<int16_t>(aire.left / echelle),
+              static_cast<int16_t>(aire.bottom / echelle), static_cast<int16_t>(aire.right / echelle)};
+}
+
+}  // namespace
+
 void AppliqueAireCommandes() {
   const FichierScan* page = PageCourante();
   OffscreenPtr offscreen = listeFichiers.offscreenGeneral;
@@ -126,7 +139,7 @@ void AppliqueAireCommandes() {
   const AireCommande* aires = TabAiresCommande(*page);
   const int16_t nbAires = NombreAiresCommande(*page);
   for (int16_t i = 0; i < nbAires; ++i) {
-    const Rect& aire = aires[i].aire;
+    const Rect aire = AireDansPage(aires[i].aire);
     if (RectangleVide(aire)) continue;
     if (aires[i].commande == CMD_ERASE) {
       PeintRectangle(offscreen, aire, idxCouleurBlanc);
@@ -146,7 +159,8 @@ bool RempliAiresCaractereForce() {
     // The table may move while it grows, the page list does not: read the area each time.
     const AireCommande aire = TabAiresCommande(*page)[i];
     if (aire.commande != CMD_CARACTERE || RectangleVide(aire.aire) || !IsAireCommandeValide(aire)) continue;
-    if (!AjouteAireCaractereForce(pageScan, AireCaractereForce{aire.aire, static_cast<int16_t>(aire.param)})) {
+    if (!AjouteAireCaractereForce(pageScan,
+                                  AireCaractereForce{AireDansPage(aire.aire), static_cast<int16_t>(aire.param)})) {
       return false;
     }
   }

@@ -72,11 +72,12 @@ void DeleteAiresCommande(FichierScan& entree);
 /// True when a page bitmap exists and an area of the current page erases or forces a character.
 bool IsCommandeAltereOffscreen();
 /// Paints the current page's areas into its page bitmap in array order, each clipped to the
-/// bitmap: an erase area white, a character area black unless both its sides are below 9 pixels.
+/// bitmap and brought to its pixels when recognition reduced the page (pageScan.echelleImage): an erase area white, a character area black unless both its sides are below 9 pixels.
 /// Empty and inverted rectangles are skipped. The stored areas are unchanged.
 void AppliqueAireCommandes();
 /// Makes the page record's forced-character areas those of the current page: one per character
-/// area with a rectangle that is not empty, in array order. The candidate build then gives a
+/// area with a rectangle that is not empty, in array order, in the pixels of the page being
+/// recognised (pageScan.echelleImage). The candidate build then gives a
 /// shape that meets such an area its character with the forced probability (32000).
 /// \return false when the table could not grow (the areas found so far stay).
 bool RempliAiresCaractereForce();

@@ -37,6 +37,7 @@ void LibereResultatPageScan(PageScan& page) {
   page.nbGroupesPortees = 0;
   page.nbPorteesReelles = 0;
   page.retraitPremierGroupe = 0.0f;
+  page.echelleImage = 1.0f;
 }
 
 void LibereResultatPageScan() { LibereResultatPageScan(pageScan); }

@@ -20,6 +20,7 @@ struct PageScan {
   Handle tabSerieLigne = nullptr;           // SerieLigne, line series of the staff search
   float interligneMoyenne = 0.0f;           // mean staff space, pixels
   float epaisseurMoyenneLigne = 0.0f;       // mean staff-line thickness, pixels
+  float echelleImage = 1.0f;                // image pixels per page pixel (a page reduced for recognition)
   int16_t noteHorizontalitePortees = 0;
   int16_t noteProprete = 0;
   Rect airePorteeAnalyse;

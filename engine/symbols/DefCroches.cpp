@@ -97,9 +97,15 @@ LectureCroches CompteCroches(const std::vector<int>& profil, int debut, int sens
       longueurNoir = longueur;
       longueurBlanc = 0;
     } else {
-      if (longueur > seuilBlanc) {
-        if (!noirVu) *vide = true;
+      // Beside a long stem the walk from the head's end meets a long white stretch before the
+      // flags at the stem's far end: only a long white stretch after some black ends the walk.
+      if (longueur > seuilBlanc && noirVu) {
         return resultat(nbCroches > 0 ? somme * 1000 / (nbCroches * 1000 - 200) : 0);
+      }
+      if (longueur > seuilBlanc) {
+        if (pas >= n) *vide = true;  // this side holds nothing
+        longueurBlanc = longueur;
+        continue;
       }
       if (pas < n && longueurNoir > 0) {
         int lignesDoubles = 0;
@@ -133,6 +139,7 @@ const LigneVertElt* ChercheTige(GraphElt* graphe) {
 }  // namespace
 
 int16_t DetermineProbPresenceCrocheMont(GraphElt* graphe, float interligne, Point* pos, int16_t nbCroches) {
+  if (pos != nullptr) *pos = Point{};
   if (graphe == nullptr || graphe->actif == 0 || graphe->table == nullptr) return 0;
   // The reading depends on the graphs of the table and the staff space only: the flag kinds after
   // the first take it as it was made.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <string>
@@ -561,6 +562,129 @@ TEST_F(PrepareTest, LoadFailuresGiveTheirAlertAndNoPage) {
   ASSERT_TRUE(WriteWholeFile(Chemin(), "not an image at all"));
   EXPECT_EQ(PrepareFichierScan(entree_, false), nullptr);
   EXPECT_EQ(alertes.messages(), std::vector<std::string>{"'page.bmp' is not a valid image format"});
+}
+
+// ---- Making a page ready for recognition ----
+
+/// The colour index of grey `niveau` (0 black to 255 white) in the page palette.
+uint8_t IndexGris(int niveau) {
+  const auto canal = static_cast<uint16_t>(niveau * 257);
+  return Color2Index(DefaultPalette(), RGBColor{canal, canal, canal});
+}
+
+/// A white page with `nbLignes` horizontal lines `epaisseur` pixels thick, `espace` pixels apart
+/// (top to top) from row `haut`, each line going down by `pente` rows per column from its row at
+/// column 0, in colour `index`.
+PagePtr PageLignes(int largeur, int hauteur, int haut, int nbLignes, int espace, int epaisseur, double pente = 0.0,
+                   uint8_t index = 255) {
+  PagePtr page(PageBlanche(largeur, hauteur));
+  for (int l = 0; l < nbLignes; ++l) {
+    for (int x = 0; x < largeur; ++x) {
+      const int y0 = haut + l * espace + static_cast<int>(std::lround(x * pente));
+      for (int y = y0; y < y0 + epaisseur && y < hauteur; ++y) {
+        if (y >= 0) page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = index;
+      }
+    }
+  }
+  return page;
+}
+
+TEST_F(ScanTest, ABlackAndWhitePageKeepsTheFixedThresholdAndAGreyOneGetsItsOwn) {
+  PagePtr bilevel = PageLignes(200, 100, 20, 5, 10, 2);
+  EXPECT_EQ(CalculeSeuilPage(bilevel.get(), 97536), 97536);
+  // Blurred lines: their core is a light grey (153) that the fixed mid-grey threshold turns white.
+  PagePtr floue = PageLignes(200, 100, 20, 5, 10, 2, 0.0, IndexGris(153));
+  const int32_t seuil = CalculeSeuilPage(floue.get(), 97536);
+  EXPECT_GT(seuil, 3 * 153 * 257);
+  SeuilleOffscreen(floue.get(), seuil);
+  EXPECT_EQ(Pixel(floue.get(), 100, 20), idxCouleurNoir);
+  EXPECT_EQ(Pixel(floue.get(), 100, 25), idxCouleurBlanc);
+}
+
+TEST_F(ScanTest, CrestThresholdingKeepsAFaintThinLineWithoutWideningThickStrokes) {
+  PagePtr page(PageBlanche(40, 30));
+  auto pose = [&](int x, int y, uint8_t c) { page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = c; };
+  // A faint line one pixel thick on row 5 with a lighter halo, and a black block with a grey rim.
+  for (int x = 0; x < 40; ++x) {
+    pose(x, 4, IndexGris(204));
+    pose(x, 5, IndexGris(153));
+    pose(x, 6, IndexGris(204));
+  }
+  for (int y = 14; y < 26; ++y) {
+    for (int x = 10; x < 30; ++x) pose(x, y, (y == 14 || y == 25 || x == 10 || x == 29) ? IndexGris(153) : idxCouleurNoir);
+  }
+  SeuilleOffscreenCretes(page.get(), 97536, 3 * 180 * 257);
+  for (int x = 0; x < 40; x += 7) {
+    EXPECT_EQ(Pixel(page.get(), x, 5), idxCouleurNoir) << x;
+    EXPECT_EQ(Pixel(page.get(), x, 4), idxCouleurBlanc) << x;
+  }
+  EXPECT_EQ(Pixel(page.get(), 20, 20), idxCouleurNoir);
+  EXPECT_EQ(Pixel(page.get(), 20, 14), idxCouleurBlanc);  // the rim beside the black stays paper
+  EXPECT_EQ(Pixel(page.get(), 10, 20), idxCouleurBlanc);
+}
+
+TEST_F(ScanTest, TheStaffSpaceIsTheMostCommonLineThicknessPlusGap) {
+  // Two staves, lines 2 pixels thick every 20 rows, and a long stem that is not a line.
+  PagePtr page = PageLignes(300, 400, 40, 5, 20, 2);
+  PagePtr deux = PageLignes(300, 400, 240, 5, 20, 2);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 300; ++x) {
+      uint8_t& p = page->pixels[static_cast<size_t>(y) * page->rowBytes + x];
+      if (Pixel(deux.get(), x, y) == idxCouleurNoir || (x == 150 && y > 20 && y < 380)) p = idxCouleurNoir;
+    }
+  }
+  EXPECT_FLOAT_EQ(EstimeInterlignePage(page.get(), 97536), 20.0f);
+  PagePtr vide(PageBlanche(50, 50));
+  EXPECT_FLOAT_EQ(EstimeInterlignePage(vide.get(), 97536), 0.0f);
+}
+
+TEST_F(ScanTest, ReducingAveragesThePixelsEachNewPixelCovers) {
+  PagePtr page(PageBlanche(8, 4));
+  auto pose = [&](int x, int y) { page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = idxCouleurNoir; };
+  for (int y = 0; y < 2; ++y) {
+    for (int x = 0; x < 2; ++x) pose(x, y);  // a full block: black
+  }
+  pose(4, 0);  // one pixel of four: a light grey
+  OffscreenPtr reduite = ReduitOffscreen(page.get(), 2.0);
+  ASSERT_NE(reduite, nullptr);
+  EXPECT_EQ(reduite->width, 4);
+  EXPECT_EQ(reduite->height, 2);
+  EXPECT_EQ(Pixel(reduite, 0, 0), idxCouleurNoir);
+  EXPECT_EQ(Pixel(reduite, 2, 0), IndexGris(191));
+  EXPECT_EQ(Pixel(reduite, 1, 1), idxCouleurBlanc);
+  DisposeOffscreen(&reduite);
+  EXPECT_EQ(ReduitOffscreen(page.get(), 1.0), nullptr);
+}
+
+TEST_F(ScanTest, SkewedLinesAreMeasuredAndStraightened) {
+  constexpr double kPente = 0.02;  // about 1.15 degrees
+  PagePtr page = PageLignes(800, 300, 80, 5, 16, 2, kPente);
+  const double pente = EstimePenteLignes(page.get());
+  EXPECT_NEAR(pente, kPente, 0.002);
+  RedresseOffscreen(page.get(), pente);
+  // Every line now lies on the same rows from one end of the page to the other.
+  for (int x = 0; x < 800; x += 100) {
+    int premiere = -1;
+    for (int y = 0; y < 300 && premiere < 0; ++y) {
+      if (Pixel(page.get(), x, y) == idxCouleurNoir) premiere = y;
+    }
+    EXPECT_NEAR(premiere, 80 + 400 * kPente, 2) << x;
+  }
+  PagePtr droite = PageLignes(800, 300, 80, 5, 16, 2);
+  EXPECT_EQ(EstimePenteLignes(droite.get()), 0.0);
+}
+
+TEST_F(ScanTest, APageAboveTheRecognisersStaffSpacesIsReducedAndOneInsideIsLeftAlone) {
+  OffscreenPtr grande = PageLignes(1200, 600, 100, 5, 40, 4).release();
+  const float facteur = PrepareReconnaissance(&grande, false, 97536);
+  EXPECT_NEAR(facteur, 40.0 / kInterligneCibleReduction, 0.05);
+  EXPECT_NEAR(EstimeInterlignePage(grande, 97536), kInterligneCibleReduction, 1.5);
+  DisposeOffscreen(&grande);
+
+  OffscreenPtr normale = PageLignes(600, 300, 50, 5, 16, 2).release();
+  EXPECT_EQ(PrepareReconnaissance(&normale, false, 97536), 1.0f);
+  EXPECT_EQ(normale->width, 600);
+  DisposeOffscreen(&normale);
 }
 
 }  // namespace

@@ -322,7 +322,7 @@ TEST_F(ArmatureTableTest, AKeyIsOneKindWithNaturalsAndNaturalsFirstLeaveTheKindO
       {"a flat after a sharp is not taken", {SONATA_DIESE, SONATA_BEMOL}, 1, 0, 0},
       {"naturals then sharps", {SONATA_BECARRE, SONATA_BECARRE, SONATA_DIESE, SONATA_DIESE}, 2, 0, 2},
       {"naturals then flats, then no sharp", {SONATA_BECARRE, SONATA_BEMOL, SONATA_DIESE}, 0, 1, 1},
-      {"naturals among sharps", {SONATA_DIESE, SONATA_BECARRE, SONATA_DIESE}, 2, 0, 1},
+      {"a natural after a sharp is not the key's", {SONATA_DIESE, SONATA_BECARRE, SONATA_DIESE}, 2, 0, 0},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -421,7 +421,8 @@ TEST_F(ArmatureTableTest, CSignsAboveTheirThresholdOnly) {
     uint8_t abregee;
     int16_t numerateur;
   };
-  for (const Cas& c : {Cas{SONATA_C_BARRE, 600, 1, 2}, Cas{SONATA_C, 501, 1, 4}, Cas{SONATA_C, 500, 0, 0}}) {
+  // The C signs are read above 250 whatever higher threshold the parameters ask.
+  for (const Cas& c : {Cas{SONATA_C_BARRE, 600, 1, 2}, Cas{SONATA_C, 251, 1, 4}, Cas{SONATA_C, 250, 0, 0}}) {
     SCOPED_TRACE(testing::Message() << "sign " << c.car << " prob " << c.prob);
     LibereTableauPossibiliteCaracteres();
     Portee().clef = CleScan{};
@@ -434,6 +435,50 @@ TEST_F(ArmatureTableTest, CSignsAboveTheirThresholdOnly) {
     EXPECT_EQ(cle.diviseur, c.numerateur);
     EXPECT_EQ(cle.limiteDroite, c.abregee ? L + 20 + Demi(c.car) : L);
   }
+}
+
+TEST_F(ArmatureTableTest, ACutCThatAlsoReadsAsACIsACutC) {
+  const int L = Cle();
+  Ajoute(SONATA_C, 600, kY1 + 40, L + 20);
+  Ajoute(SONATA_C_BARRE, 400, kY1 + 40, L + 24);
+  TraiteArmatureDebutPortee(0, nullptr);
+  EXPECT_EQ(Portee().clef.numerateur, 2);
+  EXPECT_EQ(Portee().clef.diviseur, 2);
+}
+
+TEST_F(ArmatureTableTest, TheKeyCountsUpToItsLastAccidentalInTheOrderKeysAreWritten) {
+  struct Cas {
+    const char* nom;
+    int16_t car;
+    std::vector<int> positions;  // half spaces from the top line, G clef
+    int16_t dieses, bemols;
+  };
+  const Cas cas[] = {
+      {"B and A flats: the E flat between them was lost", SONATA_BEMOL, {4, 5}, 0, 3},
+      {"B and D flats drawn as two pairs", SONATA_BEMOL, {4, 2}, 0, 4},
+      {"F and G sharps: the C sharp was lost", SONATA_DIESE, {0, -1}, 3, 0},
+      {"a lone flat far in the order is one flat", SONATA_BEMOL, {7}, 0, 1},
+      {"a full key", SONATA_DIESE, {0, 3, -1, 2}, 4, 0},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    Armature(std::vector<int16_t>(c.positions.size(), c.car), c.positions, L + 10);
+    TraiteArmatureDebutPortee(0, nullptr);
+    EXPECT_EQ(Portee().clef.nbDieses, c.dieses);
+    EXPECT_EQ(Portee().clef.nbBemols, c.bemols);
+  }
+}
+
+TEST_F(ArmatureTableTest, TwoAccidentalsDrawnAsOneShapeLeaveRoomForTheNextPair) {
+  // The middles of two touching pairs of flats lie over two staff spaces apart.
+  const int L = Cle();
+  Ajoute(SONATA_BEMOL, 900, kY1 + 40, L + 10);
+  Ajoute(SONATA_BEMOL, 900, kY1 + 20, static_cast<int>(L + 10 + 2.7 * kF));
+  TraiteArmatureDebutPortee(0, nullptr);
+  EXPECT_EQ(Portee().clef.nbBemols, 4);
 }
 
 TEST_F(ArmatureTableTest, EveryClefGivesItsTypeAndNeedsAWindowOfTheWalk) {

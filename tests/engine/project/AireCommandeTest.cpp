@@ -244,4 +244,23 @@ TEST_F(AireCommandeTest, CharacterAreasOfTheCurrentPageBecomeForcedAreasOfThePag
   EXPECT_EQ(pageScan.nbAiresCaractereForce, 0);
 }
 
+TEST_F(AireCommandeTest, AreasFollowAPageRecognitionReduced) {
+  // The areas are kept in image pixels; the page being recognised is half the image's size.
+  pageScan.echelleImage = 2.0f;
+  EraseSurface(*listeFichiers.offscreenGeneral, idxCouleurBlanc);
+  AjouteAire(Rect{10, 20, 30, 60}, CMD_CARACTERE, SONATA_DIESE);
+  AppliqueAireCommandes();
+  EXPECT_EQ(PixelsNoirs(), 10 * 20);
+  EXPECT_EQ(Pixel(10, 5), idxCouleurNoir);
+  EXPECT_EQ(Pixel(30, 15), idxCouleurBlanc);
+  ASSERT_TRUE(RempliAiresCaractereForce());
+  ASSERT_EQ(pageScan.nbAiresCaractereForce, 1);
+  const AireCaractereForce forcee = TabAiresCaractereForce(pageScan)[0];
+  EXPECT_EQ(forcee.aire.top, 5);
+  EXPECT_EQ(forcee.aire.left, 10);
+  EXPECT_EQ(forcee.aire.bottom, 15);
+  EXPECT_EQ(forcee.aire.right, 30);
+  EXPECT_EQ(TabAiresCommande(Page())[0].aire.right, 60);  // the stored area keeps image pixels
+}
+
 }  // namespace

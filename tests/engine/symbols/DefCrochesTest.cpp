@@ -87,16 +87,17 @@ TEST_F(DefCrochesTest, StemWithoutFlagsAndShapeWithoutStemGiveNothing) {
   Point pos;
   for (int16_t n = 1; n <= 4; ++n) EXPECT_EQ(Score(tige, n, &pos), 0);
 
-  // A block as wide as an interline has no vertical stroke: no stem, and the graph stays free.
+  // A block as wide as an interline has no vertical stroke: no stem, the graph stays free and the
+  // position is left cleared.
   EraseSurface(*bande_, idxCouleurBlanc);
   Pave(0, 0, 15, 40);
   ASSERT_TRUE(Construit());
   GraphElt* bloc = table_.tabGraphe[0];
-  Point inchange{5, 6};
-  EXPECT_EQ(Score(bloc, 1, &inchange), 0);
+  Point efface{5, 6};
+  EXPECT_EQ(Score(bloc, 1, &efface), 0);
   EXPECT_EQ(bloc->actif, 1);
-  EXPECT_EQ(inchange.v, 5);
-  EXPECT_EQ(inchange.h, 6);
+  EXPECT_EQ(efface.v, 0);
+  EXPECT_EQ(efface.h, 0);
 }
 
 TEST_F(DefCrochesTest, SlantedStrokeIsPutAsideForTheUprightStem) {
