@@ -42,9 +42,6 @@ int Prepare(const OptionsPrepare& options) {
   const std::string conflit =
       ConflitFichiers({{"input", Absolu(options.image)}}, {{"output", Absolu(options.sortie)}});
   if (!conflit.empty()) return Erreur(kSortieUsage, conflit, "prepare");
-  if (const std::string probleme = ProblemeSortie(Absolu(options.sortie)); !probleme.empty()) {
-    return Erreur(kSortieUsage, "cannot write '" + options.sortie + "': " + probleme, "prepare");
-  }
   FichierScan entree;
   if (!InitEntreePageNouvelle(entree, options.image, "prepare")) return 2;
   entree.nbRotations = static_cast<int16_t>(options.rotation);

@@ -65,16 +65,20 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
 
 bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande) {
   InitReglagesNouvellePage(entree);
-  if (const std::string probleme = ProblemeEntree(Absolu(image)); !probleme.empty()) {
-    std::fprintf(stderr, "orvella-scan: %s: cannot read '%s': %s\n", commande, image.c_str(), probleme.c_str());
-    return false;
-  }
   const std::filesystem::path chemin(image);
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
     std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
     return false;
+  }
+  // A folder or a device is no image; a missing file is reported by the loader.
+  std::error_code erreur;
+  if (std::filesystem::exists(chemin, erreur)) {
+    if (const std::string probleme = ProblemeEntree(Absolu(image)); !probleme.empty()) {
+      std::fprintf(stderr, "orvella-scan: %s: cannot read '%s': %s\n", commande, image.c_str(), probleme.c_str());
+      return false;
+    }
   }
   std::memcpy(entree.libPath, dossier.c_str(), dossier.size() + 1);
   std::memcpy(entree.nom, nom.c_str(), nom.size() + 1);
