@@ -339,15 +339,16 @@ class Depoussiereur {
     }
   }
 
-  /// Fills the 4-connected region of colour c around (x0, y0) with `nouvelle` (the region lies in a
-  /// component that was not kept) and labels that component again: what is left of it in colour c,
-  /// and the filled pixels joined to their neighbours of the new colour.
-  void Remplit(int x0, int y0, uint8_t c, uint8_t nouvelle, std::vector<PasMarche>& pile) {
-    // The component, marked in the labels while it is gathered.
-    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+  /// Gathers into composante_ the 8-connected pixels of colour c around (x0, y0), marking each one's
+  /// label as seen (kVu); the labels they had go to `anciens` in the same order when it is given.
+  void RassembleComposante(int x0, int y0, uint8_t c, std::vector<int32_t>* anciens) {
     composante_.clear();
-    composante_.push_back(Indice(x0, y0));
-    parent_[Indice(x0, y0)] = kVu;
+    auto Ajoute = [&](int32_t i) {
+      if (anciens != nullptr) anciens->push_back(parent_[i]);
+      parent_[i] = kVu;
+      composante_.push_back(i);
+    };
+    Ajoute(Indice(x0, y0));
     for (size_t k = 0; k < composante_.size(); ++k) {
       const int x = composante_[k] % largeur_;
       const int y = composante_[k] / largeur_;
@@ -357,10 +358,20 @@ class Depoussiereur {
         if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
         const int32_t v = Indice(xv, yv);
         if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
-        parent_[v] = kVu;
-        composante_.push_back(v);
+        Ajoute(v);
       }
     }
+  }
+
+  /// Label of a pixel gathered by RassembleComposante.
+  static constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
+
+  /// Fills the 4-connected region of colour c around (x0, y0) with `nouvelle` (the region lies in a
+  /// component that was not kept) and labels that component again: what is left of it in colour c,
+  /// and the filled pixels joined to their neighbours of the new colour.
+  void Remplit(int x0, int y0, uint8_t c, uint8_t nouvelle, std::vector<PasMarche>& pile) {
+    // The component, marked in the labels while it is gathered.
+    RassembleComposante(x0, y0, c, nullptr);
     RemplitRegion(offscreen_, x0, y0, c, nouvelle, pile);
     for (int32_t i : composante_) {
       parent_[i] = -1;
@@ -430,27 +441,10 @@ class Depoussiereur {
   /// A pixel whose largest count passes the level is kept; the others are to be walked.
   void CompteCheminsMonotones(int x0, int y0) {
     const uint8_t c = pixels_[static_cast<ptrdiff_t>(y0) * rowBytes_ + x0];
-    constexpr int32_t kVu = std::numeric_limits<int32_t>::min();
-    // The component; while it is counted, its labels hold each pixel's place in it.
-    composante_.clear();
+    // The component; while it is counted, its labels hold each pixel's place in it (the labels it
+    // had are kept in sauvegarde_).
     sauvegarde_.clear();
-    composante_.push_back(Indice(x0, y0));
-    sauvegarde_.push_back(parent_[Indice(x0, y0)]);
-    parent_[Indice(x0, y0)] = kVu;
-    for (size_t k = 0; k < composante_.size(); ++k) {
-      const int x = composante_[k] % largeur_;
-      const int y = composante_[k] / largeur_;
-      for (int direction = 0; direction < 8; ++direction) {
-        const int xv = x + kDx[direction];
-        const int yv = y + kDy[direction];
-        if (xv < 0 || yv < 0 || xv >= largeur_ || yv >= hauteur_) continue;
-        const int32_t v = Indice(xv, yv);
-        if (parent_[v] == kVu || pixels_[static_cast<ptrdiff_t>(yv) * rowBytes_ + xv] != c) continue;
-        sauvegarde_.push_back(parent_[v]);
-        parent_[v] = kVu;
-        composante_.push_back(v);
-      }
-    }
+    RassembleComposante(x0, y0, c, &sauvegarde_);
     const size_t n = composante_.size();
     for (size_t k = 0; k < n; ++k) parent_[composante_[k]] = static_cast<int32_t>(k);
     // Place in the component of (x, y), -1 outside it.
