@@ -212,13 +212,6 @@ FichierLignesTemporaire::~FichierLignesTemporaire() {
   EffaceFichierTemporaire(fichier_);
 }
 
-bool FichierLignesTemporaire::Ecrit(const void* octets, size_t taille) {
-  if (fichier_ != nullptr && std::fwrite(octets, 1, taille, fichier_) == taille) return true;
-  const int numero = errno;
-  ecritureTemporaireEchouee = true;
-  raisonErreurTemporaire = numero != 0 ? std::strerror(numero) : "write error";
-  return false;
-}
 
 ConvertisseurCouleurs::ConvertisseurCouleurs() {
   std::memset(cles_, 0, sizeof cles_);

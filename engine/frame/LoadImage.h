@@ -112,10 +112,9 @@ class FichierLignesTemporaire {
   FichierLignesTemporaire(const FichierLignesTemporaire&) = delete;
   FichierLignesTemporaire& operator=(const FichierLignesTemporaire&) = delete;
 
+  /// The decoders write through this stream; a write that failed (its error flag) makes the load's
+  /// status CHARGE_ERREUR_TEMPORAIRE when the decoder then gives up.
   std::FILE* fichier() const { return fichier_; }
-  /// Writes `taille` bytes at the current position; false (the reason kept for the load's
-  /// status, see CHARGE_ERREUR_TEMPORAIRE) when the write fails.
-  bool Ecrit(const void* octets, size_t taille);
 
  private:
   std::FILE* fichier_ = nullptr;
