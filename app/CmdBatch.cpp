@@ -78,8 +78,6 @@ bool EstEntreeConnue(const fs::path& chemin) {
                      [&](const char* connue) { return strcasecmp(extension.c_str(), connue) == 0; });
 }
 
-bool EstProjet(const fs::path& chemin) { return strcasecmp(chemin.extension().c_str(), ".fsf") == 0; }
-
 /// True when the file holds several pages (a PDF, a multi-page TIFF): it is a document by itself.
 bool EstMultiPage(const fs::path& chemin) {
   if (strcasecmp(chemin.extension().c_str(), ".pdf") == 0) return true;

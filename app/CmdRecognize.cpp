@@ -199,11 +199,6 @@ class SessionStatus {
   BarreProgression barre_;
 };
 
-/// True when the one input is a scan project (".fsf", letter case aside).
-bool EstProjet(const std::vector<fs::path>& entrees) {
-  return entrees.size() == 1 && strcasecmp(entrees.front().extension().c_str(), ".fsf") == 0;
-}
-
 /// Loads the scan project `projet` with its pages, settings, command areas and configuration; its
 /// score goes to the output folder under the project's name. The project file is not changed.
 /// \return 0, or 2 after the message when it is not a readable project or has no pages.
@@ -287,7 +282,7 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
   SessionStatus status(options.silencieux);
 
   LibereListeFichierScan();
-  const bool projet = EstProjet(entrees);
+  const bool projet = entrees.size() == 1 && EstProjet(entrees.front());
   if (projet) {
     if (const int code = ChargeProjetEntree(entrees.front()); code != 0) return code;
     entrees.clear();  // the project's pages are the pages

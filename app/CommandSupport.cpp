@@ -1,5 +1,6 @@
 #include "app/CommandSupport.h"
 
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +78,8 @@ void OublieSignalArret() { signalArret = 0; }
 int CodeSortieApresSignal(int code) { return signalArret != 0 ? 128 + signalArret : code; }
 
 // ---- Inputs and outputs ----
+
+bool EstProjet(const fs::path& chemin) { return strcasecmp(chemin.extension().c_str(), ".fsf") == 0; }
 
 std::string ProblemeEntree(const fs::path& chemin) {
   std::error_code erreur;

@@ -59,6 +59,9 @@ int CodeSortieApresSignal(int code);
 
 // ---- Inputs and outputs ----
 
+/// True when `chemin` names a scan project (".fsf", letter case aside).
+bool EstProjet(const std::filesystem::path& chemin);
+
 /// "" when `chemin` names a readable regular file; otherwise why not: "no such file", "is a
 /// folder, not an image file", "is not a regular file", "not readable".
 std::string ProblemeEntree(const std::filesystem::path& chemin);
