@@ -12,7 +12,8 @@
 // One line per document tells its result, pages and seconds; on a terminal a bar shows the whole
 // batch. A failed document never stops the others. A document whose MusicXML is newer than every
 // one of its inputs is skipped unless --force is given. --json writes a report with, per document,
-// its inputs, pages, staves, notes, measures, seconds, warnings and error.
+// its inputs, pages, staves, notes, measures, seconds, warnings and error, and the worker's CPU
+// seconds and peak resident memory.
 //
 // Exit codes: 0 every document succeeded (or was skipped), 1 one or more failed, 2 bad usage or no
 // document found, 128 + the signal when a stop signal ended the batch (the workers are stopped,
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,6 +69,8 @@ struct Document {
   std::string etat = "pending";  // "ok", "failed", "skipped"
   int code = -1;
   double secondes = 0;
+  double secondesCpu = 0;    // the worker's user and system time
+  long memoireMaxKio = 0;    // the worker's peak resident memory
   nlohmann::ordered_json rapport = nlohmann::ordered_json::object();  // what the worker reported
 };
 
@@ -288,12 +292,16 @@ int ExecuteBatch(const OptionsBatch& options) {
     if (barre) DessineBarre(faits, documents.size(), enCours.size());
     if (enCours.empty()) continue;
     int statut = 0;
-    const pid_t fini = waitpid(-1, &statut, 0);
+    struct rusage usage {};
+    const pid_t fini = wait4(-1, &statut, 0, &usage);
     if (fini < 0) continue;  // a signal: the loop looks at it
     auto travailleur = std::find_if(enCours.begin(), enCours.end(), [&](const Travailleur& t) { return t.pid == fini; });
     if (travailleur == enCours.end()) continue;
     Document& document = documents[travailleur->document];
     document.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - travailleur->debut).count();
+    document.secondesCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    document.memoireMaxKio = usage.ru_maxrss;
     document.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
     std::string texte;
     if (LitFichierEntier(travailleur->rapport, texte)) {
@@ -340,6 +348,8 @@ int ExecuteBatch(const OptionsBatch& options) {
                        {"notes", r.value("notes", 0)},
                        {"measures", r.value("measures", 0)},
                        {"seconds", document.secondes},
+                       {"cpu_seconds", document.secondesCpu},
+                       {"peak_memory_kib", document.memoireMaxKio},
                        {"warnings", r.value("warnings", nlohmann::ordered_json::array())},
                        {"error", r.value("error", nlohmann::ordered_json())}});
     }

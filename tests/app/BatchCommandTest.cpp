@@ -97,6 +97,9 @@ TEST_F(BatchCommandTest, EachImageIsADocumentAndAFailureStopsNoOther) {
     ASSERT_EQ(document["inputs"].size(), 1u);
     EXPECT_EQ(document["pages"], 1);
     EXPECT_GE(document["seconds"].get<double>(), 0.0);
+    // The worker's own figures: a recognising process holds at least its page in memory.
+    EXPECT_GT(document["peak_memory_kib"].get<long>(), 1000);
+    EXPECT_GE(document["cpu_seconds"].get<double>(), 0.0);
     if (document["name"] == "blank") {
       EXPECT_EQ(document["result"], "failed");
       EXPECT_NE(document["error"].get<std::string>().find("recognition failed"), std::string::npos);
