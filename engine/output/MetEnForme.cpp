@@ -630,6 +630,10 @@ constexpr int32_t kCoutTupletDeduit = 700;
 /// A measure written as two voices: a second voice is a reading of its own, dearer than a changed
 /// value.
 constexpr int32_t kCoutVoix = 600;
+/// The heads of one stem direction make a voice of their own when they hold at least three quarters
+/// of the measure (a few heads on a stem turned the other way by a misreading hold much less).
+constexpr int32_t kNumerateurVoixTenue = 3;
+constexpr int32_t kDenominateurVoixTenue = 4;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -1050,10 +1054,35 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 /// True for a note whose stem goes down.
 bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
 
+/// The heads of a chord on stems of one direction, and the value their stem gives them: the
+/// shortest head with the most flags any of them carries (the chord's heads share their stem's
+/// flags).
+struct ValeurQueue {
+  int tetes = 0;
+  int32_t duree = 0;
+};
+
+ValeurQueue ValeurDeQueue(const std::vector<NoteMiseEnForme>& notes, size_t debut, size_t fin, bool descendante) {
+  ValeurQueue valeur;
+  int16_t nbDiv = 0;
+  for (size_t i = debut; i < fin; ++i) {
+    if (notes[i].isSilence || notes[i].posQueue == 0 || QueueDescendante(notes[i]) != descendante) continue;
+    ++valeur.tetes;
+    nbDiv = std::max(nbDiv, notes[i].nbDivDuree);
+  }
+  for (size_t i = debut; i < fin; ++i) {
+    if (notes[i].isSilence || notes[i].posQueue == 0 || QueueDescendante(notes[i]) != descendante) continue;
+    const int32_t duree = CalculeDureeNote(notes[i].dureeBase, nbDiv, notes[i].typePointe, notes[i].tuplet);
+    if (valeur.duree == 0 || duree < valeur.duree) valeur.duree = duree;
+  }
+  return valeur;
+}
+
 /// Fits the notes of one measure to its length (pass 13). When a chord of the measure holds heads
 /// with stems up and heads with stems down and one voice fits the measure badly, the stems down may
 /// be a second voice: each voice is then fitted alone, and the two voices win when they cost less (a voice
-/// costs kCoutVoix more). \return false on a user break or when memory runs out.
+/// costs kCoutVoix more; one voice costs the values its chords of both stems lose). \return false on
+/// a user break or when memory runs out.
 bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
   const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
   const std::vector<NoteMiseEnForme> lues(tab, tab + mesure.nbNotes);
@@ -1066,19 +1095,65 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
   for (const NoteMiseEnForme& note : lues) (QueueDescendante(note) && !note.isSilence ? bas : haut).push_back(note);
   // Two voices show as a chord whose heads carry stems both ways (the heads of both voices struck
   // together); a single voice whose stems turn with the pitch has no such chord.
-  bool deuxSens = false;
-  for (size_t debut = 0; debut < lues.size() && !deuxSens;) {
+  // One voice writes such a chord with one value, while each stem gives its heads a value of its
+  // own (a half note held over eighths, a quarter over a beam): the heads of the longer stem lose
+  // theirs, a change the fit of one voice does not count. The longer value is believed when its
+  // stem's next heads come no earlier than it ends (the note is held while the other stem moves);
+  // a stem struck again before that has lost a flag.
+  struct AccordLu {
+    ValeurQueue monte;
+    ValeurQueue descend;
+    int32_t debutTemps = 0;  // onset, one voice advancing by each chord's shortest value
+  };
+  std::vector<AccordLu> accords;
+  int32_t temps = 0;
+  for (size_t debut = 0; debut < lues.size();) {
     size_t fin = debut + 1;
     while (fin < lues.size() && EstMemeAccord(lues[fin - 1], lues[fin])) ++fin;
-    bool monte = false;
-    bool descend = false;
+    const AccordLu accord{ValeurDeQueue(lues, debut, fin, false), ValeurDeQueue(lues, debut, fin, true), temps};
+    int32_t avance = 0;
     for (size_t i = debut; i < fin; ++i) {
-      if (lues[i].isSilence || lues[i].posQueue == 0) continue;
-      (QueueDescendante(lues[i]) ? descend : monte) = true;
+      const int32_t duree = CalculeDureeNote(lues[i].dureeBase, lues[i].nbDivDuree, lues[i].typePointe, lues[i].tuplet);
+      if (duree > 0 && (avance == 0 || duree < avance)) avance = duree;
     }
-    deuxSens = monte && descend;
+    temps += avance;
+    accords.push_back(accord);
     debut = fin;
   }
+  const int32_t finMesure = std::max(temps, mesure.longueur);
+  // How long the heads of one stem direction in chord `a` can hold: until their stem is struck
+  // again, or the measure ends.
+  auto place = [&](size_t a, bool descendante) {
+    for (size_t b = a + 1; b < accords.size(); ++b) {
+      if ((descendante ? accords[b].descend : accords[b].monte).tetes > 0) return accords[b].debutTemps - accords[a].debutTemps;
+    }
+    return finMesure - accords[a].debutTemps;
+  };
+  // A stem direction is a voice of its own when its notes hold most of the measure.
+  auto estVoix = [&](bool descendante) {
+    int32_t tenu = 0;
+    for (size_t a = 0; a < accords.size(); ++a) {
+      const ValeurQueue& valeur = descendante ? accords[a].descend : accords[a].monte;
+      if (valeur.tetes > 0) tenu += std::min(valeur.duree, place(a, descendante));
+    }
+    return tenu * kDenominateurVoixTenue >= mesure.longueur * kNumerateurVoixTenue;
+  };
+  const bool voixMonte = estVoix(false);
+  const bool voixDescend = estVoix(true);
+  bool deuxSens = false;
+  int32_t perteAccords = 0;
+  for (size_t a = 0; a < accords.size(); ++a) {
+    const AccordLu& accord = accords[a];
+    if (accord.monte.tetes == 0 || accord.descend.tetes == 0) continue;
+    deuxSens = true;
+    if (accord.monte.duree == accord.descend.duree) continue;
+    const bool longueDescend = accord.descend.duree > accord.monte.duree;
+    const ValeurQueue& longue = longueDescend ? accord.descend : accord.monte;
+    if ((longueDescend ? voixDescend : voixMonte) && place(a, longueDescend) >= longue.duree) {
+      perteAccords += kCoutChangement * longue.tetes;
+    }
+  }
+  coutUne += perteAccords;
   if (deuxSens && coutUne > kCoutVoix) {
     for (NoteMiseEnForme& note : bas) note.voix = 2;
     int32_t coutHaut = 0;

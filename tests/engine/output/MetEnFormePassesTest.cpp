@@ -2,6 +2,7 @@
 // decisions carried back into a page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -359,6 +360,52 @@ TEST_F(PassesTest, ChordWithStemsBothWaysSplitsIntoTwoVoices) {
                               Note(5, 0, 4, 500, "Noire", {"QueueNormale"}, 9);
   ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), melodie)));
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
+}
+
+// Notes held on the stems up while eighths move on the stems down fit 4/4 as one voice of eighths,
+// but one voice would cut every held note to an eighth: the two voices keep them. A head read on a
+// stem turned down among eighths with stems up is no voice of its own.
+TEST_F(PassesTest, NotesHeldOverMovingEighthsAreAVoiceOfTheirOwn) {
+  const std::vector<std::string> haut = {"QueueNormale"};
+  const std::vector<std::string> croche = {"QueueBasse", "DivDuree 1", "Accroche 1"};
+  std::string notes;
+  int id = 0;
+  const int tenues[] = {0, 4, 6};  // a half note, then two quarters, on the stems up
+  for (int pos = 0; pos < 8; ++pos) {
+    const int x = 100 + 50 * pos;
+    if (std::find(std::begin(tenues), std::end(tenues), pos) != std::end(tenues)) {
+      notes += Note(++id, 0, pos, x, pos == 0 ? "Blanche" : "Noire", haut, 1);
+    }
+    notes += Note(++id, 0, pos, x, "Noire", croche, 6);
+  }
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), notes)));
+  std::vector<int32_t> tenuesLues;
+  int croches = 0;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    if (note.voix == 2) {
+      EXPECT_EQ(note.duree, 20160) << i;
+      ++croches;
+    } else {
+      tenuesLues.push_back(note.duree);
+    }
+  }
+  EXPECT_EQ(tenuesLues, (std::vector<int32_t>{80640, 40320, 40320}));
+  EXPECT_EQ(croches, 8);
+
+  // Eighths with stems up, one chord holding a head read on a stem down: one voice of eighths.
+  std::string bruit;
+  id = 0;
+  const std::vector<std::string> crocheHaut = {"QueueNormale", "DivDuree 1", "Accroche 1"};
+  for (int pos = 0; pos < 8; ++pos) {
+    bruit += Note(++id, 0, pos, 100 + 50 * pos, "Noire", crocheHaut, 3);
+    if (pos == 3) bruit += Note(++id, 0, pos, 100 + 50 * pos, "Noire", {"QueueBasse"}, 7);
+  }
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), bruit)));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
+    EXPECT_EQ(NoteFormee(0, 0, i).duree, 20160) << i;
+  }
 }
 
 /// Records the progress the formatting reports and answers the break poll.
