@@ -153,6 +153,8 @@ class CSxfConversion {
   std::vector<SSxfNote> secondVoice_;
   bool twoVoices_ = false;
   std::vector<std::vector<void*>> beamGroups_;
+  bool chordBeamed_ = false;   // a note of the chord being written is beamed to the next chord
+  bool chordInGroup_ = false;  // the chord being written is in a beam group
   /// A tuplet group: its chords (the handles of their notes), its ratio, and how far it has come.
   struct STupletGroup {
     std::vector<std::vector<void*>> chords;
@@ -638,16 +640,30 @@ void CSxfConversion::AddToTuplets(const SSxfNote& note, const SSxfNote* previous
   if (group.smallestPlain == 0 || plain < group.smallestPlain) group.smallestPlain = plain;
 }
 
-// A beam group starts with the first note beamed to the next one, also when that note opens the
-// measure or the voice, and takes the following notes while the note before is beamed to them.
+// A beam group starts with the first chord beamed to the next one, also when that chord opens the
+// measure or the voice, and takes the following chords while the chord before is beamed to them. A
+// chord is beamed to the next when any of its notes is (the beam is drawn from one of its heads);
+// the group holds the first note of each chord.
 void CSxfConversion::AddToBeams(const SSxfNote& note, const SSxfNote* previous, bool tupletOpened) {
-  if (previous == nullptr) {
-    if (note.beamed) beamGroups_.push_back({note.handle});
+  const bool inChord = previous != nullptr && previous->start == note.start;
+  if (!inChord) {
+    const bool beamedBefore = previous != nullptr && chordBeamed_;
+    chordBeamed_ = note.beamed;
+    chordInGroup_ = false;
+    if (!(beamedBefore || note.beamed)) return;
+    if (beamGroups_.empty() || !beamedBefore || previous->stemUp != note.stemUp || tupletOpened) beamGroups_.emplace_back();
+    beamGroups_.back().push_back(note.handle);
+    chordInGroup_ = true;
     return;
   }
-  if (previous->start == note.start || !(previous->beamed || note.beamed)) return;
-  if (beamGroups_.empty() || !previous->beamed || previous->stemUp != note.stemUp || tupletOpened) beamGroups_.emplace_back();
-  beamGroups_.back().push_back(note.handle);
+  // A later note of the chord beamed to the next chord: the chord opens a group if it is in none.
+  if (note.beamed && !chordBeamed_) {
+    chordBeamed_ = true;
+    if (!chordInGroup_) {
+      beamGroups_.push_back({chordLeader_});
+      chordInGroup_ = true;
+    }
+  }
 }
 
 }  // namespace

@@ -495,9 +495,12 @@ int32_t TotalMesure(const NoteMiseEnForme* notes, int16_t nbNotes) {
 
 /// Joins `note` to the chord of the note before it when they stand close: within 0.6 staff space,
 /// or within 1.6 when the chord holds the note one step below (a second drawn beside the stem).
+/// Rests join nothing.
 void AligneAccord(NoteMiseEnForme* notes, int16_t i) {
   NoteMiseEnForme& note = notes[i];
   const NoteMiseEnForme& precedente = notes[i - 1];
+  // Rests make no chords: one voice strikes either a chord or a rest.
+  if (note.isSilence || precedente.isSilence) return;
   const double dx = note.x - precedente.x;
   const double interligne = note.taillePixInterligne;
   bool joint = 0.6 * interligne > dx;
@@ -1334,6 +1337,13 @@ bool CalculeDureesMiseEnForme() {
         NoteMiseEnForme& note = notes[i];
         note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, note.tuplet);
         if (i > 0) AligneAccord(notes, i);
+      }
+      // Rests read at the very place of a chord come after it, each on its own.
+      for (int16_t debut = 0; debut < mesures[m].nbNotes;) {
+        int16_t fin = static_cast<int16_t>(debut + 1);
+        while (fin < mesures[m].nbNotes && notes[fin].posMesure == notes[debut].posMesure && notes[fin].voix == notes[debut].voix) ++fin;
+        std::stable_partition(notes + debut, notes + fin, [](const NoteMiseEnForme& note) { return !note.isSilence; });
+        debut = fin;
       }
     }
   }

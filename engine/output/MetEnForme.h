@@ -175,6 +175,7 @@ int16_t CodeTonalite(const CleMiseEnForme& clef);
 /// True when the clef states a key: a key code, or naturals alone (back to no accidentals).
 bool IndiqueTonalite(const CleMiseEnForme& clef);
 /// True when notes `a` and `b`, next to each other in a measure, belong to one chord (of one voice).
+/// Rests make no chords.
 inline bool EstMemeAccord(const NoteMiseEnForme& a, const NoteMiseEnForme& b) {
-  return a.posMesure == b.posMesure && a.voix == b.voix;
+  return a.posMesure == b.posMesure && a.voix == b.voix && !a.isSilence && !b.isSilence;
 }

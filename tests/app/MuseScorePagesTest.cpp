@@ -39,6 +39,8 @@ TEST(MuseScorePages, RecognisedPagesImportWithTheirMeasuresAndNotes) {
   ASSERT_EQ(statut, 0) << journal;
   EXPECT_EQ(journal.find("Error"), std::string::npos) << journal;
   EXPECT_EQ(journal.find("not a valid"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("abort beam"), std::string::npos) << journal;
+  EXPECT_EQ(journal.find("cannot add"), std::string::npos) << journal;
 
   for (const std::string& page : pages) {
     SCOPED_TRACE(page);

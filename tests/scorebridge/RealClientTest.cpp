@@ -1,7 +1,7 @@
 // The MusicXML we write must open in the programs musicians use: every hand-written score of
 // data/ converts, is well-formed XML, and MuseScore 3 (when installed) imports it without error
 // with the expected measures, notes and rests (tuplets of every kind, two voices with a gap, a time
-// signature not printed among them).
+// signature not printed, chords beamed from another head than their first among them).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +24,7 @@ struct Expected {
 const std::vector<Expected> kScores = {
     {"piano", 2, 2, 9, 0},  {"beams", 1, 2, 16, 0}, {"dotted", 1, 2, 8, 0},  {"triplet", 1, 1, 5, 0}, {"slur", 1, 2, 5, 0},
     {"grace", 1, 1, 6, 0},  {"repeat", 1, 3, 3, 0}, {"rests", 1, 2, 0, 8},   {"chord", 1, 1, 6, 0},
-    {"tuplets", 1, 1, 12, 0}, {"voices", 1, 2, 10, 0}};
+    {"tuplets", 1, 1, 12, 0}, {"voices", 1, 2, 10, 0}, {"chord-beams", 1, 1, 9, 0}};
 
 std::string DataFile(const std::string& name) { return std::string(ORVELLA_SOURCE_DIR) + "/tests/scorebridge/data/" + name + ".sxf"; }
 
@@ -75,6 +75,9 @@ TEST(RealClient, MuseScoreImportsEveryScore) {
   EXPECT_EQ(log.find("no tuplet started"), std::string::npos) << log;
   EXPECT_EQ(log.find("implicit tuplet"), std::string::npos) << log;
   EXPECT_EQ(log.find("cannot divide"), std::string::npos) << log;
+  // Beam groups it must drop, notes or rests it cannot place.
+  EXPECT_EQ(log.find("abort beam"), std::string::npos) << log;
+  EXPECT_EQ(log.find("cannot add"), std::string::npos) << log;
 
   for (const Expected& score : kScores) {
     const std::string mscx = ReadWholeFile(folder + "/" + score.name + ".mscx");

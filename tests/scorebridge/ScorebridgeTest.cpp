@@ -269,6 +269,32 @@ TEST(ScorebridgeConvert, BeamGroupsIncludeTheFirstNoteOfTheMeasure) {
   EXPECT_EQ(CountOf(xml, ">begin</beam>"), CountOf(xml, ">end</beam>"));
 }
 
+// Four beamed chords of eighths where the beam was seen on another head than the chord's first:
+// one group over the four chords, the first note of each carrying it (a group that skips a chord,
+// or one note marked inside another's group, is rejected by notation programs).
+TEST(ScorebridgeConvert, AChordBeamedFromAnyOfItsHeadsStaysInItsGroup) {
+  std::string notes;
+  int numero = 0;
+  for (int chord = 0; chord < 4; ++chord) {
+    const long start = chord * kEighth;
+    const bool last = chord == 3;
+    // The first head carries the beam in chords 0 and 2, the second head in chord 1, none in 3.
+    const bool surPremiere = chord == 0 || chord == 2;
+    std::vector<std::string> premiere = {"QueueNormale"};
+    std::vector<std::string> seconde = {"QueueNormale"};
+    if (!last) (surPremiere ? premiere : seconde).push_back("Accroche");
+    notes += SxfNote(++numero, kEighth, start, 35, premiere);
+    notes += SxfNote(++numero, kEighth, start, 37, seconde);
+  }
+  notes += SxfNote(++numero, kHalf, 4 * kEighth, 35, {"QueueNormale"});
+  const std::string xml = Convert(OneMeasure(notes));
+  EXPECT_NE(NoteAt(xml, 0).find("<beam number=\"1\">begin</beam>"), std::string::npos) << xml;
+  EXPECT_NE(NoteAt(xml, 2).find("<beam number=\"1\">continue</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 4).find("<beam number=\"1\">continue</beam>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 6).find("<beam number=\"1\">end</beam>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "</beam>"), 4u);
+}
+
 TEST(ScorebridgeConvert, OppositeStemsInAChordMakeASecondVoiceAfterABackup) {
   const std::string xml = Convert(OneMeasure(
       SxfNote(1, kHalf, 0, 39, {"QueueNormale"}) + SxfNote(2, kHalf, 0, 32, {"QueueBasse", "Accroche"}) +

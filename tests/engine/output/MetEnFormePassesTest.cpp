@@ -408,6 +408,31 @@ TEST_F(PassesTest, NotesHeldOverMovingEighthsAreAVoiceOfTheirOwn) {
   }
 }
 
+// A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
+// strikes a chord or a rest. Here the measure is full without them, and the fit drops them.
+TEST_F(PassesTest, RestsMakeNoChords) {
+  const std::string notes = Note(1, 0, 0, 100, "Noire", {"QueueNormale"}, 3) + Note(2, 0, 0, 100, "Noire", {"QueueNormale"}, 5) +
+                            Note(3, 0, 0, 104, "Soupir", {}, 4) + Note(4, 0, 1, 200, "Noire", {"QueueNormale"}, 3) +
+                            Note(5, 0, 2, 300, "Noire", {"QueueNormale"}, 3) + Note(6, 0, 3, 400, "Soupir", {}, 4) +
+                            Note(7, 0, 3, 402, "Soupir", {}, 4);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1), notes)));
+  const MesureMiseEnForme& mesure = MesureFormee(0, 0);
+  int32_t total = 0;
+  for (int i = 0; i < mesure.nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    if (i > 0 && EstMemeAccord(NoteFormee(0, 0, i - 1), note)) {
+      EXPECT_FALSE(note.isSilence || NoteFormee(0, 0, i - 1).isSilence) << i;
+      continue;
+    }
+    total += note.duree;
+  }
+  EXPECT_EQ(total, 3 * 40320);
+  // The four notes keep their values; the rests go.
+  std::vector<int32_t> durees;
+  for (int i = 0; i < mesure.nbNotes; ++i) durees.push_back(NoteFormee(0, 0, i).isSilence ? -1 : NoteFormee(0, 0, i).duree);
+  EXPECT_EQ(durees, (std::vector<int32_t>{40320, 40320, 40320, 40320}));
+}
+
 /// Records the progress the formatting reports and answers the break poll.
 class SinkEssai : public StatusSink {
  public:
