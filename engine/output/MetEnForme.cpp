@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -637,6 +638,12 @@ constexpr int32_t kCoutVoix = 600;
 /// of the measure (a few heads on a stem turned the other way by a misreading hold much less).
 constexpr int32_t kNumerateurVoixTenue = 3;
 constexpr int32_t kDenominateurVoixTenue = 4;
+/// Notes of two voices struck together stand within this many staff spaces of each other (heads a
+/// second apart are drawn side by side).
+constexpr double kEcartAttaquesEnsemble = 1.5;
+/// A later note may stand this many staff spaces left of an earlier one of the other voice (a
+/// head pushed aside, an accidental's room).
+constexpr double kRecul = 0.5;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -1057,6 +1064,42 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 /// True for a note whose stem goes down.
 bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
 
+/// True when two voices fitted apart keep the page's order in time: notes struck together stand
+/// one above the other, and a note further right never starts before one on its left. (The heads
+/// of a melody whose stems turn with the pitch, split by stems, fail it: each voice's notes start
+/// together with the notes beside them.) Rests the fit added are left out.
+bool VoixAlignees(const std::vector<NoteMiseEnForme>& haut, const std::vector<NoteMiseEnForme>& bas) {
+  struct Attaque {
+    int32_t temps;
+    int16_t x;
+    int16_t interligne;
+  };
+  auto attaques = [](const std::vector<NoteMiseEnForme>& voix) {
+    std::vector<Attaque> liste;
+    int32_t temps = 0;
+    for (size_t i = 0; i < voix.size(); ++i) {
+      if (i > 0 && EstMemeAccord(voix[i - 1], voix[i])) continue;
+      if (!voix[i].comblement) liste.push_back({temps, voix[i].x, voix[i].taillePixInterligne});
+      int32_t duree = voix[i].duree;
+      for (size_t j = i + 1; j < voix.size() && EstMemeAccord(voix[j - 1], voix[j]); ++j) duree = std::min(duree, voix[j].duree);
+      temps += duree;
+    }
+    return liste;
+  };
+  const std::vector<Attaque> a = attaques(haut);
+  const std::vector<Attaque> b = attaques(bas);
+  for (const Attaque& p : a) {
+    for (const Attaque& q : b) {
+      const double interligne = std::max<int16_t>(1, std::max(p.interligne, q.interligne));
+      const double ecart = (q.x - p.x) / interligne;
+      if (p.temps == q.temps && std::abs(ecart) > kEcartAttaquesEnsemble) return false;
+      if (p.temps < q.temps && ecart < -kRecul) return false;
+      if (q.temps < p.temps && ecart > kRecul) return false;
+    }
+  }
+  return true;
+}
+
 /// The heads of a chord on stems of one direction, and the value their stem gives them: the
 /// shortest head with the most flags any of them carries (the chord's heads share their stem's
 /// flags).
@@ -1081,10 +1124,10 @@ ValeurQueue ValeurDeQueue(const std::vector<NoteMiseEnForme>& notes, size_t debu
   return valeur;
 }
 
-/// Fits the notes of one measure to its length (pass 13). When a chord of the measure holds heads
-/// with stems up and heads with stems down and one voice fits the measure badly, the stems down may
-/// be a second voice: each voice is then fitted alone, and the two voices win when they cost less (a voice
-/// costs kCoutVoix more; one voice costs the values its chords of both stems lose). \return false on
+/// Fits the notes of one measure to its length (pass 13). When one voice fits the measure badly,
+/// the stems down may be a second voice: each voice is then fitted alone, and the two voices win
+/// when they cost less (a voice costs kCoutVoix more; one voice costs the values its chords of both
+/// stems lose) and, unless a chord holds heads with stems both ways, keep the page's order in time. \return false on
 /// a user break or when memory runs out.
 bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
   const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
@@ -1157,13 +1200,13 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     }
   }
   coutUne += perteAccords;
-  if (deuxSens && coutUne > kCoutVoix) {
+  if (coutUne > kCoutVoix && !bas.empty()) {
     for (NoteMiseEnForme& note : bas) note.voix = 2;
     int32_t coutHaut = 0;
     int32_t coutBas = 0;
     if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
     if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
-    if (coutHaut + coutBas + kCoutVoix < coutUne) {
+    if (coutHaut + coutBas + kCoutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
       resultat = std::move(haut);
       resultat.insert(resultat.end(), bas.begin(), bas.end());
     }

@@ -433,6 +433,36 @@ TEST_F(PassesTest, RestsMakeNoChords) {
   EXPECT_EQ(durees, (std::vector<int32_t>{40320, 40320, 40320, 40320}));
 }
 
+// Half notes with stems down under dotted eighths and quarters with stems up, struck apart (the
+// rests before the eighths unread): no chord holds stems both ways, yet one voice overfills 4/4 and
+// the two voices, each in the page's order in time, fit it. A melody whose stems turn with the
+// pitch, its beams unread, splits as well into two voices that fit, but voices whose notes start
+// together a note's width apart: it stays one voice.
+TEST_F(PassesTest, VoicesStruckApartSplitWhenTheyKeepThePagesOrder) {
+  const std::vector<std::string> bas = {"QueueBasse"};
+  const std::vector<std::string> haut = {"QueueNormale"};
+  const std::vector<std::string> croche = {"QueueNormale", "DivDuree 1", "PointeSimple"};
+  std::string deuxVoix;
+  for (int moitie = 0; moitie < 2; ++moitie) {
+    const int x = 100 + 200 * moitie;
+    const int pos = 3 * moitie;
+    deuxVoix += Note(1 + 3 * moitie, 0, pos, x, "Blanche", bas, 9) + Note(2 + 3 * moitie, 0, pos + 1, x + 20, "Noire", croche, 5) +
+                Note(3 + 3 * moitie, 0, pos + 2, x + 80, "Noire", haut, 5);
+  }
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), deuxVoix)));
+  std::vector<int32_t> blanches;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    if (note.voix == 2) blanches.push_back(note.duree);
+  }
+  EXPECT_EQ(blanches, (std::vector<int32_t>{80640, 80640}));
+
+  std::string melodie;
+  for (int i = 0; i < 8; ++i) melodie += Note(1 + i, 0, i, 100 + 60 * i, "Noire", i % 2 ? bas : haut, i % 2 ? 2 : 8);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(1), melodie)));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
+}
+
 /// Records the progress the formatting reports and answers the break poll.
 class SinkEssai : public StatusSink {
  public:
