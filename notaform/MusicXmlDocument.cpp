@@ -429,6 +429,16 @@ EError CMusicXmlDocument::HideMeter(void* measure) {
   return eErrorSuccess;
 }
 
+EError CMusicXmlDocument::SetRestMeasure(void* note) {
+  EError result;
+  CMusicXmlNode* node = Node(note, eNodeNote, result);
+  if (node == nullptr) return result;
+  CMusicXmlNode* rest = node->FindChild(eNodeRest);
+  if (rest == nullptr) return eErrorMissing;
+  rest->SetAttribute(eAttrMeasure, "yes");
+  return eErrorSuccess;
+}
+
 EError CMusicXmlDocument::SetClef(void* measure, EClef clef) {
   EError result;
   CMusicXmlNode* node = Node(measure, eNodeMeasure, result);

@@ -58,6 +58,9 @@ class NOTAFORM_API CMusicXmlDocument {
   EError SetNoteStem(void* note, bool up);
   EError SetNoteVoice(void* note, int voice);
   EError SetNoteDot(void* note, unsigned dots);
+  /// The rest fills its whole measure (measure="yes"), whatever the measure's time; -2 when the
+  /// note is no rest.
+  EError SetRestMeasure(void* note);
   EError SetNoteAccidental(void* note, EAccidental accidental);
   EError SetNoteBeam(const std::vector<void*>& notes);
   /// Three notes of a triplet; notes marked as chord members ride with the note before them.

@@ -24,7 +24,7 @@ const char* const kAttributeNames[eAttrKindCount] = {
     "color", "default-x", "default-y", "direction", "font-family", "font-style", "font-size",
     "font-weigth", "id", "implicit", "justify", "location", "non-controlling", "number",
     "placement", "print-object", "relative-x", "relative-y", "slash", "symbol", "tempo", "times",
-    "type", "version", "width", "bracket", "show-number"};
+    "type", "version", "width", "bracket", "show-number", "measure"};
 
 }  // namespace
 

@@ -54,7 +54,7 @@ enum EMusicXmlAttribute : int {
   eAttrFontSize, eAttrFontWeight, eAttrId, eAttrImplicit, eAttrJustify, eAttrLocation,
   eAttrNonControlling, eAttrNumber, eAttrPlacement, eAttrPrintObject, eAttrRelativeX,
   eAttrRelativeY, eAttrSlash, eAttrSymbol, eAttrTempo, eAttrTimes, eAttrType, eAttrVersion,
-  eAttrWidth, eAttrBracket, eAttrShowNumber,
+  eAttrWidth, eAttrBracket, eAttrShowNumber, eAttrMeasure,
   eAttrKindCount
 };
 

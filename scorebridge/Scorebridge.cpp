@@ -45,6 +45,12 @@ struct SMeter {
   EMeterSymbol symbol = eMeterSymbolNone;
 };
 
+/// The length of a measure of `meter`, in 1/161280 of a whole.
+long long MeterLength(const SMeter& meter) {
+  if (meter.beatType < eNoteWhole || meter.beatType > eNote64th) return 0;
+  return static_cast<long long>(meter.beats) * (161280LL >> (meter.beatType - eNoteWhole));
+}
+
 /// One note of the Sxf file, and the handle of its MusicXML note once written.
 struct SSxfNote {
   ENoteValue value = eNoteNone;
@@ -153,6 +159,10 @@ class CSxfConversion {
   std::vector<SSxfNote> secondVoice_;
   bool twoVoices_ = false;
   std::vector<std::vector<void*>> beamGroups_;
+  SMeter staffMeter_;                 // the time of the measure being written, on this staff
+  int firstVoiceEvents_ = 0;          // chords and rests of the first voice written in the measure
+  void* measureRest_ = nullptr;       // a rest the measure opens with in its first voice
+  long long measureRestDuration_ = 0;
   bool chordBeamed_ = false;   // a note of the chord being written is beamed to the next chord
   bool chordInGroup_ = false;  // the chord being written is in a beam group
   /// A tuplet group: its chords (the handles of their notes), its ratio, and how far it has come.
@@ -247,6 +257,7 @@ void CSxfConversion::ParseStaff() {
   document_.SetTonality(first, documentKey_);
   document_.SetMeter(first, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
   if (meterHidden_) document_.HideMeter(first);
+  staffMeter_ = documentMeter_;
   document_.SetTempo(first, 120);
   measureCounter_ = 0;
   twoVoices_ = false;
@@ -312,12 +323,16 @@ void CSxfConversion::ParseMeasure() {
   tupletGroups_.clear();
   cursor_ = 0;
   notesInMeasure_ = 0;
+  firstVoiceEvents_ = 0;
+  measureRest_ = nullptr;
+  measureRestDuration_ = 0;
   // A time change is written with the first staff only; it holds for every staff.
   if (staffCounter_ > 1) {
     const auto change = meterChanges_.find(measureCounter_);
     if (change != meterChanges_.end()) {
       document_.SetMeter(measure_, change->second.beats, change->second.beatType, change->second.symbol);
       if (meterHidden_) document_.HideMeter(measure_);
+      staffMeter_ = change->second;
     }
   }
 
@@ -341,6 +356,7 @@ void CSxfConversion::ParseMeasure() {
         if (Value(text)) {
           CScorebridge::GetMeter(text, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
           document_.SetMeter(measure_, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
+          staffMeter_ = currentMeter_;
           if (meterHidden_) document_.HideMeter(measure_);
           if (staffCounter_ == 1) meterChanges_[measureCounter_] = currentMeter_;
         }
@@ -390,6 +406,11 @@ void CSxfConversion::ParseMeasure() {
 // tuplet groups of both voices.
 void CSxfConversion::FinishMeasure() {
   if (!chord_.empty()) AddChord();
+  // A rest alone in its measure, as long as the measure's time or longer, is a whole-measure rest.
+  if (measureRest_ != nullptr && firstVoiceEvents_ == 1 && secondVoice_.empty() &&
+      measureRestDuration_ >= MeterLength(staffMeter_)) {
+    document_.SetRestMeasure(measureRest_);
+  }
   if (!secondVoice_.empty()) {
     if (cursor_ > 0) {
       document_.AppendBackup(measure_, eNote64th, static_cast<unsigned>(std::min<long long>(cursor_ / kSixtyFourth, UINT_MAX)),
@@ -565,6 +586,13 @@ void CSxfConversion::CreateNote(SSxfNote& note, const SSxfNote* previous) {
   note.handle = last;
   note.order = ++writtenCount_;
   const bool inChord = previous != nullptr && previous->start == note.start;
+  if (note.voice != 2 && !inChord) {
+    ++firstVoiceEvents_;
+    if (note.rest && note.start <= 0 && firstVoiceEvents_ == 1) {
+      measureRest_ = last;
+      measureRestDuration_ = note.duration;
+    }
+  }
   if (!inChord) {
     chordLeader_ = last;
     chordHasGraces_ = false;

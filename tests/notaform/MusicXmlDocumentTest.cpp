@@ -348,6 +348,20 @@ TEST(MusicXmlDocument, RestsBackupsAndForwards) {
   EXPECT_NE(text.find("<forward>\n        <duration>3</duration>\n      </forward>"), std::string::npos);
 }
 
+TEST(MusicXmlDocument, ARestMarkedForTheWholeMeasure) {
+  Score score;
+  void* rest = nullptr;
+  void* note = nullptr;
+  ASSERT_EQ(score.document.AppendRest(score.measure, eNoteWhole, &rest), eErrorSuccess);
+  ASSERT_EQ(score.document.AppendNote(score.measure, 35, eNoteQuarter, eTonalityCMajor, &note), eErrorSuccess);
+  EXPECT_EQ(score.document.SetRestMeasure(rest), eErrorSuccess);
+  EXPECT_EQ(score.document.SetRestMeasure(note), eErrorMissing);  // a note is no rest
+  EXPECT_EQ(score.document.SetRestMeasure(nullptr), eErrorMissing);
+  const std::string text = Text(score.document);
+  EXPECT_NE(text.find("<rest measure=\"yes\"/>"), std::string::npos) << text;
+  EXPECT_EQ(text.find("<rest/>"), std::string::npos);
+}
+
 TEST(MusicXmlDocument, BeamLevelsCloseEveryGroup) {
   struct Case {
     std::vector<ENoteValue> values;

@@ -269,6 +269,27 @@ TEST(ScorebridgeConvert, BeamGroupsIncludeTheFirstNoteOfTheMeasure) {
   EXPECT_EQ(CountOf(xml, ">begin</beam>"), CountOf(xml, ">end</beam>"));
 }
 
+// A rest alone in its measure, as long as the measure, is written as the whole-measure rest it is
+// (in 3/4 too, where its value is a dotted half). A rest beside notes, or shorter than the measure,
+// is a plain rest.
+TEST(ScorebridgeConvert, ARestAloneInItsMeasureFillsIt) {
+  struct Cas {
+    const char* nom;
+    std::string corps;
+    int temps;
+    size_t mesures;
+  } cas[] = {
+      {"a whole rest in 4/4", SxfNote(1, 4 * kQuarter, 0, -9999), 404, 1},
+      {"a dotted half rest in 3/4", SxfNote(1, 3 * kQuarter, 0, -9999), 304, 1},
+      {"a rest before a note", SxfNote(1, 2 * kQuarter, 0, -9999) + SxfNote(2, 2 * kQuarter, 2 * kQuarter, 35), 404, 0},
+      {"a quarter rest alone in 4/4", SxfNote(1, kQuarter, 0, -9999), 404, 0},
+  };
+  for (const Cas& c : cas) {
+    const std::string xml = Convert(OneMeasure(c.corps, 0, c.temps));
+    EXPECT_EQ(CountOf(xml, "<rest measure=\"yes\"/>"), c.mesures) << c.nom << "\n" << xml;
+  }
+}
+
 // Four beamed chords of eighths where the beam was seen on another head than the chord's first:
 // one group over the four chords, the first note of each carrying it (a group that skips a chord,
 // or one note marked inside another's group, is rejected by notation programs).
