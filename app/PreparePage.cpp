@@ -85,46 +85,37 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
   return true;
 }
 
-OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+OffscreenPtr ChargePageNouvelle(const std::string& image, const char* commande, int& codeSortie, bool& seuillee) {
   // The page is recognised with the user's standard configuration, as a new project would be.
   ChargeConfigStd(listeFichiers.configCalcul);
   FichierScan entree;
   if (!InitEntreePageNouvelle(entree, image, commande)) {
-    codeSortie = 2;
+    codeSortie = kSortieUsage;
     return nullptr;
   }
   int16_t statut = CHARGE_OK;
   OffscreenPtr page = ChargeEntreePage(entree, commande, statut);
   if (page == nullptr) {
-    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? 1 : 2;
+    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? kSortieEchec : kSortieUsage;
     return nullptr;
   }
-  PrepareReconnaissance(&page, entree.isSeuillage != 0, kSeuilCalcul);
-  codeSortie = 0;
+  seuillee = entree.isSeuillage != 0;
+  codeSortie = kSortieSucces;
+  return page;
+}
+
+OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  bool seuillee = false;
+  OffscreenPtr page = ChargePageNouvelle(image, commande, codeSortie, seuillee);
+  if (page != nullptr) PrepareReconnaissance(&page, seuillee, kSeuilCalcul);
   return page;
 }
 
 bool PoliceMusiqueOuMessage(const char* commande) {
   std::string message;
   if (PoliceMusiqueDisponible(&message)) return true;
-  std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, message.c_str());
+  Erreur(kSortieEchec, message, commande);
   return false;
-}
-
-std::FILE* PreparePageEnFichier(const std::string& image, const char* commande, OffscreenPtr& page,
-                                int& codeSortie) {
-  page = PreparePageNouvelle(image, commande, codeSortie);
-  if (page == nullptr) return nullptr;
-  std::FILE* swap = PutOffscreenToFile(page);
-  if (swap == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", commande);
-    DisposeOffscreen(&page);
-    codeSortie = 1;
-    return nullptr;
-  }
-  LiberePorteesScan();
-  pageScan = PageScan{};
-  return swap;
 }
 
 StatusErreursConsole::StatusErreursConsole(const char* commande) : commande_(commande) {
