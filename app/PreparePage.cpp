@@ -2,8 +2,6 @@
 
 #include "app/CommandSupport.h"
 
-#include "engine/frame/ConfigCalcul.h"
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +54,7 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
   AlertesRetenues alertes;
   OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);
   if (page == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, alertes.Texte().c_str());
+    Erreur(kSortieUsage, alertes.Texte(), commande);
   } else {
     alertes.Relache();
   }
@@ -69,14 +67,14 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
-    std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
+    Erreur(kSortieUsage, "the path '" + image + "' is not a usable file name", commande);
     return false;
   }
   // A folder or a device is no image; a missing file is reported by the loader.
   std::error_code erreur;
   if (std::filesystem::exists(chemin, erreur)) {
     if (const std::string probleme = ProblemeEntree(Absolu(image)); !probleme.empty()) {
-      std::fprintf(stderr, "orvella-scan: %s: cannot read '%s': %s\n", commande, image.c_str(), probleme.c_str());
+      Erreur(kSortieUsage, "cannot read '" + image + "': " + probleme, commande);
       return false;
     }
   }
@@ -129,5 +127,5 @@ StatusErreursConsole::~StatusErreursConsole() {
 }
 
 void StatusErreursConsole::Diagnostic(const std::string& texte, bool erreur) {
-  if (erreur) std::fprintf(stderr, "orvella-scan: %s: %s\n", commande_, texte.c_str());
+  if (erreur) Erreur(kSortieEchec, texte, commande_);
 }
