@@ -212,7 +212,7 @@ pid_t LanceTravailleur(const Document& document, const fs::path& dossierSortie, 
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   execv("/proc/self/exe", argv.data());
-  _exit(127);
+  _exit(kSortieLancement);
 }
 
 /// The bar of the whole batch on a terminal.
@@ -302,7 +302,7 @@ int ExecuteBatch(const OptionsBatch& options) {
     document.secondesCpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     document.memoireMaxKio = usage.ru_maxrss;
-    document.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    document.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : kSortieSignal + WTERMSIG(statut);
     std::string texte;
     if (LitFichierEntier(travailleur->rapport, texte)) {
       document.rapport = nlohmann::ordered_json::parse(texte, nullptr, false);

@@ -1,16 +1,19 @@
-// orvella-scan project new|add|remove|show|set|config|area ...
+// orvella-scan project new|add|remove|show|set|config|params|undo|area ...
 //
 // Works on scan project files (.fsf): the page list with each page's preparation settings and
-// command areas, and the recognition configuration. Pages and areas are numbered from 1 as the
-// user sees them. A command that changes the project saves it only when the whole change
-// succeeded; the file is written to a temporary name and renamed, so a failure leaves it as it was.
-// A project file that could be read only in part is shown but never changed (saving it would lose
-// the rest). Exit codes: 0 success; 1 the change could not be saved; 2 bad usage or an unreadable
+// command areas, the recognition configuration and parameters. Pages and areas are numbered from
+// 1 as the user sees them. A command that changes the project saves it only when the whole change
+// succeeded; the file is written to a temporary name and renamed, so a failure leaves it as it was,
+// and the file as it was is kept for 'project undo' (one level). A project file that could be read
+// only in part is shown but never changed (saving it would lose the rest). Exit codes: 0 success;
+// 1 the change could not be saved (or there is nothing to undo); 2 bad usage or an unreadable
 // project or image.
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include "app/PreparePage.h"
 #include "engine/driver/Main.h"
 #include "engine/frame/ConfigCalcul.h"
+#include "engine/frame/ParamCalcul.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
@@ -36,6 +40,8 @@
 #include "engine/storage/Preferences.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
+#include "toolbox/Alert.h"
+#include "toolbox/FichierSur.h"
 
 namespace {
 
@@ -56,12 +62,15 @@ struct OptionsProjet {
   std::string rotation, inversion, seuil, marges, poussiere, echellePdf;
   // config
   std::string cle, valeur;
+  // params
+  std::vector<std::string> reglages;
+  bool reinitialise = false;
   // area add
   std::vector<std::string> aire;
   bool json = false;
 };
 
-int Erreur(int code, const std::string& message) { return ::Erreur(code, message, "project"); }
+int ErreurProjet(int code, const std::string& message) { return Erreur(code, message, "project"); }
 
 /// `texte` as a whole decimal number in [minimum, maximum].
 bool LitNombre(const std::string& texte, long minimum, long maximum, long& valeur) {
@@ -84,35 +93,93 @@ class SessionProjet : public SessionProgramme {
 int ChargeProjet(const std::string& projet, bool pourModifier) {
   const fs::path chemin = Absolu(projet);
   std::error_code erreur;
-  if (!fs::is_regular_file(chemin, erreur)) return Erreur(2, "cannot read '" + projet + "': no such project file");
-  if (access(chemin.c_str(), R_OK) != 0) return Erreur(2, "cannot read '" + projet + "': not readable");
+  if (!fs::is_regular_file(chemin, erreur)) return ErreurProjet(kSortieUsage, "cannot read '" + projet + "': no such project file");
+  if (access(chemin.c_str(), R_OK) != 0) return ErreurProjet(kSortieUsage, "cannot read '" + projet + "': not readable");
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   // The reader's alert becomes the reason of the one line.
   AlertesRetenues alertes;
   if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
     const std::string raison = alertes.Texte();
-    return Erreur(2, "cannot read '" + projet + "' as a project" + (raison.empty() ? "" : ": " + raison));
+    return ErreurProjet(kSortieUsage, "cannot read '" + projet + "' as a project" + (raison.empty() ? "" : ": " + raison));
   }
   alertes.Relache();
   if (pourModifier && !ProblemesLectureProjet().empty()) {
-    return Erreur(2, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
+    return ErreurProjet(kSortieUsage, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
   }
-  return 0;
+  return kSortieSucces;
 }
 
-/// Saves the loaded project. \return 0, or 1 after its message.
+// ---- Undo ----
+//
+// The one-level undo copy of a project outlives the command that made the change: before a
+// command saves a change, the project file's bytes as they were go to the undo folder of the
+// settings ("Undo", one copy per project, named by a hash of its full path), with the hash of the
+// bytes the change saved. 'project undo' puts the old bytes back, only while the file still holds
+// what that change saved (a later change made elsewhere is never lost), and then forgets the copy.
+
+/// FNV-1a hash of `octets`, as 16 hexadecimal digits.
+std::string Empreinte(const std::string& octets) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : octets) h = (h ^ c) * 1099511628211ull;
+  char texte[17];
+  std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(h));
+  return texte;
+}
+
+/// The files of the undo copy of project `projet`: the old bytes and the note of the change.
+struct CopieAnnulation {
+  fs::path octets;
+  fs::path note;
+};
+
+CopieAnnulation CheminsAnnulation(const std::string& projet) {
+  std::error_code erreur;
+  fs::path chemin = fs::weakly_canonical(Absolu(projet), erreur);
+  if (erreur) chemin = Absolu(projet);
+  const fs::path dossier = fs::path(CheminFichierPref("Undo"));
+  const std::string nom = Empreinte(chemin.string());
+  return {dossier / (nom + ".fsf"), dossier / (nom + ".txt")};
+}
+
+/// Keeps `avant` (the project file before the change) as the undo copy of `projet`, whose file
+/// now holds `apres`. A copy that cannot be kept costs the undo, not the change.
+void GardeCopieAnnulation(const std::string& projet, const std::string& avant, const std::string& apres) {
+  const CopieAnnulation copie = CheminsAnnulation(projet);
+  std::error_code erreur;
+  fs::create_directories(copie.octets.parent_path(), erreur);
+  if (!EcritFichierSur(copie.octets.string(), avant) ||
+      !EcritFichierSur(copie.note.string(), Absolu(projet).string() + "\n" + Empreinte(apres) + "\n")) {
+    fs::remove(copie.octets, erreur);
+    fs::remove(copie.note, erreur);
+  }
+}
+
+/// Saves the loaded project, keeping the file as it was as the project's undo copy.
+/// \return 0, or 1 after its message.
 int Sauve(const std::string& projet) {
   FixeListeModifie();
-  if (!SauveListeFichierScan(false)) return Erreur(1, "cannot save '" + projet + "'; the file is unchanged");
-  return 0;
+  std::string avant;
+  const bool existait = LitFichierEntier(Absolu(projet), avant);
+  if (!SauveListeFichierScan(false)) return ErreurProjet(kSortieEchec, "cannot save '" + projet + "'; the file is unchanged");
+  std::string apres;
+  if (existait && LitFichierEntier(Absolu(projet), apres)) {
+    GardeCopieAnnulation(projet, avant, apres);
+  } else {
+    // A new project has nothing to go back to; an older copy of that path is no longer its own.
+    const CopieAnnulation copie = CheminsAnnulation(projet);
+    std::error_code erreur;
+    fs::remove(copie.octets, erreur);
+    fs::remove(copie.note, erreur);
+  }
+  return kSortieSucces;
 }
 
 /// Page `texte` (from 1) of the loaded project as an index, or -1 after the message.
 int16_t IndexPage(const std::string& texte) {
   long numero = 0;
   if (!LitNombre(texte, 1, listeFichiers.nbFichiers, numero)) {
-    Erreur(2, "no page '" + texte + "' in the project (" + std::to_string(listeFichiers.nbFichiers) + " pages)");
+    ErreurProjet(kSortieUsage, "no page '" + texte + "' in the project (" + std::to_string(listeFichiers.nbFichiers) + " pages)");
     return -1;
   }
   return static_cast<int16_t>(numero - 1);
@@ -121,11 +188,11 @@ int16_t IndexPage(const std::string& texte) {
 /// Loads the project to change it and finds page `page` (from 1) in it; the page is made current
 /// when `courante` is set. \return 0 with `index`, or the exit code after its message.
 int ChargePageProjet(const OptionsProjet& o, bool courante, int16_t& index) {
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
   index = IndexPage(o.page);
-  if (index < 0) return 2;
+  if (index < 0) return kSortieUsage;
   if (courante) ChangeScanCourantListe(index, false);
-  return 0;
+  return kSortieSucces;
 }
 
 /// Adds the images to the loaded project. \return 0, or 2 after the message naming the image.
@@ -133,7 +200,7 @@ int AjouteImages(const std::vector<std::string>& images) {
   for (const std::string& image : images) {
     const fs::path chemin = Absolu(image);
     if (const std::string probleme = ProblemeEntree(chemin); !probleme.empty()) {
-      return Erreur(2, "cannot read page image '" + image + "': " + probleme);
+      return ErreurProjet(kSortieUsage, "cannot read page image '" + image + "': " + probleme);
     }
     const std::string dossier = chemin.parent_path().string();
     const std::string nom = chemin.filename().string();
@@ -143,7 +210,7 @@ int AjouteImages(const std::vector<std::string>& images) {
         AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
     if (!charge && listeFichiers.nbFichiers == avant) {
       const std::string raison = alertes.Texte();
-      return Erreur(2, "cannot add '" + image + "'" + (raison.empty() ? "" : ": " + raison));
+      return ErreurProjet(kSortieUsage, "cannot add '" + image + "'" + (raison.empty() ? "" : ": " + raison));
     }
     if (!charge) {
       const std::string raison = alertes.Texte();
@@ -152,7 +219,7 @@ int AjouteImages(const std::vector<std::string>& images) {
     }
     alertes.Relache();
   }
-  return 0;
+  return kSortieSucces;
 }
 
 // ---- Configuration fields, by the tag names of the file ----
@@ -325,40 +392,40 @@ void AfficheTexte(const nlohmann::ordered_json& j) {
 int New(const OptionsProjet& o) {
   const fs::path chemin = Absolu(o.projet);
   std::error_code erreur;
-  if (fs::exists(chemin, erreur)) return Erreur(2, "'" + o.projet + "' exists already");
+  if (fs::exists(chemin, erreur)) return ErreurProjet(kSortieUsage, "'" + o.projet + "' exists already");
   if (!fs::is_directory(chemin.parent_path(), erreur))
-    return Erreur(2, "cannot write '" + o.projet + "': its folder does not exist");
+    return ErreurProjet(kSortieUsage, "cannot write '" + o.projet + "': its folder does not exist");
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   LibereListeFichierScan();
   if (!FixeEmplacementProjet(chemin.parent_path().string(), chemin.filename().string())) {
-    return Erreur(2, "cannot use '" + o.projet + "' as a project file name");
+    return ErreurProjet(kSortieUsage, "cannot use '" + o.projet + "' as a project file name");
   }
-  if (const int code = AjouteImages(o.images); code != 0) return code;
+  if (const int code = AjouteImages(o.images); code != kSortieSucces) return code;
   return Sauve(o.projet);
 }
 
 int Add(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
-  if (const int code = AjouteImages(o.images); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
+  if (const int code = AjouteImages(o.images); code != kSortieSucces) return code;
   return Sauve(o.projet);
 }
 
 int Remove(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
-  if (!SupprimePageEdite()) return Erreur(1, "page " + o.page + " could not be removed");
+  if (const int code = ChargePageProjet(o, true, index); code != kSortieSucces) return code;
+  if (!SupprimePageEdite()) return ErreurProjet(kSortieEchec, "page " + o.page + " could not be removed");
   return Sauve(o.projet);
 }
 
 int Show(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, false); code != kSortieSucces) return code;
   // Each page is prepared once to know its size, thumbnail height and quality, then the current
   // page again.
   // Preparing decides an automatic inversion: the settings shown are those of the file.
@@ -375,14 +442,14 @@ int Show(const OptionsProjet& o) {
   const nlohmann::ordered_json j = ProjetEnJson(Absolu(o.projet).string());
   if (o.json) return ImprimeJson(j, "project");
   AfficheTexte(j);
-  return 0;
+  return kSortieSucces;
 }
 
 int Set(const OptionsProjet& o) {
   // Every value is checked before anything changes.
   long rotation = -1;
   if (!o.rotation.empty() && !LitNombre(o.rotation, 0, 3, rotation)) {
-    return Erreur(2, "--rotate takes a number of quarter turns clockwise, 0 to 3");
+    return ErreurProjet(kSortieUsage, "--rotate takes a number of quarter turns clockwise, 0 to 3");
   }
   int inversion = -2;
   if (o.inversion == "auto")
@@ -392,29 +459,29 @@ int Set(const OptionsProjet& o) {
   else if (o.inversion == "off")
     inversion = 0;
   else if (!o.inversion.empty())
-    return Erreur(2, "--invert takes auto, on or off");
+    return ErreurProjet(kSortieUsage, "--invert takes auto, on or off");
   long seuil = -1;
   if (!o.seuil.empty() && o.seuil != "off" && !LitNombre(o.seuil, 0, 3 * 65535, seuil)) {
-    return Erreur(2, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
+    return ErreurProjet(kSortieUsage, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
   }
-  if (!o.marges.empty() && o.marges != "on" && o.marges != "off") return Erreur(2, "--margins takes on or off");
+  if (!o.marges.empty() && o.marges != "on" && o.marges != "off") return ErreurProjet(kSortieUsage, "--margins takes on or off");
   long poussiere = -1;
   if (!o.poussiere.empty() && o.poussiere != "off" && !LitNombre(o.poussiere, 1, 1000, poussiere)) {
-    return Erreur(2, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
+    return ErreurProjet(kSortieUsage, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
   }
   double echellePdf = -1.0;
   if (!o.echellePdf.empty() && o.echellePdf != "auto") {
     char* fin = nullptr;
     echellePdf = std::strtod(o.echellePdf.c_str(), &fin);
     if (fin == o.echellePdf.c_str() || *fin != '\0' || !(echellePdf >= kEchellePdfMin && echellePdf <= kEchellePdfMax)) {
-      return Erreur(2, "--pdf-scale takes auto or pixels a point from 0.5 to 16 (72 dpi is 1, 300 dpi 4.17)");
+      return ErreurProjet(kSortieUsage, "--pdf-scale takes auto or pixels a point from 0.5 to 16 (72 dpi is 1, 300 dpi 4.17)");
     }
   }
 
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, false, index); code != 0) return code;
+  if (const int code = ChargePageProjet(o, false, index); code != kSortieSucces) return code;
   FichierScan& page = EntreeFichierScan(index);
   if (rotation >= 0) page.nbRotations = static_cast<int16_t>(rotation);
   if (inversion != -2) page.inverseVideo = static_cast<int16_t>(inversion);
@@ -436,8 +503,8 @@ int Set(const OptionsProjet& o) {
 
 int Config(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
   const auto champs = ChampsConfig(listeFichiers.configCalcul);
   bool connu = false;
   std::string cles;
@@ -445,11 +512,11 @@ int Config(const OptionsProjet& o) {
     connu = connu || tag == o.cle;
     cles += (cles.empty() ? "" : ", ") + tag;
   }
-  if (!connu) return Erreur(2, "no configuration field '" + o.cle + "'; the fields are " + cles);
+  if (!connu) return ErreurProjet(kSortieUsage, "no configuration field '" + o.cle + "'; the fields are " + cles);
   long valeur = 0;
   if (!LitNombre(o.valeur, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), valeur) ||
       !FixeConfig(listeFichiers.configCalcul, o.cle, valeur)) {
-    return Erreur(2, "'" + o.valeur + "' does not fit the field " + o.cle);
+    return ErreurProjet(kSortieUsage, "'" + o.valeur + "' does not fit the field " + o.cle);
   }
   return Sauve(o.projet);
 }
@@ -476,44 +543,155 @@ int AreaAdd(const OptionsProjet& o) {
   const std::vector<std::string>& v = o.aire;
   const bool caractere = !v.empty() && v[0] == "char";
   if (v.empty() || (v[0] != "erase" && !caractere) || v.size() != (caractere ? 6u : 5u)) {
-    return Erreur(2, "area add takes erase TOP LEFT BOTTOM RIGHT or char CODE TOP LEFT BOTTOM RIGHT");
+    return ErreurProjet(kSortieUsage, "area add takes erase TOP LEFT BOTTOM RIGHT or char CODE TOP LEFT BOTTOM RIGHT");
   }
   long code = 0;
-  if (caractere && !LitCodeCaractere(v[1], code)) return Erreur(2, "'" + v[1] + "' is no character code");
+  if (caractere && !LitCodeCaractere(v[1], code)) return ErreurProjet(kSortieUsage, "'" + v[1] + "' is no character code");
   long cote[4] = {};
   const size_t premier = caractere ? 2 : 1;
   for (size_t i = 0; i < 4; ++i) {
     if (!LitNombre(v[premier + i], std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), cote[i])) {
-      return Erreur(2, "'" + v[premier + i] + "' is no pixel coordinate");
+      return ErreurProjet(kSortieUsage, "'" + v[premier + i] + "' is no pixel coordinate");
     }
   }
   if (cote[2] <= cote[0] || cote[3] <= cote[1])
-    return Erreur(2, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
+    return ErreurProjet(kSortieUsage, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
 
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code2 = ChargePageProjet(o, true, index); code2 != 0) return code2;
+  if (const int code2 = ChargePageProjet(o, true, index); code2 != kSortieSucces) return code2;
   const Point coin1{static_cast<int16_t>(cote[0]), static_cast<int16_t>(cote[1])};
   const Point coin2{static_cast<int16_t>(cote[2]), static_cast<int16_t>(cote[3])};
   if (!AjouteAireCommandeCourante(coin1, coin2, caractere ? CMD_CARACTERE : CMD_ERASE, static_cast<int32_t>(code))) {
-    return Erreur(1, "the area could not be added");
+    return ErreurProjet(kSortieEchec, "the area could not be added");
   }
   return Sauve(o.projet);
 }
 
 int AreaRemove(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
+  if (const int code = ChargePageProjet(o, true, index); code != kSortieSucces) return code;
   long numero = 0;
   const int16_t nbAires = NombreAiresCommande(EntreeFichierScan(index));
   if (!LitNombre(o.index, 1, nbAires, numero)) {
-    return Erreur(2, "page " + o.page + " has no area '" + o.index + "' (" + std::to_string(nbAires) + " areas)");
+    return ErreurProjet(kSortieUsage, "page " + o.page + " has no area '" + o.index + "' (" + std::to_string(nbAires) + " areas)");
   }
-  if (!DeleteAireCommande(static_cast<int16_t>(numero - 1))) return Erreur(1, "the area could not be removed");
+  if (!DeleteAireCommande(static_cast<int16_t>(numero - 1))) return ErreurProjet(kSortieEchec, "the area could not be removed");
   return Sauve(o.projet);
+}
+
+int Undo(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  std::string actuel;
+  if (!LitFichierEntier(Absolu(o.projet), actuel)) {
+    return ErreurProjet(kSortieUsage, "cannot read '" + o.projet + "': no such project file");
+  }
+  const CopieAnnulation copie = CheminsAnnulation(o.projet);
+  std::string avant;
+  std::string note;
+  if (!LitFichierEntier(copie.octets, avant) || !LitFichierEntier(copie.note, note)) {
+    return ErreurProjet(kSortieEchec, "nothing to undo in '" + o.projet + "'");
+  }
+  const size_t finLigne = note.find('\n');
+  const std::string empreinte = finLigne == std::string::npos ? std::string() : note.substr(finLigne + 1, 16);
+  if (empreinte != Empreinte(actuel)) {
+    return ErreurProjet(kSortieEchec, "'" + o.projet +
+                                          "' was changed since its last change made here; nothing was undone");
+  }
+  std::string raison;
+  if (!EcritFichierSur(CibleEcriture(Absolu(o.projet)).string(), avant, &raison)) {
+    return ErreurProjet(kSortieEchec, "cannot restore '" + o.projet + "': " + raison);
+  }
+  // One level: the copy is spent.
+  std::error_code erreur;
+  fs::remove(copie.octets, erreur);
+  fs::remove(copie.note, erreur);
+  return kSortieSucces;
+}
+
+/// The recognition parameters as they are shown: name, value, default and range.
+nlohmann::ordered_json ParametresEnJson(ParamCalcul& param) {
+  ParamCalcul defaut;
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (int k = 0; k < kNbChampsParamCalcul; ++k) {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    PlageChampParamCalcul(k, &minimum, &maximum);
+    liste.push_back({{"name", NomChampParamCalcul(k)},
+                     {"value", *ChampParamCalcul(param, k)},
+                     {"default", *ChampParamCalcul(defaut, k)},
+                     {"minimum", minimum},
+                     {"maximum", maximum}});
+  }
+  return liste;
+}
+
+/// Reads one NAME=VALUE of --set into `numero` and `valeur` (kept to the thousandths the project
+/// file holds). \return 0, or 2 after the message.
+int LitReglageParametre(const std::string& reglage, int& numero, float& valeur) {
+  const size_t egal = reglage.find('=');
+  if (egal == std::string::npos || egal == 0) {
+    return ErreurProjet(kSortieUsage, "--set takes NAME=VALUE, e.g. TigeToleranceX=0.8 ('" + reglage + "')");
+  }
+  const std::string nom = reglage.substr(0, egal);
+  const std::string texte = reglage.substr(egal + 1);
+  numero = NumeroChampParamCalcul(nom.c_str());
+  if (numero < 0) {
+    std::string noms;
+    for (int k = 0; k < kNbChampsParamCalcul; ++k) noms += (k == 0 ? "" : ", ") + std::string(NomChampParamCalcul(k));
+    return ErreurProjet(kSortieUsage, "no parameter '" + nom + "'; the parameters are " + noms);
+  }
+  char* fin = nullptr;
+  errno = 0;
+  const double lu = texte.empty() ? 0.0 : std::strtod(texte.c_str(), &fin);
+  if (texte.empty() || fin == texte.c_str() || *fin != '\0' || errno == ERANGE || !std::isfinite(lu)) {
+    return ErreurProjet(kSortieUsage, "'" + texte + "' is no number for " + nom);
+  }
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  PlageChampParamCalcul(numero, &minimum, &maximum);
+  const double arrondi = std::round(lu * 1000.0) / 1000.0;
+  if (arrondi < minimum || arrondi > maximum) {
+    return ErreurProjet(kSortieUsage, FormatMessage("%s takes %g to %g; %s is outside", nom.c_str(),
+                                                    static_cast<double>(minimum), static_cast<double>(maximum),
+                                                    texte.c_str()));
+  }
+  valeur = static_cast<float>(arrondi);
+  return kSortieSucces;
+}
+
+int Params(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  const bool modifie = o.reinitialise || !o.reglages.empty();
+  if (const int code = ChargeProjet(o.projet, modifie); code != kSortieSucces) return code;
+  // Every setting is checked before anything changes.
+  std::vector<std::pair<int, float>> reglages;
+  for (const std::string& reglage : o.reglages) {
+    int numero = -1;
+    float valeur = 0.0f;
+    if (const int code = LitReglageParametre(reglage, numero, valeur); code != kSortieSucces) return code;
+    reglages.emplace_back(numero, valeur);
+  }
+  if (modifie) {
+    if (o.reinitialise) InitDefautParamCalcul();
+    for (const auto& [numero, valeur] : reglages) *ChampParamCalcul(listeFichiers.paramCalcul, numero) = valeur;
+    if (const int code = Sauve(o.projet); code != kSortieSucces) return code;
+  }
+  const nlohmann::ordered_json liste = ParametresEnJson(listeFichiers.paramCalcul);
+  if (o.json) return ImprimeJson(nlohmann::ordered_json{{"parameters", liste}}, "project");
+  for (const auto& p : liste) {
+    const double valeur = p["value"].get<double>();
+    const double defaut = p["default"].get<double>();
+    std::printf("%s: %.3f%s (%g to %g)\n", p["name"].get<std::string>().c_str(), valeur,
+                valeur == defaut ? "" : FormatMessage(", default %.3f", defaut).c_str(), p["minimum"].get<double>(),
+                p["maximum"].get<double>());
+  }
+  return kSortieSucces;
 }
 
 using Execution = int (*)(const OptionsProjet&);
@@ -570,6 +748,19 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   configurer->add_option("KEY", o->cle, "field tag, e.g. ModeArmature, RechercherClef, AutoriserTuplets")->required();
   configurer->add_option("VALUE", o->valeur, "whole number")->required();
   Branche(configurer, o, Config, exitCode);
+
+  auto* parametres = projet->add_subcommand(
+      "params", "Show the recognition parameters of a project, or change them (kept in the project file)");
+  parametres->add_option("PROJECT", o->projet, aideProjet)->required();
+  parametres->add_option("--set", o->reglages, "NAME=VALUE: give a parameter a value within its range (repeatable)")
+      ->type_name("NAME=VALUE");
+  parametres->add_flag("--reset", o->reinitialise, "give every parameter its default first");
+  parametres->add_flag("--json", o->json, "print one JSON object");
+  Branche(parametres, o, Params, exitCode);
+
+  auto* annuler = projet->add_subcommand("undo", "Put the project back as it was before its last change by a project command");
+  annuler->add_option("PROJECT", o->projet, aideProjet)->required();
+  Branche(annuler, o, Undo, exitCode);
 
   auto* aire = projet->add_subcommand("area", "Add or remove a command area of a page");
   aire->require_subcommand(1);

@@ -6,16 +6,20 @@
 // and stops with failure on the user's break.
 //
 // Public functions:
-//   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, DoComputePortee,
+//   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, CheminSxfPage, DoComputePortee,
 //                   DoCommandeCalculeDocument, DoCommandeCalculePage
-//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee
+//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee, and by stage
+//                   AnalysePageJusqua, TraitePorteeJusqua, AnalysePorteeJusqua
+//   page readiness: PreparePageCourantePourCalcul, PageCourantePreparee, EchellePageCourante
 //   hand-over list: AjouteListeFichiersTraites, EffaceListeFichiersTraites, CheminListeFichiersTraites
 //   helpers:        TicksEnSecondes, FixeVueCalcul, FixeHorlogeCalcul, FixeRecherchePortees
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "engine/driver/EntreesPilote.h"
 #include "engine/storage/Offscreen.h"
 #include "toolbox/Types.h"
 
@@ -64,7 +68,7 @@ class VueCalcul {
 /// Installs the view (null: none). The caller keeps ownership.
 void FixeVueCalcul(VueCalcul* vue);
 
-/// Where a document run keeps a copy of its collection of page results ("sxb") before deleting it;
+/// Where a document or page run keeps a copy of its collection of page results ("sxb") before deleting it;
 /// an empty path (the default) keeps none. The copy lets the formatting be run again on the same
 /// page results.
 void FixeCopieResultatsPages(const std::string& chemin);
@@ -83,6 +87,10 @@ bool UpdateDocumentProcessing();
 /// name with the extension "sxf", in the output folder). The document's up-to-date flag is left
 /// as it is. \return true when the page was recognised and formatted.
 bool DoComputePage(int16_t indexPage);
+
+/// Full path of the score exchange file a page run of page `indexPage` writes ("" outside the
+/// list).
+std::string CheminSxfPage(int16_t indexPage);
 
 /// Finds the staves of the current page again and analyses those whose area contains `point`
 /// (page coordinates). Systems and measures are not redone.
@@ -126,3 +134,27 @@ void FixeHorlogeCalcul(uint32_t (*horloge)());
 /// Replaces the staff search of the driver (null: DoRecherchePorteesEtLibereOffscreen). For tests
 /// that need staves a drawn page cannot give.
 void FixeRecherchePortees(bool (*recherche)(OffscreenPtr* offscreen));
+
+// ---- The page pipeline by stage (used by the entry points of EntreesPilote.h) ----
+
+/// The page pipeline on the current page bitmap up to `etape` (DoAnalysePageScan is the whole
+/// pipeline): at ETAPE_PORTEES and ETAPE_SYMBOLES the staff step stops at that stage on every
+/// staff and the systems and measures are not run. `observateur` sees each staff at its last
+/// step; `bilan` (optional) receives what happened.
+bool AnalysePageJusqua(const char* nomPage, EtapePage etape, const ObservateurPortee& observateur, BilanPage* bilan);
+
+/// The staff step on staff `portee` up to `etape`; `echec` (optional) receives why it failed.
+bool TraitePorteeJusqua(int16_t portee, std::FILE* fichierPage, EtapePage etape, const ObservateurPortee& observateur,
+                        EchecPortee* echec);
+
+/// The staff analysis of the current staff up to `etape`; `observe` is called once the stage is
+/// reached, while the candidate table exists.
+bool AnalysePorteeJusqua(EtapePage etape, const std::function<void()>& observe, EchecPortee* echec);
+
+/// Makes the current page bitmap ready for recognition (PrepareReconnaissance; `seuillee`: the
+/// page was thresholded by its own settings) and keeps its reduction factor.
+void PreparePageCourantePourCalcul(bool seuillee);
+/// True when the current page bitmap is the one PreparePageCourantePourCalcul made ready.
+bool PageCourantePreparee();
+/// Image pixels per page pixel of the page made ready last.
+float EchellePageCourante();
