@@ -11,6 +11,7 @@ BUILD_PACKAGES=(
   libpng-dev libjpeg62-turbo-dev  # PNG and JPEG page images
   libpoppler-cpp-dev libpoppler-private-dev  # PDF pages: rendering, and what a page draws
   libcli11-dev nlohmann-json3-dev
+  libssl-dev  # SHA-256 (libcrypto) of the archive command's inputs
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
 )
