@@ -9,8 +9,8 @@
 #   archive-slurm-test.sh PROGRAM
 #
 # The pages are the 20 smallest images of ORVELLA_ARCHIVE_TEST_PAGES (a folder), else of the
-# benchmark kit's corpus when it is there, else 20 copies of the bundled sample pages, each with
-# bytes of its own. Needs root (slurmd); without it the test says so and passes.
+# benchmark kit's corpus when it is there, else (or when it is "-") 20 copies of the bundled sample
+# pages, each with bytes of its own. Needs root (slurmd); without it the test says so and passes.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 [[ $# -eq 1 ]] || { echo "usage: $0 PROGRAM" >&2; exit 2; }
@@ -55,6 +55,7 @@ mkdir -p "$ORVELLA_HOME" "$TMPDIR" "$work/pages"
 source_dir=${ORVELLA_ARCHIVE_TEST_PAGES:-}
 [[ -z $source_dir && -d ../shared/omr-bench/corpus ]] && source_dir=../shared/omr-bench/corpus
 [[ -z $source_dir && -d /work/shared/omr-bench/corpus ]] && source_dir=/work/shared/omr-bench/corpus
+[[ $source_dir == - ]] && source_dir=""
 python3 - "$work/pages" "$source_dir" samples <<'EOF'
 import os, shutil, sys
 out, source, samples = sys.argv[1], sys.argv[2], sys.argv[3]

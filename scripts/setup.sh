@@ -21,6 +21,7 @@ TEST_PACKAGES=(
   python3
   locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
   musescore3   # real-client test: MuseScore imports the MusicXML we write
+  slurm-wlm munge  # the archive command's test through a one-node Slurm on loopback
 )
 
 # Packages needed only by the optional fuzzing build (CXX=clang++, -DORVELLA_FUZZ=ON).
