@@ -813,7 +813,12 @@ int Soumet(const fs::path& dossier, const std::string& tableau, const OptionsSou
                   kCommande);
   }
   if (code != 0) {
-    return Erreur(kSortieEchec, "sbatch failed (exit code " + std::to_string(code) + "); nothing was submitted",
+    // Slurm's default MaxArraySize is 1001: a larger array needs a larger --chunk or the setting raised.
+    const bool grand = std::any_of(tableau.begin(), tableau.end(), [](char c) { return c == '-' || c == ','; }) &&
+                       Entier(tableau.substr(tableau.find_last_of("-,") + 1)) > 1000;
+    return Erreur(kSortieEchec,
+                  "sbatch failed (exit code " + std::to_string(code) + "); nothing was submitted" +
+                      (grand ? " (an array index over the cluster's MaxArraySize? plan with a larger --chunk)" : ""),
                   kCommande);
   }
   const std::string travail = sortie.substr(0, sortie.find_first_of(";\n"));
