@@ -110,7 +110,7 @@ struct DocumentArchive {
 /// Reads the plan of `dossier`. \return "" or why it is no plan.
 std::string ChargePlan(const fs::path& dossier, Plan& plan) {
   std::error_code erreur;
-  if (!fs::is_directory(dossier, erreur)) return "'" + dossier.string() + "' is not a folder";
+  if (!fs::is_directory(dossier, erreur)) return "'" + dossier.string() + "' is not an archive plan (no such folder)";
   std::string texte;
   if (!fs::exists(FichierPlan(dossier), erreur) || !LitFichierEntier(FichierPlan(dossier), texte)) {
     return "'" + dossier.string() + "' is not an archive plan (no plan.json; make one with 'orvella-scan archive plan')";

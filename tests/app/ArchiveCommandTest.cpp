@@ -244,9 +244,12 @@ TEST_F(ArchiveCommandTest, CopiesOfOneDocumentInTwoChunksShareTheirOutputs) {
 
 TEST_F(ArchiveCommandTest, ATaskOutOfRangeOrAFolderThatIsNoPlanIsRefused) {
   Gamme("a.bmp");
-  const Execution pasUnPlan = Run(0);
+  const Execution absent = Run(0);
+  EXPECT_EQ(absent.code, 2);
+  EXPECT_NE(absent.erreurs.find("is not an archive plan (no such folder)"), std::string::npos) << absent.erreurs;
+  const Execution pasUnPlan = Lance("run '" + pages_ + "' --task 0");
   EXPECT_EQ(pasUnPlan.code, 2);
-  EXPECT_NE(pasUnPlan.erreurs.find("is not an archive plan"), std::string::npos) << pasUnPlan.erreurs;
+  EXPECT_NE(pasUnPlan.erreurs.find("is not an archive plan (no plan.json"), std::string::npos) << pasUnPlan.erreurs;
   ASSERT_EQ(Plan("pages/a.bmp\n").code, 0);
   for (const char* tache : {"1", "-1"}) {
     const Execution horsLimites = Lance("run '" + plan_ + "' --task " + tache);
