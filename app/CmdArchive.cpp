@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -592,12 +593,19 @@ int ExecuteRun(const std::string& dossierDonne, long tache) {
     if (dejaFait()) continue;
     // The key's lock: a task recognising the same bytes (a copy of this document in another
     // chunk) is waited for, and its outputs then taken.
+    // The wait is a try every tenth of a second, so that a stop signal is never missed in it.
     const off_t octet = OctetCle(cle);
     int attente = 0;
-    while ((attente = Verrou(verrous.valeur(), F_WRLCK, octet, 1, true)) == EINTR && SignalArret() == 0) {
+    while (SignalArret() == 0 && (attente = Verrou(verrous.valeur(), F_WRLCK, octet, 1, false)) != 0 &&
+           (attente == EAGAIN || attente == EACCES || attente == EINTR)) {
+      const struct timespec pause = {0, 100000000};
+      nanosleep(&pause, nullptr);
+    }
+    if (SignalArret() != 0) {
+      if (attente == 0) Verrou(verrous.valeur(), F_UNLCK, octet, 1, false);
+      break;
     }
     if (attente != 0) {
-      if (SignalArret() != 0) break;
       return Erreur(kSortieEchec, std::string("cannot lock the plan's key lock file: ") + std::strerror(attente),
                     kCommande);
     }
@@ -616,6 +624,7 @@ int ExecuteRun(const std::string& dossierDonne, long tache) {
     int statut = 0;
     int code = 127;
     if (pid > 0) {
+      if (SignalArret() != 0) kill(pid, SIGTERM);
       while (waitpid(pid, &statut, 0) < 0) {
         if (errno != EINTR) break;
         if (SignalArret() != 0) kill(pid, SIGTERM);

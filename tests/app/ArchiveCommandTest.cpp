@@ -1,7 +1,9 @@
 // The archive command without Slurm: a manifest planned into chunks, a chunk run as a task (outputs
 // keyed by the SHA-256 of the inputs, the same bytes as recognize writes, what is done skipped),
 // the status summed from the outputs, and submit and retry through a stand-in sbatch.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -240,6 +242,48 @@ TEST_F(ArchiveCommandTest, CopiesOfOneDocumentInTwoChunksShareTheirOutputs) {
   EXPECT_EQ(copie.code, 0);
   EXPECT_NE(copie.sortie.find("line 2 (b.bmp): done already"), std::string::npos) << copie.sortie;
   EXPECT_EQ(Status(), "done 2, failed 0, pending 0\n");
+}
+
+TEST_F(ArchiveCommandTest, AStoppedTaskLosesOnlyTheDocumentInHandAndRemovesItsFolder) {
+  Gamme("a.bmp", 21);
+  const std::string tenu = Gamme("b.bmp", 22);
+  Gamme("c.bmp", 23);
+  ASSERT_EQ(Plan("pages/a.bmp\npages/b.bmp\npages/c.bmp\n").code, 0);
+  // The second document's key lock is held here, so the task is certainly in the middle of its
+  // chunk, waiting for it, when it is stopped.
+  const int verrous = open(JoinPath(plan_, "state/keys.lock").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(verrous, 0);
+  struct flock verrou {};
+  verrou.l_type = F_WRLCK;
+  verrou.l_whence = SEEK_SET;
+  verrou.l_start = static_cast<off_t>(std::stoull(Sha256(tenu).substr(0, 10), nullptr, 16));
+  verrou.l_len = 1;
+  ASSERT_EQ(fcntl(verrous, F_SETLK, &verrou), 0);
+  const std::string ligne = std::string("exec env ") + kEpoque + "TMPDIR='" + tmp_ + "' '" + ORVELLA_PROGRAM +
+                            "' archive run '" + plan_ + "' --task 0 >/dev/null 2>&1 </dev/null";
+  const pid_t tache = fork();
+  ASSERT_GE(tache, 0);
+  if (tache == 0) {
+    execl("/bin/sh", "sh", "-c", ligne.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The first document done (the test's watchdog bounds the wait).
+  const std::string journal = JoinPath(plan_, "state/000000.log");
+  while (ReadWholeFile(journal).find('\n') == std::string::npos) usleep(20000);
+  ASSERT_EQ(kill(tache, SIGTERM), 0);
+  int statut = 0;
+  ASSERT_EQ(waitpid(tache, &statut, 0), tache);
+  ASSERT_TRUE(WIFEXITED(statut));
+  EXPECT_EQ(WEXITSTATUS(statut), 128 + SIGTERM);
+  close(verrous);
+  EXPECT_EQ(Status(), "done 1, failed 0, pending 2\n");
+  EXPECT_TRUE(fs::is_empty(tmp_));
+  EXPECT_FALSE(FileExists(Resultat(Sha256(tenu), ".musicxml")));
+
+  const Execution reprise = Run(0);
+  EXPECT_EQ(reprise.code, 0) << reprise.sortie << reprise.erreurs;
+  EXPECT_NE(reprise.sortie.find("line 1 (a.bmp): done already"), std::string::npos) << reprise.sortie;
+  EXPECT_EQ(Status(), "done 3, failed 0, pending 0\n");
 }
 
 TEST_F(ArchiveCommandTest, ATaskOutOfRangeOrAFolderThatIsNoPlanIsRefused) {
