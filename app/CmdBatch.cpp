@@ -41,6 +41,7 @@
 
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
+#include "app/Travailleurs.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
 #include "engine/storage/Path.h"
@@ -157,25 +158,6 @@ bool AJour(const Document& document, const fs::path& musicxml) {
                      [&](const fs::path& entree) { return Date(entree) < sortie; });
 }
 
-/// The worker's own settings folder: a copy of the user's settings files (not the temporary files,
-/// results or documents), under a new folder that becomes the worker's ORVELLA_HOME.
-std::string PrepareMaisonTravailleur(const std::string& racine, int numero) {
-  const std::string maison = (fs::path(racine) / ("worker-" + std::to_string(numero))).string();
-  std::error_code erreur;
-  const fs::path reglages = fs::path(maison) / ".config" / kNomDossierPref;
-  fs::create_directories(reglages, erreur);
-  fs::create_directories(fs::path(maison) / "Documents", erreur);
-  const fs::path source = CheminDossier(PathPref);
-  for (const auto& element : fs::directory_iterator(source, erreur)) {
-    if (!element.is_regular_file()) continue;
-    const std::string nom = element.path().filename().string();
-    // The run marker and the hand-over list belong to the run that wrote them.
-    if (nom == "OrvellaScan.txt") continue;
-    fs::copy_file(element.path(), reglages / nom, fs::copy_options::overwrite_existing, erreur);
-  }
-  return maison;
-}
-
 /// A worker running a document.
 struct Travailleur {
   pid_t pid = -1;
@@ -186,33 +168,9 @@ struct Travailleur {
 };
 
 /// Starts `orvella-scan recognize` on `document` in its own process. \return the pid, -1 on failure.
-pid_t LanceTravailleur(const Document& document, const fs::path& dossierSortie, const Travailleur& travailleur) {
-  std::vector<std::string> arguments = {"orvella-scan", "recognize", "--quiet"};
-  for (const fs::path& entree : document.entrees) arguments.push_back(entree.string());
-  arguments.insert(arguments.end(), {"-o", (dossierSortie / (document.nom + ".musicxml")).string(), "--sxf",
-                                     (dossierSortie / (document.nom + ".sxf")).string(), "--report",
-                                     travailleur.rapport});
-  const std::string journal = (fs::path(travailleur.maison) / "stderr.txt").string();
-  const pid_t pid = fork();
-  if (pid != 0) return pid;
-  // Child: its own settings folder, its messages into its journal, stdin closed.
-  setenv("ORVELLA_HOME", travailleur.maison.c_str(), 1);
-  const int sortie = open(journal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  if (sortie >= 0) {
-    dup2(sortie, STDERR_FILENO);
-    dup2(sortie, STDOUT_FILENO);
-    close(sortie);
-  }
-  const int vide = open("/dev/null", O_RDONLY);
-  if (vide >= 0) dup2(vide, STDIN_FILENO);
-  signal(SIGINT, SIG_DFL);
-  signal(SIGTERM, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
-  std::vector<char*> argv;
-  for (std::string& argument : arguments) argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  execv("/proc/self/exe", argv.data());
-  _exit(kSortieLancement);
+pid_t LanceDocument(const Document& document, const fs::path& dossierSortie, const Travailleur& travailleur) {
+  return LanceTravailleur({document.entrees, dossierSortie / (document.nom + ".musicxml"),
+                           dossierSortie / (document.nom + ".sxf"), travailleur.rapport, travailleur.maison});
 }
 
 /// The bar of the whole batch on a terminal.
@@ -277,10 +235,10 @@ int ExecuteBatch(const OptionsBatch& options) {
       }
       Travailleur travailleur;
       travailleur.document = index;
-      travailleur.maison = PrepareMaisonTravailleur(racine, ++numeroTravailleur);
+      travailleur.maison = PrepareMaisonTravailleur(racine, ++numeroTravailleur, CheminDossier(PathPref));
       travailleur.rapport = (fs::path(travailleur.maison) / "report.json").string();
       travailleur.debut = std::chrono::steady_clock::now();
-      travailleur.pid = LanceTravailleur(document, dossierSortie, travailleur);
+      travailleur.pid = LanceDocument(document, dossierSortie, travailleur);
       if (travailleur.pid < 0) {
         document.rapport = {{"error", "cannot start a worker process"}};
         termine(document, "failed");
@@ -310,12 +268,8 @@ int ExecuteBatch(const OptionsBatch& options) {
     }
     if (document.code != 0 && document.rapport.value("error", nlohmann::ordered_json()).is_null()) {
       // No report (a crash): the last line of the worker's messages says why.
-      std::string journal;
-      LitFichierEntier(fs::path(travailleur->maison) / "stderr.txt", journal);
-      while (!journal.empty() && journal.back() == '\n') journal.pop_back();
-      const size_t ligne = journal.rfind('\n');
-      document.rapport["error"] = journal.empty() ? "the worker ended with code " + std::to_string(document.code)
-                                                  : journal.substr(ligne == std::string::npos ? 0 : ligne + 1);
+      const std::string ligne = DerniereLigneJournal(travailleur->maison);
+      document.rapport["error"] = ligne.empty() ? "the worker ended with code " + std::to_string(document.code) : ligne;
     }
     termine(document, document.code == 0 ? "ok" : "failed");
     if (document.code != 0) {

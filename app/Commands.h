@@ -14,3 +14,4 @@ void AddSymbolsCommand(CLI::App& app, int& exitCode);
 void AddProjectCommand(CLI::App& app, int& exitCode);
 void AddScanCommand(CLI::App& app, int& exitCode);
 void AddBatchCommand(CLI::App& app, int& exitCode);
+void AddArchiveCommand(CLI::App& app, int& exitCode);

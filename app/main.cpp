@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
   AddProjectCommand(app, exitCode);
   AddScanCommand(app, exitCode);
   AddBatchCommand(app, exitCode);
+  AddArchiveCommand(app, exitCode);
   // A first word that is no option and no command is named as such (the parser would only say that
   // a command is required).
   if (argc > 1 && argv[1][0] != '-') {

@@ -11,6 +11,7 @@ BUILD_PACKAGES=(
   libpng-dev libjpeg62-turbo-dev  # PNG and JPEG page images
   libpoppler-cpp-dev libpoppler-private-dev  # PDF pages: rendering, and what a page draws
   libcli11-dev nlohmann-json3-dev
+  libssl-dev  # SHA-256 (libcrypto) of the archive command's inputs
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
 )
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   python3
   locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
   musescore3   # real-client test: MuseScore imports the MusicXML we write
+  slurm-wlm munge  # the archive command's test through a one-node Slurm on loopback
 )
 
 # Packages needed only by the optional fuzzing build (CXX=clang++, -DORVELLA_FUZZ=ON).
