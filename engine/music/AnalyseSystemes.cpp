@@ -178,7 +178,9 @@ std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image) {
     const int gauche = GaucheSysteme(page, s);
     const int x0 = std::max(0, static_cast<int>(gauche - kLargeurMargeGauche * im));
     const int x1 = std::min<int>(image.largeur, static_cast<int>(gauche + kLargeurMargeGauche * im));
-    const int y0 = std::max<int>({aire.top, basPrecedent, 0});
+    // Every row between two staves is measured: the rows between one staff's area and the next
+    // one's (a wide gap holding lyrics) belong to the band that joins them.
+    const int y0 = s == 0 ? std::max<int>(aire.top, 0) : basPrecedent;
     const int y1 = std::min<int>(aire.bottom, image.hauteur);
     for (int y = y0; y < y1; ++y) {
       const uint8_t* ligne = image.Ligne(y);

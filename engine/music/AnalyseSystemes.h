@@ -33,8 +33,9 @@ inline constexpr double kIrregulariteSansEcart = 9999.9;
 int GaucheSysteme(const PageScan& page, int16_t s);
 
 /// Black pixels per page row in the band of +-2.0 mean interlines around each staff's system left
-/// end (GaucheSysteme), rows from the larger of its analysis area's top and the previous area's bottom
-/// to its area's bottom. Computes every staff's analysis area on the way.
+/// end (GaucheSysteme), rows from the previous area's bottom (the first staff: its area's top) to its
+/// area's bottom, so that every row between two staves is measured. Computes every staff's analysis
+/// area on the way.
 std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
 
 /// How the margin joins staff s to staff s + 1 over their rows yDerniereLigne(s) ..

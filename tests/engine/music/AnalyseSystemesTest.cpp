@@ -89,6 +89,15 @@ TEST_F(GroupementSystemes, AThinSystemLineJoinsWithoutABrace) {
   EXPECT_EQ(pageScan.nbPorteesReelles, 2);
 }
 
+TEST_F(GroupementSystemes, AWideGapBetweenJoinedStavesIsMeasuredWhole) {
+  // 21 interlines between the voice staff and the next (verses of lyrics): the analysis areas of
+  // the two staves leave rows between them, which the system line still crosses.
+  ASSERT_TRUE(Analyse({{100, 500}, {{0, 1, false}}}, 700));
+  EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0}));
+  EXPECT_EQ(Champ(&PorteeScan::indexDansGroupe), (std::vector<int>{0, 1}));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
 TEST_F(GroupementSystemes, SingleStavesAreSystemsOfTheirOwn) {
   ASSERT_TRUE(Analyse({{100, 250, 400}, {}}, 600));
   EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 1, 2}));
