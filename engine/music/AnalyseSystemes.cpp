@@ -154,16 +154,28 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
   }
 }
 
+/// Left end of the lines of staff `s`. A staff between two that both begin well left of its lines
+/// lies inside their system, whose line it cannot begin after: its lines lost their faint left
+/// end, and the nearer of its neighbours' left ends stands for it.
+int GaucheLignes(const PageScan& page, int16_t s) {
+  const PorteeScan* tab = TabPortees(page);
+  const int gauche = tab[s].airePortee.left;
+  if (s > 0 && s + 1 < page.nbPortees) {
+    const int proche = std::max(tab[s - 1].airePortee.left, tab[s + 1].airePortee.left);
+    if (gauche > proche + kLargeurMargeGauche * page.interligneMoyenne) return proche;
+  }
+  return gauche;
+}
+
 }  // namespace
 
 int GaucheSysteme(const PageScan& page, int16_t s) {
-  const PorteeScan* tab = TabPortees(page);
-  const int gauche = tab[s].airePortee.left;
+  const int gauche = GaucheLignes(page, s);
   // The nearest of the neighbours' left ends (a staff at either end of the page has one).
   int voisine = -1;
-  if (s > 0) voisine = tab[s - 1].airePortee.left;
+  if (s > 0) voisine = GaucheLignes(page, static_cast<int16_t>(s - 1));
   if (s + 1 < page.nbPortees) {
-    const int suivante = tab[s + 1].airePortee.left;
+    const int suivante = GaucheLignes(page, static_cast<int16_t>(s + 1));
     voisine = voisine < 0 ? suivante : std::min(voisine, suivante);
   }
   return std::max(gauche, voisine);

@@ -30,6 +30,8 @@ inline constexpr double kIrregulariteSansEcart = 9999.9;
 /// instrument name written against a staff's lines moves their left end onto the name, never to the
 /// right, while the neighbours of a staff in the same system or in the next begin at the system's
 /// line (an indented first system lies right of the next ones, so its staves keep their own ends).
+/// A staff whose lines begin more than 2.0 mean interlines right of both its neighbours' lost their
+/// left end (a faint scan): it takes the nearer neighbour's.
 int GaucheSysteme(const PageScan& page, int16_t s);
 
 /// Black pixels per page row in the band of +-2.0 mean interlines around each staff's system left

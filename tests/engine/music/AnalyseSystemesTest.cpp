@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -95,6 +96,19 @@ TEST_F(GroupementSystemes, AWideGapBetweenJoinedStavesIsMeasuredWhole) {
   ASSERT_TRUE(Analyse({{100, 500}, {{0, 1, false}}}, 700));
   EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0}));
   EXPECT_EQ(Champ(&PorteeScan::indexDansGroupe), (std::vector<int>{0, 1}));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
+TEST_F(GroupementSystemes, AStaffWhoseLinesLostTheirLeftEndStaysInItsSystem) {
+  // The middle staff's lines are found from column 160 only (faint on a scan): its neighbours,
+  // which begin at the system line, stand for its left end, and it stands for none of theirs.
+  ASSERT_TRUE(Analyse({{100, 250, 400}, {{0, 2, false}}}, 600, {},
+                      [] { PorteeScanIndex(1).airePortee.left = kGauche + 60; }));
+  const int premiere = PorteeScanIndex(0).airePortee.left;
+  const int derniere = PorteeScanIndex(2).airePortee.left;
+  EXPECT_EQ(GaucheSysteme(pageScan, 1), std::max(premiere, derniere));
+  for (int16_t s = 0; s < 3; ++s) EXPECT_LT(GaucheSysteme(pageScan, s), kGauche + 10) << s;
+  EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(pageScan.nbGroupesPortees, 1);
 }
 
