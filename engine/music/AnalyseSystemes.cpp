@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "engine/music/GereMesures.h"
@@ -167,6 +168,37 @@ int GaucheLignes(const PageScan& page, int16_t s) {
   return gauche;
 }
 
+/// A staff whose clef was not read (a speck on it, a faint scan) takes the clef of the staff of the
+/// same index in the nearest other system that read one: every system repeats the clefs of the
+/// staves it shares with the others. The key signature is looked for right of the clef only, so a
+/// staff without a clef read none: it takes that staff's key as well.
+void CompleteClesManquantes(PageScan& page) {
+  PorteeScan* tab = TabPortees(page);
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    CleScan& cle = tab[s].clef;
+    if (EstTablature(tab[s]) || cle.typeCle != TYPE_CLE_INCONNU) continue;
+    int16_t source = -1;
+    for (int16_t t = 0; t < page.nbPortees; ++t) {
+      const PorteeScan& autre = tab[t];
+      if (EstTablature(autre) || autre.numGroupe == tab[s].numGroupe ||
+          autre.indexDansGroupe != tab[s].indexDansGroupe || autre.clef.typeCle == TYPE_CLE_INCONNU) {
+        continue;
+      }
+      if (source < 0 || std::abs(t - s) < std::abs(source - s)) source = t;
+    }
+    if (source < 0) continue;
+    const CleScan& modele = tab[source].clef;
+    cle.typeCle = modele.typeCle;
+    cle.car = modele.car;
+    if (cle.nbDieses == 0 && cle.nbBemols == 0 && cle.nbBecarres == 0) {
+      cle.nbDieses = modele.nbDieses;
+      cle.nbBemols = modele.nbBemols;
+      cle.nbBecarres = modele.nbBecarres;
+      std::copy(std::begin(modele.tabAltCle), std::end(modele.tabAltCle), std::begin(cle.tabAltCle));
+    }
+  }
+}
+
 }  // namespace
 
 int GaucheSysteme(const PageScan& page, int16_t s) {
@@ -290,6 +322,7 @@ bool AnalyseSystemes(PageScan& page, const VueImage& image) {
     page.retraitPremierGroupe =
         static_cast<float>((tab[premiere].clef.posCle.h - tab[seconde].clef.posCle.h) / page.interligneMoyenne);
   }
+  CompleteClesManquantes(page);
   return true;
 }
 

@@ -46,7 +46,9 @@ std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
 int CalculeConnexionPortees(const PageScan& page, const std::vector<int32_t>& profil, int16_t s);
 
 /// Groups the staves of `page` (its bitmap in `image`): numGroupe, indexDansGroupe, accolade,
-/// nbGroupesPortees, nbPorteesReelles and retraitPremierGroupe.
+/// nbGroupesPortees, nbPorteesReelles and retraitPremierGroupe. A staff whose clef was not read
+/// then takes the clef (and, when it read none, the key signature) of the staff of the same index
+/// in the nearest other system that read one.
 /// \return false when the margin profile cannot be made (nbGroupesPortees is then 1).
 bool AnalyseSystemes(PageScan& page, const VueImage& image);
 /// The same on pageScan and the current page bitmap; alert "DoAnalyseSystemes:no offscreen" and

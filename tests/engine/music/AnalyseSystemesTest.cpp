@@ -9,7 +9,9 @@
 
 #include "engine/music/AnalyseSystemes.h"
 #include "engine/music/GereMesures.h"
+#include "engine/records/CleScan.h"
 #include "engine/records/ListeFichiers.h"
+#include "engine/records/Sonata.h"
 #include "engine/staff/PagesDessinees.h"
 #include "engine/storage/Memory.h"
 #include "support/TestSupport.h"
@@ -110,6 +112,36 @@ TEST_F(GroupementSystemes, AStaffWhoseLinesLostTheirLeftEndStaysInItsSystem) {
   for (int16_t s = 0; s < 3; ++s) EXPECT_LT(GaucheSysteme(pageScan, s), kGauche + 10) << s;
   EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0, 0}));
   EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
+TEST_F(GroupementSystemes, AStaffWithoutAClefTakesThatOfItsStaffInAnotherSystem) {
+  // Two piano systems; the clef and key of the second bass staff were not read.
+  const auto cles = [] {
+    for (int16_t s = 0; s < 4; ++s) {
+      CleScan& cle = PorteeScanIndex(s).clef;
+      cle = CleScan{};
+      if (s == 3) continue;
+      cle.typeCle = s % 2 == 0 ? TYPE_CLE_SOL : TYPE_CLE_FA;
+      cle.car = s % 2 == 0 ? SONATA_CLE_SOL : SONATA_CLE_FA;
+      cle.nbDieses = 2;
+    }
+  };
+  ASSERT_TRUE(Analyse({{100, 220, 400, 520}, {{0, 1, true}, {2, 3, true}}}, 700, {}, cles));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 2);
+  const CleScan& cle = PorteeScanIndex(3).clef;
+  EXPECT_EQ(cle.typeCle, TYPE_CLE_FA);
+  EXPECT_EQ(cle.car, SONATA_CLE_FA);
+  EXPECT_EQ(cle.nbDieses, 2);
+  EXPECT_EQ(PorteeScanIndex(2).clef.typeCle, TYPE_CLE_SOL);  // a clef read stays
+}
+
+TEST_F(GroupementSystemes, AStaffWithoutAClefAndNoOtherSystemKeepsNone) {
+  ASSERT_TRUE(Analyse({{100, 250}, {{0, 1, true}}}, 450, {}, [] {
+    PorteeScanIndex(0).clef = CleScan{};
+    PorteeScanIndex(1).clef = CleScan{};
+    PorteeScanIndex(1).clef.typeCle = TYPE_CLE_FA;
+  }));
+  EXPECT_EQ(PorteeScanIndex(0).clef.typeCle, TYPE_CLE_INCONNU);
 }
 
 TEST_F(GroupementSystemes, SingleStavesAreSystemsOfTheirOwn) {
