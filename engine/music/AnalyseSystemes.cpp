@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <new>
 
 #include "engine/music/GereMesures.h"
@@ -154,16 +155,59 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
   }
 }
 
+/// Left end of the lines of staff `s`. A staff between two that both begin well left of its lines
+/// lies inside their system, whose line it cannot begin after: its lines lost their faint left
+/// end, and the nearer of its neighbours' left ends stands for it.
+int GaucheLignes(const PageScan& page, int16_t s) {
+  const PorteeScan* tab = TabPortees(page);
+  const int gauche = tab[s].airePortee.left;
+  if (s > 0 && s + 1 < page.nbPortees) {
+    const int proche = std::max(tab[s - 1].airePortee.left, tab[s + 1].airePortee.left);
+    if (gauche > proche + kLargeurMargeGauche * page.interligneMoyenne) return proche;
+  }
+  return gauche;
+}
+
+/// A staff whose clef was not read (a speck on it, a faint scan) takes the clef of the staff of the
+/// same index in the nearest other system that read one: every system repeats the clefs of the
+/// staves it shares with the others. The key signature is looked for right of the clef only, so a
+/// staff without a clef read none: it takes that staff's key as well.
+void CompleteClesManquantes(PageScan& page) {
+  PorteeScan* tab = TabPortees(page);
+  for (int16_t s = 0; s < page.nbPortees; ++s) {
+    CleScan& cle = tab[s].clef;
+    if (EstTablature(tab[s]) || cle.typeCle != TYPE_CLE_INCONNU) continue;
+    int16_t source = -1;
+    for (int16_t t = 0; t < page.nbPortees; ++t) {
+      const PorteeScan& autre = tab[t];
+      if (EstTablature(autre) || autre.numGroupe == tab[s].numGroupe ||
+          autre.indexDansGroupe != tab[s].indexDansGroupe || autre.clef.typeCle == TYPE_CLE_INCONNU) {
+        continue;
+      }
+      if (source < 0 || std::abs(t - s) < std::abs(source - s)) source = t;
+    }
+    if (source < 0) continue;
+    const CleScan& modele = tab[source].clef;
+    cle.typeCle = modele.typeCle;
+    cle.car = modele.car;
+    if (cle.nbDieses == 0 && cle.nbBemols == 0 && cle.nbBecarres == 0) {
+      cle.nbDieses = modele.nbDieses;
+      cle.nbBemols = modele.nbBemols;
+      cle.nbBecarres = modele.nbBecarres;
+      std::copy(std::begin(modele.tabAltCle), std::end(modele.tabAltCle), std::begin(cle.tabAltCle));
+    }
+  }
+}
+
 }  // namespace
 
 int GaucheSysteme(const PageScan& page, int16_t s) {
-  const PorteeScan* tab = TabPortees(page);
-  const int gauche = tab[s].airePortee.left;
+  const int gauche = GaucheLignes(page, s);
   // The nearest of the neighbours' left ends (a staff at either end of the page has one).
   int voisine = -1;
-  if (s > 0) voisine = tab[s - 1].airePortee.left;
+  if (s > 0) voisine = GaucheLignes(page, static_cast<int16_t>(s - 1));
   if (s + 1 < page.nbPortees) {
-    const int suivante = tab[s + 1].airePortee.left;
+    const int suivante = GaucheLignes(page, static_cast<int16_t>(s + 1));
     voisine = voisine < 0 ? suivante : std::min(voisine, suivante);
   }
   return std::max(gauche, voisine);
@@ -178,7 +222,9 @@ std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image) {
     const int gauche = GaucheSysteme(page, s);
     const int x0 = std::max(0, static_cast<int>(gauche - kLargeurMargeGauche * im));
     const int x1 = std::min<int>(image.largeur, static_cast<int>(gauche + kLargeurMargeGauche * im));
-    const int y0 = std::max<int>({aire.top, basPrecedent, 0});
+    // Every row between two staves is measured: the rows between one staff's area and the next
+    // one's (a wide gap holding lyrics) belong to the band that joins them.
+    const int y0 = s == 0 ? std::max<int>(aire.top, 0) : basPrecedent;
     const int y1 = std::min<int>(aire.bottom, image.hauteur);
     for (int y = y0; y < y1; ++y) {
       const uint8_t* ligne = image.Ligne(y);
@@ -276,6 +322,7 @@ bool AnalyseSystemes(PageScan& page, const VueImage& image) {
     page.retraitPremierGroupe =
         static_cast<float>((tab[premiere].clef.posCle.h - tab[seconde].clef.posCle.h) / page.interligneMoyenne);
   }
+  CompleteClesManquantes(page);
   return true;
 }
 

@@ -30,11 +30,14 @@ inline constexpr double kIrregulariteSansEcart = 9999.9;
 /// instrument name written against a staff's lines moves their left end onto the name, never to the
 /// right, while the neighbours of a staff in the same system or in the next begin at the system's
 /// line (an indented first system lies right of the next ones, so its staves keep their own ends).
+/// A staff whose lines begin more than 2.0 mean interlines right of both its neighbours' lost their
+/// left end (a faint scan): it takes the nearer neighbour's.
 int GaucheSysteme(const PageScan& page, int16_t s);
 
 /// Black pixels per page row in the band of +-2.0 mean interlines around each staff's system left
-/// end (GaucheSysteme), rows from the larger of its analysis area's top and the previous area's bottom
-/// to its area's bottom. Computes every staff's analysis area on the way.
+/// end (GaucheSysteme), rows from the previous area's bottom (the first staff: its area's top) to its
+/// area's bottom, so that every row between two staves is measured. Computes every staff's analysis
+/// area on the way.
 std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
 
 /// How the margin joins staff s to staff s + 1 over their rows yDerniereLigne(s) ..
@@ -43,7 +46,9 @@ std::vector<int32_t> ProfilMargeGauche(PageScan& page, const VueImage& image);
 int CalculeConnexionPortees(const PageScan& page, const std::vector<int32_t>& profil, int16_t s);
 
 /// Groups the staves of `page` (its bitmap in `image`): numGroupe, indexDansGroupe, accolade,
-/// nbGroupesPortees, nbPorteesReelles and retraitPremierGroupe.
+/// nbGroupesPortees, nbPorteesReelles and retraitPremierGroupe. A staff whose clef was not read
+/// then takes the clef (and, when it read none, the key signature) of the staff of the same index
+/// in the nearest other system that read one.
 /// \return false when the margin profile cannot be made (nbGroupesPortees is then 1).
 bool AnalyseSystemes(PageScan& page, const VueImage& image);
 /// The same on pageScan and the current page bitmap; alert "DoAnalyseSystemes:no offscreen" and

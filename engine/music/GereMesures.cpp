@@ -113,6 +113,8 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
   const int h = static_cast<int>((portee->nbLignes - 1) * i);
   const double tol = param.MesureToleranceRecherche * i;
   const int16_t limite = portee->clef.limiteDroite;
+  const int hauteurBande = bande != nullptr ? VueOffscreen(bande).hauteur
+                                            : portee->airePorteeAnalyse.bottom - portee->airePorteeAnalyse.top;
 
   if (limite != 0) AjouteMesurePortee(*portee, limite);
   if (config.rechercheChangementClef == MODE_RECHERCHE_CLE_MESURE) EcarteClesSurNotes();
@@ -126,7 +128,15 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     LigneVertScan& ligne = TabLignesVert(*portee)[l];
     if (ligne.type != PAS_DE_QUEUE || ligne.pos.h <= limite) continue;
     const int y1 = static_cast<int>(CalculePremiereLignePortee(*portee, ligne.pos.h));
-    if (!(ligne.pos.v < y1 + tol && ligne.pos.v + ligne.hauteur > y1 + h - tol)) continue;
+    const int haut = ligne.pos.v;
+    const int bas = ligne.pos.v + ligne.hauteur;
+    if (!(haut < y1 + tol && bas > y1 + h - tol)) continue;
+    // Each end stops on an outer line or runs on to the strip's edge (the next staff of the
+    // system): an end in the open beyond the lines is a stem's or a slur's.
+    const double depassement = kDepassementBarreMax * i;
+    const bool hautAccepte = haut >= y1 - depassement || haut <= tol;
+    const bool basAccepte = bas <= y1 + h + depassement || bas >= hauteurBande - tol;
+    if (!hautAccepte || !basAccepte) continue;
     ligne.type = LIGNE_MESURE;
     const int16_t x = ligne.pos.h;
     const int16_t ajout = AjouteMesurePortee(*portee, x);

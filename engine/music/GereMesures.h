@@ -19,6 +19,10 @@
 inline constexpr double kDistanceMinMesures = 2.0;
 /// Width right of a new boundary searched for a clef or key change, in interlines.
 inline constexpr double kLargeurChangementClef = 6.0;
+/// Farthest a bar line may end beyond an outer staff line in the open, in interlines: a bar line
+/// stops on the line or runs on to the next staff of its system, while a stem from a head outside
+/// the staff or a steep slur ends a space or more beyond it.
+inline constexpr double kDepassementBarreMax = 1.0;
 
 /// Appends a boundary at x unless one lies closer than 2.0 interlines of the staff.
 /// \return the new index, or -1 when nothing was added (or the table could not grow).
@@ -42,7 +46,8 @@ void LibereTabMesurePortee(PorteeScan& portee);
 void LibereTabMesurePortee(int16_t portee);
 
 /// Builds the measure table of staff `portee` of pageScan from its unclassified vertical lines
-/// that reach from the top to the bottom staff line (they become LIGNE_MESURE), its break signs
+/// that reach from the top to the bottom staff line and end on an outer line or at the strip's edge
+/// (they become LIGNE_MESURE), its break signs
 /// and the ends of its clef area and of its lines; `bande` is its strip, used to look for a clef
 /// or key change right of each new bar line when `config` asks for it.
 /// \return false when the user asked for a break (the table found so far is still completed).

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <new>
@@ -8,7 +9,9 @@
 
 #include "engine/music/AnalyseSystemes.h"
 #include "engine/music/GereMesures.h"
+#include "engine/records/CleScan.h"
 #include "engine/records/ListeFichiers.h"
+#include "engine/records/Sonata.h"
 #include "engine/staff/PagesDessinees.h"
 #include "engine/storage/Memory.h"
 #include "support/TestSupport.h"
@@ -87,6 +90,58 @@ TEST_F(GroupementSystemes, AThinSystemLineJoinsWithoutABrace) {
   EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0}));
   EXPECT_EQ(Accolades(), (std::vector<int>{0, 0}));
   EXPECT_EQ(pageScan.nbPorteesReelles, 2);
+}
+
+TEST_F(GroupementSystemes, AWideGapBetweenJoinedStavesIsMeasuredWhole) {
+  // 21 interlines between the voice staff and the next (verses of lyrics): the analysis areas of
+  // the two staves leave rows between them, which the system line still crosses.
+  ASSERT_TRUE(Analyse({{100, 500}, {{0, 1, false}}}, 700));
+  EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0}));
+  EXPECT_EQ(Champ(&PorteeScan::indexDansGroupe), (std::vector<int>{0, 1}));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
+TEST_F(GroupementSystemes, AStaffWhoseLinesLostTheirLeftEndStaysInItsSystem) {
+  // The middle staff's lines are found from column 160 only (faint on a scan): its neighbours,
+  // which begin at the system line, stand for its left end, and it stands for none of theirs.
+  ASSERT_TRUE(Analyse({{100, 250, 400}, {{0, 2, false}}}, 600, {},
+                      [] { PorteeScanIndex(1).airePortee.left = kGauche + 60; }));
+  const int premiere = PorteeScanIndex(0).airePortee.left;
+  const int derniere = PorteeScanIndex(2).airePortee.left;
+  EXPECT_EQ(GaucheSysteme(pageScan, 1), std::max(premiere, derniere));
+  for (int16_t s = 0; s < 3; ++s) EXPECT_LT(GaucheSysteme(pageScan, s), kGauche + 10) << s;
+  EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0, 0}));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
+TEST_F(GroupementSystemes, AStaffWithoutAClefTakesThatOfItsStaffInAnotherSystem) {
+  // Two piano systems; the clef and key of the second bass staff were not read.
+  const auto cles = [] {
+    for (int16_t s = 0; s < 4; ++s) {
+      CleScan& cle = PorteeScanIndex(s).clef;
+      cle = CleScan{};
+      if (s == 3) continue;
+      cle.typeCle = s % 2 == 0 ? TYPE_CLE_SOL : TYPE_CLE_FA;
+      cle.car = s % 2 == 0 ? SONATA_CLE_SOL : SONATA_CLE_FA;
+      cle.nbDieses = 2;
+    }
+  };
+  ASSERT_TRUE(Analyse({{100, 220, 400, 520}, {{0, 1, true}, {2, 3, true}}}, 700, {}, cles));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 2);
+  const CleScan& cle = PorteeScanIndex(3).clef;
+  EXPECT_EQ(cle.typeCle, TYPE_CLE_FA);
+  EXPECT_EQ(cle.car, SONATA_CLE_FA);
+  EXPECT_EQ(cle.nbDieses, 2);
+  EXPECT_EQ(PorteeScanIndex(2).clef.typeCle, TYPE_CLE_SOL);  // a clef read stays
+}
+
+TEST_F(GroupementSystemes, AStaffWithoutAClefAndNoOtherSystemKeepsNone) {
+  ASSERT_TRUE(Analyse({{100, 250}, {{0, 1, true}}}, 450, {}, [] {
+    PorteeScanIndex(0).clef = CleScan{};
+    PorteeScanIndex(1).clef = CleScan{};
+    PorteeScanIndex(1).clef.typeCle = TYPE_CLE_FA;
+  }));
+  EXPECT_EQ(PorteeScanIndex(0).clef.typeCle, TYPE_CLE_INCONNU);
 }
 
 TEST_F(GroupementSystemes, SingleStavesAreSystemsOfTheirOwn) {

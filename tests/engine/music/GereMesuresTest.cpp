@@ -227,8 +227,20 @@ INSTANTIATE_TEST_SUITE_P(Etendues, BarreSelonEtendue,
                                            CasBarre{"ShortAtTopBeyondTolerance", 4, 0, false},
                                            CasBarre{"ShortAtBottomWithinTolerance", 0, -3, true},
                                            CasBarre{"ShortAtBottomBeyondTolerance", 0, -4, false},
-                                           CasBarre{"HalfStaff", 0, -32, false}),
+                                           CasBarre{"HalfStaff", 0, -32, false},
+                                           CasBarre{"OvershootsByASpaceAtMost", -16, 16, true},
+                                           CasBarre{"StemEndingInTheOpenAbove", -17, 0, false},
+                                           CasBarre{"StemEndingInTheOpenBelow", 0, 17, false}),
                          [](const auto& info) { return info.param.nom; });
+
+TEST_F(BarresMesures, ASystemLineRunningOnToTheStripEdgesIsABarLine) {
+  const int hauteurBande = Portee().airePorteeAnalyse.bottom - Portee().airePorteeAnalyse.top;
+  AjouteLigne(300, -Haut(300), 0);                                  // on to the staff above
+  AjouteLigne(500, 0, hauteurBande - Haut(500) - Hauteur());        // on to the staff below
+  AjouteLigne(700, -Haut(700) + 20, 0);                             // ends in the open above
+  EXPECT_TRUE(Transforme());
+  EXPECT_EQ(Bornes(Portee()), (std::vector<int16_t>{300, 500, Portee().airePortee.right}));
+}
 
 TEST_F(BarresMesures, BuildsTheSortedTableFromClefAreaBarLinesBreaksAndStaffEnd) {
   Portee().clef.limiteDroite = 150;
