@@ -13,6 +13,7 @@ BUILD_PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
+  qt6-base-dev  # the window program orvella-scan-gui (Qt 6 Widgets); the engine never links it
 )
 # Packages needed only by the test suite.
 TEST_PACKAGES=(
@@ -20,6 +21,7 @@ TEST_PACKAGES=(
   python3
   locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
   musescore3   # real-client test: MuseScore imports the MusicXML we write
+  xvfb xauth   # the window program's tests run in a real window on a virtual X server
 )
 
 # Packages needed only by the optional fuzzing build (CXX=clang++, -DORVELLA_FUZZ=ON).
