@@ -13,7 +13,7 @@ BUILD_PACKAGES=(
   libcli11-dev nlohmann-json3-dev
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
-  qt6-base-dev  # the window program orvella-scan-gui (Qt 6 Widgets); the engine never links it
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core  # the window program orvella-scan-gui (Qt 6 Widgets, its X11 platform plugin, a text font); the engine never links it
 )
 # Packages needed only by the test suite.
 TEST_PACKAGES=(
