@@ -62,7 +62,11 @@ void FenetreStatus::Commence(const QString& titre) {
 void FenetreStatus::Termine(bool ok) {
   annuler_->setEnabled(false);
   passe_->setText(ok ? Texte(T_CALCUL_TERMINE) : (annule_ ? Texte(T_CALCUL_ANNULE) : Texte(T_CALCUL_ECHOUE)));
-  if (ok) barre_->setValue(100);
+  if (ok) {
+    // A run that ended well needs no more attention; a failure stays with its diagnostics.
+    barre_->setValue(100);
+    hide();
+  }
 }
 
 void FenetreStatus::Ouvre(int16_t nbPages, const char* titre) {

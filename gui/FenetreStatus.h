@@ -37,7 +37,8 @@ class FenetreStatus : public QDialog, public StatusSink {
 
   /// Starts a run: clears the figures and the cancel request, shows the window.
   void Commence(const QString& titre);
-  /// Ends a run: the window stays with its diagnostics until hidden.
+  /// Ends a run: a run that succeeded hides the window; a failed or cancelled one leaves it open
+  /// with its diagnostics.
   void Termine(bool ok);
   bool Annule() const { return annule_; }
   QPushButton* BoutonAnnuler() const { return annuler_; }

@@ -20,8 +20,6 @@ namespace {
 /// Probability of a character forced by a command area.
 constexpr int16_t kProbForcee = 32000;
 
-QRect RectQt(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
 /// Character of a note's accidental, 0 for none.
 int16_t CaractereAlteration(int16_t alteration) {
   switch (alteration) {
@@ -112,7 +110,10 @@ void Superposition::Construit(float echelle) {
   for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
     const PorteeScan& p = portees[s];
     if (p.nbLignes <= 0 || p.interligne <= 0.0f) continue;
-    const QRect cadre = RectQt(p.airePortee);
+    // The staff's lines: from the top line's row to the bottom line's, across the lines' columns.
+    const int haut = p.yPremiereLigne;
+    const int bas = std::max<int>(p.yPremiereLigne, p.yDerniereLigne - 1);
+    const QRect cadre(QPoint(p.airePortee.left, haut), QPoint(p.airePortee.right - 1, bas));
     elements_.push_back({GenreElement::Portee, EtatNote::Reconnue, s, -1, 0, 0, {}, {}, cadre});
     if (pageScan.nbGroupesPortees > 0) {
       QRect& systeme = systemes[p.numGroupe];
@@ -122,8 +123,6 @@ void Superposition::Construit(float echelle) {
     const int dx = p.airePorteeDansOffscreenGeneral.left;
     const int dy = p.airePorteeDansOffscreenGeneral.top;
     const double i = p.interligne;
-    const int haut = p.airePortee.top;
-    const int bas = p.airePortee.bottom - 1;
     auto positionY = [&](int16_t position) { return static_cast<int>(std::lround(haut + position * i / 2.0)); };
 
     // Clef, key and time at the start of the staff.

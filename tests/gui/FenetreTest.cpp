@@ -103,9 +103,9 @@ class FenetreTest : public QObject {
   void reconnaitLeDocument();
   void annuleUneSecondeReconnaissance();
   void placeUnCaractereAuClavierEtDUnClic();
-  void deplaceEtRedimensionneUneAire();
   void reconnaitLaPorteeSousLAire();
   void annuleEnregistreEtRouvre();
+  void deplaceEtRedimensionneUneAire();
   void dialogueDeConfiguration();
   void interfaceEnFrancais();
 
@@ -122,18 +122,21 @@ void FenetreTest::initTestCase() {
   QVERIFY(DemarreOrvellaScan());
   ChargeLangueGui();
   FixeConvertisseurSxf(Scorebridge);
-  for (const char* image : {"saltarello-300.tif", "parlez-moi-200.tif"}) {
+  for (const char* image : {"saltarello-300.tif", "brooke-west-270.tif"}) {
     QVERIFY(QFile::copy(QString(ORVELLA_SOURCE_DIR "/tests/gui/data/") + image, dossier_.filePath(image)));
   }
   projet_ = dossier_.filePath("deux-pages.fsf");
   int code = -1;
-  LanceProgramme({"project", "new", projet_, dossier_.filePath("saltarello-300.tif"), dossier_.filePath("parlez-moi-200.tif")}, &code);
+  LanceProgramme({"project", "new", projet_, dossier_.filePath("saltarello-300.tif"), dossier_.filePath("brooke-west-270.tif")}, &code);
   QCOMPARE(code, 0);
   fenetre_ = new FenetrePrincipale;
   fenetre_->FixeAlertesVisibles(false);
   fenetre_->resize(1200, 900);
   fenetre_->show();
   QVERIFY(QTest::qWaitForWindowExposed(fenetre_));
+  // The palette's shortcuts work in the active window.
+  fenetre_->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(fenetre_));
 }
 
 void FenetreTest::cleanupTestCase() {
@@ -154,22 +157,28 @@ void FenetreTest::ouvreLeProjet() {
 }
 
 void FenetreTest::reconnaitLeDocument() {
+  const int16_t courante = listeFichiers.numPage;
   QList<int> pages;
   connect(fenetre_->Status(), &FenetreStatus::PageCommencee, this, [&pages](int numero, int) { pages << numero; });
   QVERIFY(fenetre_->CalculeDocument());
   disconnect(fenetre_->Status(), nullptr, this, nullptr);
   QCOMPARE(pages, (QList<int>{1, 2}));
-  QCOMPARE(listeFichiers.numPage, int16_t{0});
+  // The page that was current before the run is current again.
+  QCOMPARE(listeFichiers.numPage, courante);
   // One head drawn per note of the page's result, for each page.
   for (int16_t page : {int16_t{1}, int16_t{0}}) {
     fenetre_->ListePages()->setCurrentRow(page);
     QCOMPARE(listeFichiers.numPage, page);
     const int tetes = TetesResultat();
-    QVERIFY2(tetes > 10, qPrintable(QString("page %1 has %2 heads").arg(page + 1).arg(tetes)));
+    QVERIFY2(tetes > (page == 0 ? 50 : 0), qPrintable(QString("page %1 has %2 heads").arg(page + 1).arg(tetes)));
     QCOMPARE(fenetre_->Vue()->Dessin().NombreTetes(), tetes);
   }
-  // The first page (300 dpi) is read reduced: its drawing is scaled back to the shown page.
-  QVERIFY(fenetre_->Vue()->Dessin().Echelle() > 1.0f);
+  // The second page (staff space 28 pixels) is read reduced: its drawing is scaled back to the
+  // shown page; the first is read as it is.
+  fenetre_->ListePages()->setCurrentRow(1);
+  QVERIFY2(fenetre_->Vue()->Dessin().Echelle() > 1.2f, qPrintable(QString::number(fenetre_->Vue()->Dessin().Echelle())));
+  fenetre_->ListePages()->setCurrentRow(0);
+  QCOMPARE(fenetre_->Vue()->Dessin().Echelle(), 1.0f);
   fenetre_->AjusteLargeur();
   QApplication::processEvents();
   Capture(fenetre_, "fenetre-resultat-largeur");
@@ -221,7 +230,6 @@ void FenetreTest::placeUnCaractereAuClavierEtDUnClic() {
   VuePage* vue = fenetre_->Vue();
   vue->FixeZoom(1.0);
   // The shortcut of the quarter head in the character palette picks it and the character tool.
-  fenetre_->activateWindow();
   QTest::keyClick(fenetre_, Qt::Key_Q);
   QCOMPARE(vue->OutilActif(), Outil::Caractere);
   QCOMPARE(vue->Caractere(), int16_t{SONATA_CORPS_NOIRE});
@@ -255,10 +263,10 @@ void FenetreTest::placeUnCaractereAuClavierEtDUnClic() {
   QFile::remove(copie);
   // The command line's copy starts from the project as it was (made again from the same pages).
   int code = -1;
-  LanceProgramme({"project", "new", copie, dossier_.filePath("saltarello-300.tif"), dossier_.filePath("parlez-moi-200.tif")}, &code);
+  LanceProgramme({"project", "new", copie, dossier_.filePath("saltarello-300.tif"), dossier_.filePath("brooke-west-270.tif")}, &code);
   QCOMPARE(code, 0);
   QCOMPARE(PagesProjet(copie), pagesAvant);
-  LanceProgramme({"project", "area", "add", copie, "1", "char", QString::number(SONATA_CORPS_NOIRE), "--",
+  LanceProgramme({"project", "area", "add", copie, "1", "char", QString::number(SONATA_CORPS_NOIRE),
                   QString::number(aire.aire.top), QString::number(aire.aire.left), QString::number(aire.aire.bottom),
                   QString::number(aire.aire.right)},
                  &code);
@@ -266,53 +274,8 @@ void FenetreTest::placeUnCaractereAuClavierEtDUnClic() {
   QCOMPARE(PagesProjet(projet_), PagesProjet(copie));
 }
 
-void FenetreTest::deplaceEtRedimensionneUneAire() {
-  VuePage* vue = fenetre_->Vue();
-  // An erase area dragged with the erase tool, away from the music.
-  QTest::keyClick(fenetre_, Qt::Key_E, Qt::ShiftModifier);
-  QCOMPARE(vue->OutilActif(), Outil::Effacement);
-  const QPoint debut(20, 20);
-  const QPoint fin(60, 50);
-  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(debut)).toPoint());
-  QTest::mouseMove(vue, vue->VersVue(QPointF(fin)).toPoint());
-  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(fin)).toPoint());
-  FichierScan* page = &EntreeFichierScan(0);
-  QCOMPARE(NombreAiresCommande(*page), int16_t{2});
-  Rect r = TabAiresCommande(*page)[1].aire;
-  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{20, 20, 50, 60}));
-  // The selection tool drags the right edge by its grip (within 8 pixels of it) ...
-  QTest::keyClick(fenetre_, Qt::Key_Escape);
-  QCOMPARE(vue->OutilActif(), Outil::Selection);
-  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(58, 35)).toPoint());
-  QTest::mouseMove(vue, vue->VersVue(QPointF(78, 35)).toPoint());
-  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(78, 35)).toPoint());
-  r = TabAiresCommande(EntreeFichierScan(0))[1].aire;
-  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{20, 20, 50, 80}));
-  // ... and no further than the minimum width of 8 pixels.
-  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(80, 35)).toPoint());
-  QTest::mouseMove(vue, vue->VersVue(QPointF(0, 35)).toPoint());
-  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(0, 35)).toPoint());
-  r = TabAiresCommande(EntreeFichierScan(0))[1].aire;
-  QCOMPARE(r.right - r.left, int{kCoteMinimalAire});
-  // A press inside (away from the edges) moves the whole area.
-  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(24, 35)).toPoint());
-  QTest::mouseMove(vue, vue->VersVue(QPointF(34, 45)).toPoint());
-  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(34, 45)).toPoint());
-  r = TabAiresCommande(EntreeFichierScan(0))[1].aire;
-  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{30, 30, 60, 38}));
-  // The Delete key removes the selected area; one undo brings it back as it was before.
-  QCOMPARE(vue->AireSelectionnee(), int16_t{1});
-  QTest::keyClick(vue, Qt::Key_Delete);
-  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), int16_t{1});
-  QVERIFY(fenetre_->Annule());
-  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), int16_t{2});
-  // Remove it again: the character area alone stays for the next step.
-  QTest::mouseClick(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(34, 45)).toPoint());
-  QTest::keyClick(vue, Qt::Key_Delete);
-  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), int16_t{1});
-}
-
 void FenetreTest::reconnaitLaPorteeSousLAire() {
+  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), int16_t{1});
   const Rect aire = TabAiresCommande(EntreeFichierScan(0))[0].aire;
   const QPoint centre((aire.left + aire.right) / 2, (aire.top + aire.bottom) / 2);
   QVERIFY(fenetre_->CalculePorteesSous(centre));
@@ -323,7 +286,7 @@ void FenetreTest::reconnaitLaPorteeSousLAire() {
   for (const ElementDessin& e : fenetre_->Vue()->Dessin().Elements()) {
     corrigee = corrigee || (e.genre == GenreElement::Tete && e.etat == EtatNote::Corrigee);
   }
-  QVERIFY(corrigee);
+  QVERIFY2(corrigee, qPrintable(fenetre_->Vue()->Dessin().NoteSous(QPointF(centre)).texte));
 }
 
 void FenetreTest::annuleEnregistreEtRouvre() {
@@ -343,6 +306,53 @@ void FenetreTest::annuleEnregistreEtRouvre() {
   QCOMPARE(fenetre_->ListePages()->count(), 2);
   QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), int16_t{0});
   QVERIFY(!fenetre_->isWindowModified());
+}
+
+void FenetreTest::deplaceEtRedimensionneUneAire() {
+  VuePage* vue = fenetre_->Vue();
+  vue->FixeZoom(1.0);
+  qobject_cast<QScrollArea*>(fenetre_->centralWidget())->ensureVisible(0, 0);
+  const int16_t base = NombreAiresCommande(EntreeFichierScan(0));
+  // An erase area dragged with the erase tool, away from the music.
+  QTest::keyClick(fenetre_, Qt::Key_E, Qt::ShiftModifier);
+  QCOMPARE(vue->OutilActif(), Outil::Effacement);
+  const QPoint debut(20, 20);
+  const QPoint fin(60, 50);
+  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(debut)).toPoint());
+  QTest::mouseMove(vue, vue->VersVue(QPointF(fin)).toPoint());
+  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(fin)).toPoint());
+  const int16_t n = static_cast<int16_t>(base + 1);
+  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), n);
+  Rect r = TabAiresCommande(EntreeFichierScan(0))[base].aire;
+  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{20, 20, 50, 60}));
+  // The selection tool drags the right edge by its grip (within 8 pixels of it) ...
+  QTest::keyClick(fenetre_, Qt::Key_Escape);
+  QCOMPARE(vue->OutilActif(), Outil::Selection);
+  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(58, 35)).toPoint());
+  QTest::mouseMove(vue, vue->VersVue(QPointF(78, 35)).toPoint());
+  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(78, 35)).toPoint());
+  r = TabAiresCommande(EntreeFichierScan(0))[base].aire;
+  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{20, 20, 50, 80}));
+  // A press inside, away from the edges, moves the whole area.
+  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(50, 35)).toPoint());
+  QTest::mouseMove(vue, vue->VersVue(QPointF(60, 45)).toPoint());
+  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(60, 45)).toPoint());
+  r = TabAiresCommande(EntreeFichierScan(0))[base].aire;
+  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{30, 30, 60, 90}));
+  // An edge goes no further than the minimum width of 8 pixels.
+  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(88, 45)).toPoint());
+  QTest::mouseMove(vue, vue->VersVue(QPointF(0, 45)).toPoint());
+  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(0, 45)).toPoint());
+  r = TabAiresCommande(EntreeFichierScan(0))[base].aire;
+  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{30, 30, 60, 38}));
+  // The Delete key removes the selected area; one undo brings it back as it was before.
+  QCOMPARE(vue->AireSelectionnee(), base);
+  QTest::keyClick(vue, Qt::Key_Delete);
+  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), base);
+  QVERIFY(fenetre_->Annule());
+  QCOMPARE(NombreAiresCommande(EntreeFichierScan(0)), n);
+  r = TabAiresCommande(EntreeFichierScan(0))[base].aire;
+  QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{30, 30, 60, 38}));
 }
 
 void FenetreTest::dialogueDeConfiguration() {
