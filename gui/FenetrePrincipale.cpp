@@ -209,6 +209,7 @@ FenetrePrincipale::FenetrePrincipale(QWidget* parent)
   FixeLargeurIcones(64);
 
   resize(1100, 800);
+  RetraduitTextes();
   MetAJourTout();
 }
 
@@ -312,6 +313,7 @@ void FenetrePrincipale::CreeMenus() {
 void FenetrePrincipale::CreePalettes() {
   paletteOutils_ = addToolBar(Texte(T_OUTILS));
   paletteOutils_->setObjectName("paletteOutils");
+  paletteOutils_->setToolButtonStyle(Qt::ToolButtonTextOnly);
   groupeOutils_ = new QActionGroup(this);
   const struct {
     const char* nom;

@@ -144,7 +144,7 @@ void Superposition::Construit(float echelle) {
       ++nbAlt;
     }
     if (cle.numerateur > 0 || cle.notationAbregee) {
-      const int x = cle.limiteDroite > 0 ? dx + cle.limiteDroite - static_cast<int>(1.2 * i)
+      const int x = cle.limiteDroite > 0 ? dx + cle.limiteDroite - static_cast<int>(0.9 * i)
                                          : xArmature + static_cast<int>((nbAlt + 1) * i);
       if (cle.notationAbregee) {
         const int16_t car = cle.numerateur == 2 ? SONATA_C_BARRE : SONATA_C;
@@ -181,10 +181,15 @@ void Superposition::Construit(float echelle) {
       // Stem.
       double xTige = o.x();
       double yBout = o.y();
+      // The head's ink, from its glyph's origin: stems stand at its right or left side.
+      QPoint origineTete;
+      const QImage& tete = ImageCaractere(n.typeCorps, taille, Qt::black, &origineTete);
+      const double gaucheTete = tete.isNull() ? o.x() - 0.6 * i : o.x() - origineTete.x();
+      const double droiteTete = tete.isNull() ? o.x() + 0.6 * i : gaucheTete + tete.width() - 1;
       if (n.posQueue != PAS_DE_QUEUE && n.hauteurQueue > 0) {
         const bool monte = n.posQueue == QUEUE_HAUT_DROITE || n.posQueue == QUEUE_HAUT_GAUCHE;
         const bool droite = n.posQueue == QUEUE_HAUT_DROITE || n.posQueue == QUEUE_BAS_DROITE;
-        xTige = o.x() + (droite ? 0.6 : -0.6) * i;
+        xTige = droite ? droiteTete : gaucheTete;
         yBout = monte ? o.y() - n.hauteurQueue : o.y() + n.hauteurQueue;
         elements_.push_back({GenreElement::Tige, etat, s, k, 0, 0, {}, QLineF(xTige, o.y(), xTige, yBout), {}});
         if (n.nbDivDuree > 0) {
@@ -203,11 +208,11 @@ void Superposition::Construit(float echelle) {
       const int16_t carAlt = CaractereAlteration(n.alteration);
       if (carAlt != 0) {
         elements_.push_back({GenreElement::Alteration, etat, s, k, carAlt, taille,
-                             QPoint(o.x() - static_cast<int>(1.6 * i), o.y()), {}, {}});
+                             QPoint(static_cast<int>(gaucheTete - 0.9 * i), o.y()), {}, {}});
       }
       for (int d = 0; d < n.typePointe; ++d) {
         elements_.push_back({GenreElement::Point, etat, s, k, SONATA_POINTE, taille,
-                             QPoint(o.x() + static_cast<int>((1.2 + 0.6 * d) * i), o.y() - (n.posInterligne % 2 == 0 ? static_cast<int>(i / 2) : 0)),
+                             QPoint(static_cast<int>(droiteTete + (0.6 + 0.6 * d) * i), o.y() - (n.posInterligne % 2 == 0 ? static_cast<int>(i / 2) : 0)),
                              {}, {}});
       }
       if (n.tuplet > 0) {
@@ -224,7 +229,11 @@ void Superposition::Construit(float echelle) {
         const NoteScan& n = notes[k];
         const bool monte = n.posQueue == QUEUE_HAUT_DROITE || n.posQueue == QUEUE_HAUT_GAUCHE;
         const bool droite = n.posQueue == QUEUE_HAUT_DROITE || n.posQueue == QUEUE_BAS_DROITE;
-        return std::tuple<double, double, bool>(n.ptPos.h + dx + (droite ? 0.6 : -0.6) * i,
+        QPoint origineTete;
+        const QImage& tete = ImageCaractere(n.typeCorps, taille, Qt::black, &origineTete);
+        const double gaucheTete = n.ptPos.h + dx - (tete.isNull() ? 0.6 * i : origineTete.x());
+        const double droiteTete = tete.isNull() ? n.ptPos.h + dx + 0.6 * i : gaucheTete + tete.width() - 1;
+        return std::tuple<double, double, bool>(droite ? droiteTete : gaucheTete,
                                                 n.ptPos.v + dy + (monte ? -n.hauteurQueue : n.hauteurQueue), monte);
       };
       auto [x0, y0, m0] = bout(membres.front());

@@ -178,8 +178,9 @@ void VuePage::DessineSuperposition(QPainter& peintre, const QRectF& expose) {
         break;
       }
       default: {
-        // A character: its ink box is centred on the record's position (heads and rests are kept
-        // at their centre), except clefs, drawn at their own origin.
+        // A character the page's records place (a head, a rest, a clef) is drawn with the font's
+        // origin of its glyph at the record's position, as the recognisers measured it; one the
+        // drawing places itself (accidentals, dots, key, time, tuplet numbers) is centred there.
         QPoint origine;
         const QImage& image = ImageCaractere(e.car, e.taille, e.genre == GenreElement::Cle || e.genre == GenreElement::Armature ||
                                                                       e.genre == GenreElement::Metrique
@@ -187,7 +188,9 @@ void VuePage::DessineSuperposition(QPainter& peintre, const QRectF& expose) {
                                                                   : couleur,
                                              &origine);
         if (image.isNull()) break;
-        const QPointF coin = QPointF(e.origine) - QPointF(image.width() / 2.0, image.height() / 2.0);
+        const bool parOrigine = e.genre == GenreElement::Tete || e.genre == GenreElement::Silence || e.genre == GenreElement::Cle;
+        const QPointF coin = parOrigine ? QPointF(e.origine - origine)
+                                        : QPointF(e.origine) - QPointF(image.width() / 2.0, image.height() / 2.0);
         const QRectF cible(coin, QSizeF(image.size()));
         if (!cible.intersects(exposeRecord)) break;
         peintre.setOpacity(0.75);

@@ -176,6 +176,9 @@ void FenetreTest::reconnaitLeDocument() {
   // The second page (staff space 28 pixels) is read reduced: its drawing is scaled back to the
   // shown page; the first is read as it is.
   fenetre_->ListePages()->setCurrentRow(1);
+  fenetre_->AjusteLargeur();
+  QApplication::processEvents();
+  Capture(fenetre_, "fenetre-page-reduite");
   QVERIFY2(fenetre_->Vue()->Dessin().Echelle() > 1.2f, qPrintable(QString::number(fenetre_->Vue()->Dessin().Echelle())));
   fenetre_->ListePages()->setCurrentRow(0);
   QCOMPARE(fenetre_->Vue()->Dessin().Echelle(), 1.0f);
@@ -286,7 +289,16 @@ void FenetreTest::reconnaitLaPorteeSousLAire() {
   for (const ElementDessin& e : fenetre_->Vue()->Dessin().Elements()) {
     corrigee = corrigee || (e.genre == GenreElement::Tete && e.etat == EtatNote::Corrigee);
   }
-  QVERIFY2(corrigee, qPrintable(fenetre_->Vue()->Dessin().NoteSous(QPointF(centre)).texte));
+  QString proches;
+  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+    const PorteeScan& p = PorteeScanIndex(s);
+    for (int16_t k = 0; k < p.nbNotes; ++k) {
+      const NoteScan& n = TabNotes(p)[k];
+      const QPoint pos(n.ptPos.h + p.airePorteeDansOffscreenGeneral.left, n.ptPos.v + p.airePorteeDansOffscreenGeneral.top);
+      if ((pos - centre).manhattanLength() < 60) proches += QString(" [%1,%2 p%3 c%4]").arg(pos.x()).arg(pos.y()).arg(n.probPresence).arg(n.typeCorps);
+    }
+  }
+  QVERIFY2(corrigee, qPrintable(QString("area centre %1,%2:").arg(centre.x()).arg(centre.y()) + proches));
 }
 
 void FenetreTest::annuleEnregistreEtRouvre() {
