@@ -3,6 +3,7 @@
 #include <strings.h>
 
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <system_error>
 
@@ -45,6 +46,16 @@ std::string copieResultatsPages;
 /// Image pixels per page pixel of the page made ready by SeuillePageCourante, and that page.
 float echellePageCourante = 1.0f;
 OffscreenPtr pageEchelle = nullptr;
+int16_t largeurPageEchelle = 0;
+int16_t hauteurPageEchelle = 0;
+
+/// Notes the current page bitmap as the page made ready (also when the pipeline has read it back
+/// from its swap file into a new bitmap).
+void RetientPagePrete() {
+  pageEchelle = listeFichiers.offscreenGeneral;
+  largeurPageEchelle = pageEchelle != nullptr ? pageEchelle->width : 0;
+  hauteurPageEchelle = pageEchelle != nullptr ? pageEchelle->height : 0;
+}
 
 /// Percent figures of the page pipeline: the staff loop spreads its staves over 15 to 75.
 constexpr int16_t kPourcentRecherchePortees = 5;
@@ -137,15 +148,7 @@ FichiersRun NommeFichiersRun(const std::string& base) {
 /// Makes page `index`, now current, ready for recognition (PrepareReconnaissance): thresholded
 /// from its own histogram when its own thresholding is off, brought into the staff-space range of
 /// the recognisers, straightened.
-void SeuillePageCourante(int16_t index) {
-  if (listeFichiers.offscreenGeneral == nullptr) return;
-  const float echelle = PrepareReconnaissance(&listeFichiers.offscreenGeneral, EntreeFichierScan(index).isSeuillage != 0,
-                                              kSeuilCalcul);
-  // A page recognised again without being reloaded keeps the factor of its first reduction.
-  if (listeFichiers.offscreenGeneral != pageEchelle) echellePageCourante = echelle;
-  pageEchelle = listeFichiers.offscreenGeneral;
-  FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
-}
+void SeuillePageCourante(int16_t index) { PreparePageCourantePourCalcul(EntreeFichierScan(index).isSeuillage != 0); }
 
 /// Formats the run's page results into its score exchange file. On success the file is handed
 /// over when the preferences ask for it (`aussiDocument`: also in the document mode), and the
@@ -173,6 +176,25 @@ bool MetsEnFormeRun(const FichiersRun& fichiers, int16_t premier, int16_t dernie
 }  // namespace
 
 void FixeCopieResultatsPages(const std::string& chemin) { copieResultatsPages = chemin; }
+
+void PreparePageCourantePourCalcul(bool seuillee) {
+  if (listeFichiers.offscreenGeneral == nullptr) return;
+  // A page recognised again without being reloaded keeps the factor of its first reduction.
+  const bool dejaPrete = PageCourantePreparee();
+  const float echelle = PrepareReconnaissance(&listeFichiers.offscreenGeneral, seuillee, kSeuilCalcul);
+  if (!dejaPrete) echellePageCourante = echelle;
+  RetientPagePrete();
+  FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
+}
+
+bool PageCourantePreparee() {
+  const OffscreenPtr page = listeFichiers.offscreenGeneral;
+  // The size is compared too: a page loaded afresh may be given the address of the released one.
+  return page != nullptr && page == pageEchelle && page->width == largeurPageEchelle &&
+         page->height == hauteurPageEchelle;
+}
+
+float EchellePageCourante() { return echellePageCourante; }
 
 void FixeVueCalcul(VueCalcul* nouvelleVue) { vue = nouvelleVue != nullptr ? nouvelleVue : &vueParDefaut; }
 
@@ -288,6 +310,7 @@ bool DoComputePortee(Point point) {
   const uint32_t debut = horloge();
   SetModeBreak(0);
   vue->SauvePort();
+  const bool pagePrete = PageCourantePreparee();
   bool ok = PreparePageScan();
   if (ok) {
     std::FILE* fichierInaltere = AppliqueCommandesAvecCopie();
@@ -307,6 +330,7 @@ bool DoComputePortee(Point point) {
     if (!RestaurePageInalteree(fichierInaltere)) ok = false;
     pageScan.tempsTraitement = TicksEnSecondes(horloge() - debut);
   }
+  if (pagePrete && listeFichiers.offscreenGeneral != nullptr) RetientPagePrete();
   vue->RestaurePort();
   vue->CurseurFleche();
   return ok;
@@ -324,9 +348,18 @@ bool DoCommandeCalculePage() {
 
 // ---- Page pipeline ----
 
-bool DoAnalysePageScan(const char* nomPage) {
+bool DoAnalysePageScan(const char* nomPage) { return AnalysePageJusqua(nomPage, ETAPE_PAGE_COMPLETE, {}, nullptr); }
+
+bool AnalysePageJusqua(const char* nomPage, EtapePage etape, const ObservateurPortee& observateur, BilanPage* bilan) {
+  BilanPage bilanLocal;
+  BilanPage& b = bilan != nullptr ? *bilan : bilanLocal;
+  b = BilanPage{};
+  const auto echoue = [&b](EchecPage echec) {
+    if (b.echec == ECHEC_PAGE_AUCUN) b.echec = echec;
+    return false;
+  };
   const uint32_t debut = horloge();
-  if (BreakUtilisateur()) return false;
+  if (BreakUtilisateur()) return echoue(ECHEC_PAGE_INTERROMPUE);
 
   vue->SauvePort();
   SetStatusPasse(PASSE_DEBUT_PAGE);
@@ -334,18 +367,22 @@ bool DoAnalysePageScan(const char* nomPage) {
   SetPourcentStatus(0);
   SetStatusDiagnostic("Ok", idxCouleurBleu, 0, false);
 
+  const bool pagePrete = PageCourantePreparee();
   bool ok = PreparePageScan();
+  if (!ok) echoue(ECHEC_PAGE_ABSENTE);
   if (ok) {
     CopieChamp(pageScan.nomFichierSource, sizeof pageScan.nomFichierSource, nomPage);
     std::FILE* fichierInaltere = AppliqueCommandesAvecCopie();
     std::FILE* fichierPage = PutOffscreenToFile(listeFichiers.offscreenGeneral);
     ok = fichierPage != nullptr;
+    if (!ok) echoue(ECHEC_PAGE_ECHANGE);
     if (ok) {
       const int64_t taillePage =
           static_cast<int64_t>(pageScan.aireTotalePage.bottom) * pageScan.aireTotalePage.right;
       SetPourcentStatus(kPourcentRecherchePortees);
       SetStatusPasse(PASSE_RECHERCHE_PORTEES);
       ok = recherchePortees(&listeFichiers.offscreenGeneral);
+      if (!ok) echoue(BreakUtilisateur() ? ECHEC_PAGE_INTERROMPUE : ECHEC_PAGE_RECHERCHE);
       if (ok) {
         // The search has released the page; it comes back now only when memory is plentiful.
         if (MemLibre() >= taillePage + kMargeMemoirePage) RelitPage(fichierPage);
@@ -354,26 +391,34 @@ bool DoAnalysePageScan(const char* nomPage) {
         const int16_t nbPortees = pageScan.nbPortees;
         for (int16_t s = 0; ok && s < nbPortees; ++s) {
           SetPourcentStatus(static_cast<int16_t>(kPourcentEtenduePortees * s / nbPortees + kPourcentDebutPortees));
-          ok = DoTraitePortee(s, fichierPage);
+          ok = TraitePorteeJusqua(s, fichierPage, etape, observateur, &b.echecPortee);
+          if (!ok) {
+            b.portee = s;
+            echoue(BreakUtilisateur() ? ECHEC_PAGE_INTERROMPUE : ECHEC_PAGE_PORTEE);
+          }
         }
-        if (ok) {
+        if (ok && etape >= ETAPE_PAGE_COMPLETE) {
           SetPourcentStatus(kPourcentSystemes);
           SetStatusPasse(PASSE_SYSTEMES);
           RelitPage(fichierPage);
           if (DoAnalyseSystemes()) {
+            b.systemesTrouves = true;
             SetPourcentStatus(kPourcentMesures);
             ok = DistribueNotesSurMesures();
+            if (!ok) echoue(ECHEC_PAGE_MESURES);
             if (ok) SetPourcentStatus(kPourcentFin);
           }
         }
       }
       // A page that cannot be read back is lost to the document: the run has failed.
-      if (!RelitPage(fichierPage)) ok = false;
+      if (!RelitPage(fichierPage)) ok = echoue(ECHEC_PAGE_RELECTURE);
       FixeOffscreenVisualise(listeFichiers.offscreenGeneral);
       EffaceFichierTemporaire(fichierPage);
     }
-    if (!RestaurePageInalteree(fichierInaltere)) ok = false;
+    if (!RestaurePageInalteree(fichierInaltere)) ok = echoue(ECHEC_PAGE_RELECTURE);
   }
+  // The page read back is the same ready page.
+  if (pagePrete && listeFichiers.offscreenGeneral != nullptr) RetientPagePrete();
 
   if (ok) {
     vue->ViewPoint(0, 0);
@@ -385,21 +430,43 @@ bool DoAnalysePageScan(const char* nomPage) {
   vue->RestaurePort();
   vue->CurseurFleche();
   AfficheMemLibre();
+  b.ok = ok;
   return ok;
 }
 
 // ---- Staff step ----
 
 bool DoTraitePortee(int16_t portee, std::FILE* fichierPage) {
+  return TraitePorteeJusqua(portee, fichierPage, ETAPE_PAGE_COMPLETE, {}, nullptr);
+}
+
+bool TraitePorteeJusqua(int16_t portee, std::FILE* fichierPage, EtapePage etape, const ObservateurPortee& observateur,
+                        EchecPortee* echec) {
+  EchecPortee echecLocal = ECHEC_PORTEE_AUCUN;
+  EchecPortee& e = echec != nullptr ? *echec : echecLocal;
+  e = ECHEC_PORTEE_AUCUN;
   vue->SetCurPortee(portee);
-  if (portee < 0 || portee >= pageScan.nbPortees) return false;
+  if (portee < 0 || portee >= pageScan.nbPortees) {
+    e = ECHEC_PORTEE_TRACE;
+    return false;
+  }
   {
     PorteeScan& staff = PorteeScanIndex(portee);
     const PointLigne* points = TabPointLigne(staff);
-    if (staff.nbPointLigne == 0 || points == nullptr || points[0].y == -1.0f) return false;
+    if (staff.nbPointLigne == 0 || points == nullptr || points[0].y == -1.0f) {
+      e = ECHEC_PORTEE_TRACE;
+      return false;
+    }
     if (staff.nbLignes >= 6) {
       staff.isTablature = 1;
       if (portee > 0) PorteeScanIndex(static_cast<int16_t>(portee - 1)).haveTablature = 1;
+      if (observateur) {
+        EtatPortee etat;
+        etat.portee = portee;
+        etat.tablature = true;
+        etat.aire = staff.airePorteeDansOffscreenGeneral;
+        observateur(etat);
+      }
       return true;
     }
   }
@@ -407,22 +474,49 @@ bool DoTraitePortee(int16_t portee, std::FILE* fichierPage) {
   pageScan.indexPortee = portee;
   const Rect aire = PorteeScanIndex(portee).airePorteeDansOffscreenGeneral;
   pageScan.offscreenPortee = DupliquePartieOffscreenFromFile(fichierPage, aire);
-  if (pageScan.offscreenPortee == nullptr) return false;
+  if (pageScan.offscreenPortee == nullptr) {
+    e = ECHEC_PORTEE_BANDE;
+    return false;
+  }
+  // What the observer sees of the staff at the point the run stops.
+  const auto observe = [&]() {
+    if (!observateur) return;
+    EtatPortee etat;
+    etat.portee = portee;
+    etat.bande = pageScan.offscreenPortee;
+    etat.bandeAvecLignes = pageScan.offscreenLignes;
+    etat.candidats = TabProbCar(pageScan);
+    etat.nbCandidats = etat.candidats != nullptr ? pageScan.nbProbCar : 0;
+    etat.aire = aire;
+    observateur(etat);
+  };
 
   bool ok = false;
   pageScan.offscreenLignes = DupliqueOffscreen(pageScan.offscreenPortee);
   // Slurs and ledger lines are read on the strip with its lines: without that copy the staff
   // cannot be analysed.
-  if (pageScan.offscreenLignes != nullptr && DoElimineLignesPortees(portee, pageScan.offscreenPortee, 0)) {
+  if (pageScan.offscreenLignes == nullptr) {
+    e = ECHEC_PORTEE_COPIE;
+  } else if (!DoElimineLignesPortees(portee, pageScan.offscreenPortee, 0)) {
+    e = ECHEC_PORTEE_LIGNES;
+  } else {
     const Rect aireBande{0, 0, static_cast<int16_t>(aire.bottom - aire.top),
                          static_cast<int16_t>(aire.right - aire.left)};
     vue->Surligne(aireBande);
-    ok = DoRechercheLiaisons();
-    if (ok) {
-      ok = DoRechercheLignesVerticales();
-      if (ok) ok = DoAnalysePortee();
-      LibereTabLigneVertPortee(portee);
+    if (etape <= ETAPE_PORTEES) {
+      observe();
+      ok = true;
       vue->EffaceSurlignage();
+    } else {
+      ok = DoRechercheLiaisons();
+      if (!ok) e = ECHEC_PORTEE_LIAISONS;
+      if (ok) {
+        ok = DoRechercheLignesVerticales();
+        if (!ok) e = ECHEC_PORTEE_LIGNES_VERTICALES;
+        if (ok) ok = AnalysePorteeJusqua(etape, observe, &e);
+        LibereTabLigneVertPortee(portee);
+        vue->EffaceSurlignage();
+      }
     }
   }
   vue->RestaurePort();
@@ -431,15 +525,27 @@ bool DoTraitePortee(int16_t portee, std::FILE* fichierPage) {
   return ok;
 }
 
-bool DoAnalysePortee() {
+bool DoAnalysePortee() { return AnalysePorteeJusqua(ETAPE_PAGE_COMPLETE, {}, nullptr); }
+
+bool AnalysePorteeJusqua(EtapePage etape, const std::function<void()>& observe, EchecPortee* echec) {
+  EchecPortee echecLocal = ECHEC_PORTEE_AUCUN;
+  EchecPortee& e = echec != nullptr ? *echec : echecLocal;
   const int16_t portee = pageScan.indexPortee;
-  if (!DoRechercheAccroches()) return false;
+  if (!DoRechercheAccroches()) {
+    e = ECHEC_PORTEE_ACCROCHES;
+    return false;
+  }
   bool ok = ConstruitTableauCaracteresPortee(PorteeScanIndex(portee).interligne);
-  if (ok) {
+  if (!ok) e = ECHEC_PORTEE_CANDIDATS;
+  if (ok && etape <= ETAPE_SYMBOLES) {
+    if (observe) observe();
+  } else if (ok) {
     PorteeScan& staff = PorteeScanIndex(portee);
     staff.hauteurFonte = DetermineHauteurFonte(staff.interligne);
     TraiteArmatureDebutPortee(portee, pageScan.offscreenPortee);
     ok = TraiteSymbolesPortee();
+    if (!ok) e = ECHEC_PORTEE_MUSIQUE;
+    if (ok && observe) observe();
   }
   vue->DessinePortee(portee);
   LibereTableauPossibiliteCaracteres();

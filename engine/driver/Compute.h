@@ -8,14 +8,18 @@
 // Public functions:
 //   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, DoComputePortee,
 //                   DoCommandeCalculeDocument, DoCommandeCalculePage
-//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee
+//   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee, and by stage
+//                   AnalysePageJusqua, TraitePorteeJusqua, AnalysePorteeJusqua
+//   page readiness: PreparePageCourantePourCalcul, PageCourantePreparee, EchellePageCourante
 //   hand-over list: AjouteListeFichiersTraites, EffaceListeFichiersTraites, CheminListeFichiersTraites
 //   helpers:        TicksEnSecondes, FixeVueCalcul, FixeHorlogeCalcul, FixeRecherchePortees
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
+#include "engine/driver/EntreesPilote.h"
 #include "engine/storage/Offscreen.h"
 #include "toolbox/Types.h"
 
@@ -126,3 +130,27 @@ void FixeHorlogeCalcul(uint32_t (*horloge)());
 /// Replaces the staff search of the driver (null: DoRecherchePorteesEtLibereOffscreen). For tests
 /// that need staves a drawn page cannot give.
 void FixeRecherchePortees(bool (*recherche)(OffscreenPtr* offscreen));
+
+// ---- The page pipeline by stage (used by the entry points of EntreesPilote.h) ----
+
+/// The page pipeline on the current page bitmap up to `etape` (DoAnalysePageScan is the whole
+/// pipeline): at ETAPE_PORTEES and ETAPE_SYMBOLES the staff step stops at that stage on every
+/// staff and the systems and measures are not run. `observateur` sees each staff at its last
+/// step; `bilan` (optional) receives what happened.
+bool AnalysePageJusqua(const char* nomPage, EtapePage etape, const ObservateurPortee& observateur, BilanPage* bilan);
+
+/// The staff step on staff `portee` up to `etape`; `echec` (optional) receives why it failed.
+bool TraitePorteeJusqua(int16_t portee, std::FILE* fichierPage, EtapePage etape, const ObservateurPortee& observateur,
+                        EchecPortee* echec);
+
+/// The staff analysis of the current staff up to `etape`; `observe` is called once the stage is
+/// reached, while the candidate table exists.
+bool AnalysePorteeJusqua(EtapePage etape, const std::function<void()>& observe, EchecPortee* echec);
+
+/// Makes the current page bitmap ready for recognition (PrepareReconnaissance; `seuillee`: the
+/// page was thresholded by its own settings) and keeps its reduction factor.
+void PreparePageCourantePourCalcul(bool seuillee);
+/// True when the current page bitmap is the one PreparePageCourantePourCalcul made ready.
+bool PageCourantePreparee();
+/// Image pixels per page pixel of the page made ready last.
+float EchellePageCourante();

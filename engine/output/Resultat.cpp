@@ -133,6 +133,9 @@ void SauveFichierTemporaireResultat(int16_t indexPage) {
     return;
   }
   entree.fresultat = fichier;
+  // The positions of the result are pixels of the page as recognised: the factor of a page reduced
+  // for recognition goes with them.
+  entree.echelleResultat = pageScan.echelleImage;
 }
 
 void ChargeFichierTemporaireResultat(int16_t indexPage) {
@@ -141,5 +144,6 @@ void ChargeFichierTemporaireResultat(int16_t indexPage) {
   if (!PageExiste(indexPage)) return;
   std::FILE* fichier = EntreeFichierScan(indexPage).fresultat;
   if (fichier == nullptr) return;
+  pageScan.echelleImage = EntreeFichierScan(indexPage).echelleResultat;
   if (!LitResultat(fichier, pageScan)) LiberePorteesScan(pageScan);
 }

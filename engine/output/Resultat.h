@@ -13,11 +13,11 @@
 #include <cstdint>
 
 /// Replaces the temporary result file of page `indexPage` with a dump of the staff records of
-/// pageScan. The file stays open in the page's entry; the entry holds no file when it cannot be
+/// pageScan, and keeps the page's reduction factor (pageScan.echelleImage) in the entry. The file stays open in the page's entry; the entry holds no file when it cannot be
 /// created or written.
 void SauveFichierTemporaireResultat(int16_t indexPage);
 
 /// Releases the result of pageScan, clears the whole record and reads the staff records of page
-/// `indexPage` back from its temporary result file, when it has one. A file that is cut short or
+/// `indexPage` back from its temporary result file, when it has one, with the page's reduction factor. A file that is cut short or
 /// cannot be read leaves pageScan without staves.
 void ChargeFichierTemporaireResultat(int16_t indexPage);

@@ -65,6 +65,7 @@ struct FichierScan {
   int16_t niveauMangePoussiere = 0;
   std::FILE* ftemp = nullptr;        // cache of the prepared page (temporary file)
   std::FILE* fresultat = nullptr;    // temporary result file of the page
+  float echelleResultat = 1.0f;      // image pixels per page pixel of the result in fresultat
   uint32_t date = 0;                 // image modification time when ftemp was written
   int64_t dateComplete = 0;          // the same in nanoseconds, compared for the cache
   QualitePage qualite;
