@@ -37,10 +37,7 @@
 #include "gui/Textes.h"
 #include "gui/VuePage.h"
 #include "toolbox/Alert.h"
-#if __has_include("engine/driver/EntreesPilote.h")
 #include "engine/driver/EntreesPilote.h"
-#define ORVELLA_ENTREES_PILOTE 1
-#endif
 
 namespace {
 
@@ -103,8 +100,7 @@ struct FenetrePrincipale::Adaptateurs {
     FenetrePrincipale* f_;
   };
 
-  /// The driver's view: the staff under analysis is highlighted; the factor of each page's result
-  /// is noted when the page's pipeline ends.
+  /// The driver's view: the staff under analysis is highlighted.
   class Calcul : public VueCalcul {
    public:
     explicit Calcul(FenetrePrincipale* f) : f_(f) {}
@@ -116,9 +112,6 @@ struct FenetrePrincipale::Adaptateurs {
                           pageScan.echelleImage);
     }
     void EffaceSurlignage() override { f_->SurligneAnalyse(QRect(), 1.0f); }
-    void ViewPoint(int16_t, int16_t) override {
-      if (listeFichiers.numPage >= 0) f_->NoteEchelle(listeFichiers.numPage, pageScan.echelleImage);
-    }
 
    private:
     FenetrePrincipale* f_;
@@ -472,15 +465,8 @@ void FenetrePrincipale::MetAJourMenus() {
 }
 
 void FenetrePrincipale::MetAJourResultat() {
-  float echelle = 1.0f;
-#ifdef ORVELLA_ENTREES_PILOTE
-  if (listeFichiers.numPage >= 0) {
-    ResultatPage resultat;
-    if (LitResultatPage(listeFichiers.numPage, resultat)) echelle = resultat.echelle;
-  }
-#endif
-  if (const auto trouve = echelles_.find(listeFichiers.numPage); trouve != echelles_.end()) echelle = trouve->second;
-  vue_->Dessin().Construit(echelle);
+  // The page record holds the current page's last result with the factor of its reduction.
+  vue_->Dessin().Construit(pageScan.nbPortees > 0 ? pageScan.echelleImage : 1.0f);
   vue_->update();
 }
 
@@ -528,13 +514,10 @@ void FenetrePrincipale::PagesReordonnees() {
   std::vector<FichierScan> anciennes(n);
   for (int16_t k = 0; k < n; ++k) anciennes[k] = EntreeFichierScan(k);
   int16_t courante = listeFichiers.numPage;
-  std::map<int16_t, float> echelles;
   for (int16_t k = 0; k < n; ++k) {
     EntreeFichierScan(k) = anciennes[ordre[k]];
     if (ordre[k] == listeFichiers.numPage) courante = k;
-    if (const auto e = echelles_.find(ordre[k]); e != echelles_.end()) echelles[k] = e->second;
   }
-  echelles_ = echelles;
   listeFichiers.numPage = courante;
   FixeListeModifie();
   RafraichitListe();
@@ -547,7 +530,6 @@ void FenetrePrincipale::PagesReordonnees() {
 bool FenetrePrincipale::OuvreProjet(const QString& chemin) {
   if (enCalcul_ || !ConfirmePerteListe()) return false;
   const auto [dossier, nom] = DossierEtNom(chemin);
-  echelles_.clear();
   const bool ok = SaisitNouveauFichierListe(dossier, nom);
   MetAJourTout();
   AjusteLargeur();
@@ -569,7 +551,6 @@ void FenetrePrincipale::Nouveau() {
   if (enCalcul_ || !ConfirmePerteListe()) return;
   AnnulePreserveListeFichierScan();
   LibereListeFichierScan();
-  echelles_.clear();
   MetAJourTout();
 }
 
@@ -595,15 +576,7 @@ void FenetrePrincipale::ScannerPage() {
 
 void FenetrePrincipale::SupprimerPage() {
   if (enCalcul_) return;
-  const int16_t page = listeFichiers.numPage;
-  if (SupprimePageEdite()) {
-    // The factors of the pages after it move down one place.
-    std::map<int16_t, float> echelles;
-    for (const auto& [k, e] : echelles_) {
-      if (k != page) echelles[k > page ? k - 1 : k] = e;
-    }
-    echelles_ = echelles;
-  }
+  SupprimePageEdite();
   MetAJourTout();
 }
 
@@ -635,7 +608,6 @@ void FenetrePrincipale::Jouer() {
 bool FenetrePrincipale::Annule() {
   if (enCalcul_) return false;
   const bool ok = RestaureListeFichierScan();
-  echelles_.erase(listeFichiers.numPage);
   MetAJourTout();
   return ok;
 }
@@ -692,7 +664,6 @@ bool FenetrePrincipale::CalculePorteesSous(QPoint pointImage) {
   const int16_t page = listeFichiers.numPage;
   const Point point{static_cast<int16_t>(std::clamp(pointImage.y(), 0, 32767)),
                     static_cast<int16_t>(std::clamp(pointImage.x(), 0, 32767))};
-#ifdef ORVELLA_ENTREES_PILOTE
   std::vector<int16_t> analysees;
   const bool ok = LanceCalcul(Texte(T_CALCULER_PORTEES).remove('&'),
                               [&]() { return DoCalculePorteesSousPoint(page, point, &analysees); });
@@ -700,12 +671,6 @@ bool FenetrePrincipale::CalculePorteesSous(QPoint pointImage) {
   for (int16_t s : analysees) numeros << QString::number(s + 1);
   etiquetteInfo_->setText(Texte(T_CALCUL_PORTEES_FINI).arg(numeros.join(", ")));
   return ok;
-#else
-  // Without the driver's staff entry point the whole page is recognised again.
-  (void)page;
-  (void)point;
-  return CalculePage();
-#endif
 }
 
 void FenetrePrincipale::Configuration() {
@@ -758,10 +723,7 @@ void FenetrePrincipale::QualitePage() { DialogueQualitePage(this); }
 
 void FenetrePrincipale::ReglagesPage() {
   if (listeFichiers.numPage < 0 || enCalcul_) return;
-  if (DialogueReglagesPage(this)) {
-    echelles_.erase(listeFichiers.numPage);
-    MetAJourTout();
-  }
+  if (DialogueReglagesPage(this)) MetAJourTout();
 }
 
 // ---- Alerts and quitting ----

@@ -82,8 +82,6 @@ class FenetrePrincipale : public QMainWindow {
   void ChoisitCaractere(int16_t code);
   /// The engine's view tells which staff is analysed: the view highlights it.
   void SurligneAnalyse(QRect aire, float echelle);
-  /// Remembers the reduction factor of page `page`'s result.
-  void NoteEchelle(int16_t page, float echelle) { echelles_[page] = echelle; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -129,7 +127,6 @@ class FenetrePrincipale : public QMainWindow {
   QActionGroup* groupeOutils_ = nullptr;
   QActionGroup* groupeCaracteres_ = nullptr;
   std::map<QString, QAction*> actions_;
-  std::map<int16_t, float> echelles_;
   QStringList alertes_;
   bool alertesVisibles_ = true;
   bool enCalcul_ = false;
