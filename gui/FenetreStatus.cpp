@@ -27,6 +27,9 @@ FenetreStatus::FenetreStatus(QWidget* parent) : QDialog(parent) {
   colonne->addWidget(passe_);
   colonne->addWidget(barre_);
   auto* ligne = new QHBoxLayout;
+  page_->setMinimumWidth(140);
+  estimation_->setMinimumWidth(140);
+  estimation_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   ligne->addWidget(page_);
   ligne->addStretch();
   ligne->addWidget(estimation_);

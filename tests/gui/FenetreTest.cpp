@@ -29,6 +29,7 @@
 #include <functional>
 
 #include "engine/driver/Main.h"
+#include "engine/frame/Status.h"
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
 #include "engine/output/Resultat.h"
@@ -108,6 +109,7 @@ class FenetreTest : public QObject {
   void deplaceEtRedimensionneUneAire();
   void dialogueDeConfiguration();
   void interfaceEnFrancais();
+  void pageEchantillon();
 
  private:
   QTemporaryDir dossier_;
@@ -203,9 +205,12 @@ void FenetreTest::annuleUneSecondeReconnaissance() {
   const int16_t pageAvant = listeFichiers.numPage;
   const uint8_t modifieAvant = listeFichiers.modifie;
   bool capture = false;
-  // Midway: when the second page starts, the status window is shot and the cancel button clicked.
-  connect(fenetre_->Status(), &FenetreStatus::PageCommencee, this, [&](int numero, int) {
-    if (numero != 2 || capture) return;
+  int page = 0;
+  // Midway: when the staves of the second page are being analysed, the status window is shot and
+  // the cancel button clicked.
+  connect(fenetre_->Status(), &FenetreStatus::PageCommencee, this, [&](int numero, int) { page = numero; });
+  connect(fenetre_->Status(), &FenetreStatus::PasseCommencee, this, [&](int passe) {
+    if (page != 2 || passe != PASSE_PORTEES || capture) return;
     capture = true;
     QVERIFY(fenetre_->Status()->isVisible());
     Capture(fenetre_->Status(), "status-en-cours");
@@ -398,6 +403,21 @@ void FenetreTest::interfaceEnFrancais() {
   FixeLangueGui(LANGUE_ANGLAIS, false);
   fenetre_->RetraduitTextes();
   QCOMPARE(fenetre_->menuBar()->actions().first()->text(), QString("&File"));
+}
+
+void FenetreTest::pageEchantillon() {
+  // The sample page as a new project's page, recognised: the picture of the README.
+  QVERIFY(fenetre_->Sauve(false));
+  fenetre_->Action("nouveau")->trigger();
+  QCOMPARE(listeFichiers.nbFichiers, int16_t{0});
+  QVERIFY(fenetre_->AjouteImage(ORVELLA_SOURCE_DIR "/samples/clementi-sonatina.bmp"));
+  QVERIFY(fenetre_->CalculeDocument());
+  QCOMPARE(fenetre_->Vue()->Dessin().NombreTetes(), TetesResultat());
+  fenetre_->resize(1100, 640);
+  QApplication::processEvents();
+  fenetre_->AjusteLargeur();
+  QApplication::processEvents();
+  Capture(fenetre_, "echantillon");
 }
 
 QTEST_MAIN(FenetreTest)
