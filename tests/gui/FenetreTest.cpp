@@ -109,6 +109,7 @@ class FenetreTest : public QObject {
   void deplaceEtRedimensionneUneAire();
   void dialogueDeConfiguration();
   void interfaceEnFrancais();
+  void reordonneLesPages();
   void pageEchantillon();
 
  private:
@@ -403,6 +404,24 @@ void FenetreTest::interfaceEnFrancais() {
   FixeLangueGui(LANGUE_ANGLAIS, false);
   fenetre_->RetraduitTextes();
   QCOMPARE(fenetre_->menuBar()->actions().first()->text(), QString("&File"));
+}
+
+void FenetreTest::reordonneLesPages() {
+  // The second page dragged above the first: the project's page order follows, the same page stays
+  // current, and undo gives the old order back.
+  const QString premiere = QString::fromUtf8(EntreeFichierScan(0).nom);
+  const QString seconde = QString::fromUtf8(EntreeFichierScan(1).nom);
+  const QString courante = QString::fromUtf8(EntreeFichierScan(listeFichiers.numPage).nom);
+  QAbstractItemModel* modele = fenetre_->ListePages()->model();
+  QVERIFY(modele->moveRow(QModelIndex(), 1, QModelIndex(), 0));
+  QCOMPARE(QString::fromUtf8(EntreeFichierScan(0).nom), seconde);
+  QCOMPARE(QString::fromUtf8(EntreeFichierScan(1).nom), premiere);
+  QCOMPARE(QString::fromUtf8(EntreeFichierScan(listeFichiers.numPage).nom), courante);
+  QVERIFY(fenetre_->isWindowModified());
+  QVERIFY(fenetre_->ListePages()->item(0)->text().contains(seconde));
+  QVERIFY(fenetre_->Annule());
+  QCOMPARE(QString::fromUtf8(EntreeFichierScan(0).nom), premiere);
+  QCOMPARE(QString::fromUtf8(EntreeFichierScan(1).nom), seconde);
 }
 
 void FenetreTest::pageEchantillon() {
