@@ -17,8 +17,11 @@
 #include <QToolBar>
 #include <QDockWidget>
 #include <QPainter>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QPushButton>
 #include <algorithm>
+#include <fstream>
 #include <functional>
 
 #include "engine/driver/Compute.h"
@@ -202,6 +205,7 @@ FenetrePrincipale::FenetrePrincipale(QWidget* parent)
   FixeLargeurIcones(64);
 
   resize(1100, 800);
+  PlacePalettes();
   RetraduitTextes();
   MetAJourTout();
 }
@@ -726,6 +730,49 @@ void FenetrePrincipale::ReglagesPage() {
   if (DialogueReglagesPage(this)) MetAJourTout();
 }
 
+// ---- Palettes ----
+
+namespace {
+
+Rect RectEngine(const QRect& r) {
+  auto borne = [](int v) { return static_cast<int16_t>(std::clamp(v, -32768, 32767)); };
+  return Rect{borne(r.top()), borne(r.left()), borne(r.bottom() + 1), borne(r.right() + 1)};
+}
+
+QRect RectQt(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+bool MemeRect(const Rect& a, const Rect& b) {
+  return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+
+}  // namespace
+
+void FenetrePrincipale::PlacePalettes() {
+  // The palettes of the last run: the status window where it was, the tool bars open or closed.
+  const QScreen* ecran = QGuiApplication::primaryScreen();
+  ChargePrefPalettes(RectEngine(ecran != nullptr ? ecran->availableGeometry() : QRect(0, 0, 1024, 768)));
+  if (palettesVesk.ouverte[PALETTE_CALCUL] && !MemeRect(palettesVesk.aire[PALETTE_CALCUL], AireDefautPalette(PALETTE_CALCUL))) {
+    status_->setGeometry(RectQt(palettesVesk.aire[PALETTE_CALCUL]));
+  }
+  // The tool bars stay docked in the window; a palette closed in the last run stays closed.
+  if (std::ifstream(CheminFichierPref(kNomFichierPalettes)).good()) {
+    paletteOutils_->setVisible(palettesVesk.ouverte[PALETTE_OUTIL]);
+    paletteCaracteres_->setVisible(palettesVesk.ouverte[PALETTE_WERKZEUG]);
+  }
+}
+
+void FenetrePrincipale::RetientPalettes() {
+  palettesVesk.ouverte[PALETTE_CALCUL] = true;
+  palettesVesk.aire[PALETTE_CALCUL] =
+      status_->geometry().isValid() && status_->isVisible() ? RectEngine(status_->geometry()) : AireDefautPalette(PALETTE_CALCUL);
+  const std::pair<int, QToolBar*> palettes[] = {{PALETTE_OUTIL, paletteOutils_}, {PALETTE_WERKZEUG, paletteCaracteres_}};
+  for (const auto& [numero, barre] : palettes) {
+    palettesVesk.ouverte[numero] = barre->isVisible();
+    palettesVesk.aire[numero] = AireDefautPalette(numero);
+  }
+  SauvePrefPalettes();
+}
+
 // ---- Alerts and quitting ----
 
 void FenetrePrincipale::Alerte(const QString& texte) {
@@ -750,5 +797,6 @@ void FenetrePrincipale::closeEvent(QCloseEvent* event) {
     event->ignore();
     return;
   }
+  RetientPalettes();
   event->accept();
 }

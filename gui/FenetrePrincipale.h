@@ -90,6 +90,9 @@ class FenetrePrincipale : public QMainWindow {
   void CreeActions();
   void CreeMenus();
   void CreePalettes();
+  /// The palettes' places kept by the last run (the engine's palette file), and keeping them.
+  void PlacePalettes();
+  void RetientPalettes();
   void MetAJourMenus();
   void ReconstruitRecents();
   void DemarreIcones();
