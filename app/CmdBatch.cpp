@@ -208,7 +208,7 @@ pid_t LanceTravailleur(const Document& document, const fs::path& dossierSortie, 
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   execv("/proc/self/exe", argv.data());
-  _exit(127);
+  _exit(kSortieLancement);
 }
 
 /// The bar of the whole batch on a terminal.
@@ -294,7 +294,7 @@ int ExecuteBatch(const OptionsBatch& options) {
     if (travailleur == enCours.end()) continue;
     Document& document = documents[travailleur->document];
     document.secondes = std::chrono::duration<double>(std::chrono::steady_clock::now() - travailleur->debut).count();
-    document.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : 128 + WTERMSIG(statut);
+    document.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : kSortieSignal + WTERMSIG(statut);
     std::string texte;
     if (LitFichierEntier(travailleur->rapport, texte)) {
       document.rapport = nlohmann::ordered_json::parse(texte, nullptr, false);

@@ -1,6 +1,5 @@
 // orvella-scan convert IN.sxf OUT.musicxml: converts a score exchange file to signed MusicXML
 // through the Scorebridge library.
-#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -31,12 +30,12 @@ void AddConvertCommand(CLI::App& app, int& exitCode) {
     std::string reason(kReasonSize, '\0');
     const int result = ScorebridgeWithReason(input->c_str(), output->c_str(), reason.data(), reason.size());
     if (result == 1) {
-      exitCode = 0;
+      exitCode = kSortieSucces;
       return;
     }
     reason.resize(reason.find('\0'));
     if (reason.empty()) reason = *input + ": " + ScorebridgeErrorText(result);
-    std::fprintf(stderr, "orvella-scan convert: error %d: %s\n", result, reason.c_str());
+    ErreurCommande(kSortieEchec, "error " + std::to_string(result) + ": " + reason, "convert");
     // A missing or unreadable input is the caller's mistake (2); anything else is failed work (1).
     exitCode = result == -32 || result == -30 ? kSortieUsage : kSortieEchec;
   });

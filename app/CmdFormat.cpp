@@ -14,8 +14,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/CommandSupport.h"
 #include "app/Commands.h"
-#include "engine/driver/Main.h"
 #include "engine/output/MetEnForme.h"
 #include "scorebridge/Scorebridge.h"
 
@@ -29,37 +29,40 @@ struct OptionsFormat {
   std::string sxf;
 };
 
-int Erreur(int code, const std::string& message) {
-  std::fprintf(stderr, "orvella-scan format: %s\n", message.c_str());
-  return code;
-}
+constexpr const char* kCommande = "format";
+
+int ErreurFormat(int code, const std::string& message) { return ErreurCommande(code, message, kCommande); }
 
 int ExecuteFormat(const OptionsFormat& options) {
   std::error_code erreur;
-  const fs::path entree = fs::absolute(options.entree, erreur);
+  // Paths are made absolute as given (not folded): the messages name them so.
+  const fs::path entree = Absolu(options.entree, false);
   if (!fs::is_regular_file(entree, erreur) || access(entree.c_str(), R_OK) != 0) {
-    return Erreur(2, "cannot read '" + options.entree + "'");
+    return ErreurFormat(kSortieUsage, "cannot read '" + options.entree + "'");
   }
-  const fs::path sortie = fs::absolute(
-      options.sortie.empty() ? fs::path(options.entree).stem().string() + ".musicxml" : options.sortie, erreur);
+  const fs::path sortie =
+      Absolu(options.sortie.empty() ? fs::path(options.entree).stem().string() + ".musicxml" : options.sortie, false);
   const fs::path dossier = sortie.parent_path();
   if (!fs::is_directory(dossier, erreur) || access(dossier.c_str(), W_OK) != 0) {
-    return Erreur(2, "cannot write '" + sortie.string() + "'");
+    return ErreurFormat(kSortieUsage, "cannot write '" + sortie.string() + "'");
   }
-  if (!DemarreOrvellaScan()) return Erreur(1, "cannot set up the program's folders");
   // The score exchange file goes beside the MusicXML file, under a name of its own, until the end.
-  const fs::path sxf = options.sxf.empty() ? dossier / ("." + sortie.filename().string() + ".sxf")
-                                           : fs::absolute(options.sxf, erreur);
-  const bool formate = MetsEnFormeDocument(entree.c_str(), sxf.c_str());
-  LibereMiseEnFormeDocument();
-  TermineOrvellaScan();
-  int code = 0;
-  if (!formate) {
-    code = Erreur(1, "formatting '" + options.entree + "' failed; no MusicXML written");
-  } else if (const int resultat = Scorebridge(sxf.c_str(), sortie.c_str()); resultat != 1) {
-    code = Erreur(1, "converting the score to MusicXML failed (code " + std::to_string(resultat) + ")");
+  const fs::path sxf =
+      options.sxf.empty() ? dossier / ("." + sortie.filename().string() + ".sxf") : Absolu(options.sxf, false);
+  bool formate = false;
+  {
+    SessionProgramme programme;
+    if (!programme.demarre()) return ErreurFormat(kSortieEchec, "cannot set up the program's folders");
+    formate = MetsEnFormeDocument(entree.c_str(), sxf.c_str());
+    LibereMiseEnFormeDocument();
   }
-  if (options.sxf.empty() || code != 0) fs::remove(sxf, erreur);
+  int code = kSortieSucces;
+  if (!formate) {
+    code = ErreurFormat(kSortieEchec, "formatting '" + options.entree + "' failed; no MusicXML written");
+  } else if (const int resultat = Scorebridge(sxf.c_str(), sortie.c_str()); resultat != 1) {
+    code = ErreurFormat(kSortieEchec, "converting the score to MusicXML failed (code " + std::to_string(resultat) + ")");
+  }
+  if (options.sxf.empty() || code != kSortieSucces) fs::remove(sxf, erreur);
   return code;
 }
 

@@ -43,7 +43,7 @@ int Prepare(const OptionsPrepare& options) {
       ConflitFichiers({{"input", Absolu(options.image)}}, {{"output", Absolu(options.sortie)}});
   if (!conflit.empty()) return Erreur(kSortieUsage, conflit, "prepare");
   FichierScan entree;
-  if (!InitEntreePageNouvelle(entree, options.image, "prepare")) return 2;
+  if (!InitEntreePageNouvelle(entree, options.image, "prepare")) return kSortieUsage;
   entree.nbRotations = static_cast<int16_t>(options.rotation);
   if (options.inversion == "on") entree.inverseVideo = 1;
   if (options.inversion == "off") entree.inverseVideo = 0;
@@ -88,11 +88,10 @@ int Prepare(const OptionsPrepare& options) {
   DisposeOffscreen(&page);
   if (!ecrit) {
     // The reason names the path and the system's cause; an existing file is left as it was.
-    std::fprintf(stderr, "orvella-scan: prepare: %s\n", raison.c_str());
-    return 1;
+    return Erreur(kSortieEchec, raison, "prepare");
   }
   std::printf("written: %s\n", options.sortie.c_str());
-  return 0;
+  return kSortieSucces;
 }
 
 }  // namespace

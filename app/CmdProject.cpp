@@ -61,7 +61,7 @@ struct OptionsProjet {
   bool json = false;
 };
 
-int Erreur(int code, const std::string& message) { return ::Erreur(code, message, "project"); }
+int ErreurProjet(int code, const std::string& message) { return Erreur(code, message, "project"); }
 
 /// `texte` as a whole decimal number in [minimum, maximum].
 bool LitNombre(const std::string& texte, long minimum, long maximum, long& valeur) {
@@ -84,35 +84,35 @@ class SessionProjet : public SessionProgramme {
 int ChargeProjet(const std::string& projet, bool pourModifier) {
   const fs::path chemin = Absolu(projet);
   std::error_code erreur;
-  if (!fs::is_regular_file(chemin, erreur)) return Erreur(2, "cannot read '" + projet + "': no such project file");
-  if (access(chemin.c_str(), R_OK) != 0) return Erreur(2, "cannot read '" + projet + "': not readable");
+  if (!fs::is_regular_file(chemin, erreur)) return ErreurProjet(kSortieUsage, "cannot read '" + projet + "': no such project file");
+  if (access(chemin.c_str(), R_OK) != 0) return ErreurProjet(kSortieUsage, "cannot read '" + projet + "': not readable");
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   // The reader's alert becomes the reason of the one line.
   AlertesRetenues alertes;
   if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str(), true)) {
     const std::string raison = alertes.Texte();
-    return Erreur(2, "cannot read '" + projet + "' as a project" + (raison.empty() ? "" : ": " + raison));
+    return ErreurProjet(kSortieUsage, "cannot read '" + projet + "' as a project" + (raison.empty() ? "" : ": " + raison));
   }
   alertes.Relache();
   if (pourModifier && !ProblemesLectureProjet().empty()) {
-    return Erreur(2, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
+    return ErreurProjet(kSortieUsage, "'" + projet + "' was read only in part; it is left unchanged so that nothing more is lost");
   }
-  return 0;
+  return kSortieSucces;
 }
 
 /// Saves the loaded project. \return 0, or 1 after its message.
 int Sauve(const std::string& projet) {
   FixeListeModifie();
-  if (!SauveListeFichierScan(false)) return Erreur(1, "cannot save '" + projet + "'; the file is unchanged");
-  return 0;
+  if (!SauveListeFichierScan(false)) return ErreurProjet(kSortieEchec, "cannot save '" + projet + "'; the file is unchanged");
+  return kSortieSucces;
 }
 
 /// Page `texte` (from 1) of the loaded project as an index, or -1 after the message.
 int16_t IndexPage(const std::string& texte) {
   long numero = 0;
   if (!LitNombre(texte, 1, listeFichiers.nbFichiers, numero)) {
-    Erreur(2, "no page '" + texte + "' in the project (" + std::to_string(listeFichiers.nbFichiers) + " pages)");
+    ErreurProjet(kSortieUsage, "no page '" + texte + "' in the project (" + std::to_string(listeFichiers.nbFichiers) + " pages)");
     return -1;
   }
   return static_cast<int16_t>(numero - 1);
@@ -121,11 +121,11 @@ int16_t IndexPage(const std::string& texte) {
 /// Loads the project to change it and finds page `page` (from 1) in it; the page is made current
 /// when `courante` is set. \return 0 with `index`, or the exit code after its message.
 int ChargePageProjet(const OptionsProjet& o, bool courante, int16_t& index) {
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
   index = IndexPage(o.page);
-  if (index < 0) return 2;
+  if (index < 0) return kSortieUsage;
   if (courante) ChangeScanCourantListe(index, false);
-  return 0;
+  return kSortieSucces;
 }
 
 /// Adds the images to the loaded project. \return 0, or 2 after the message naming the image.
@@ -133,7 +133,7 @@ int AjouteImages(const std::vector<std::string>& images) {
   for (const std::string& image : images) {
     const fs::path chemin = Absolu(image);
     if (const std::string probleme = ProblemeEntree(chemin); !probleme.empty()) {
-      return Erreur(2, "cannot read page image '" + image + "': " + probleme);
+      return ErreurProjet(kSortieUsage, "cannot read page image '" + image + "': " + probleme);
     }
     const std::string dossier = chemin.parent_path().string();
     const std::string nom = chemin.filename().string();
@@ -143,7 +143,7 @@ int AjouteImages(const std::vector<std::string>& images) {
         AjoutePageListeFichierScan(kVolumeRacine, IdentifiantDossier(dossier), dossier.c_str(), nom.c_str());
     if (!charge && listeFichiers.nbFichiers == avant) {
       const std::string raison = alertes.Texte();
-      return Erreur(2, "cannot add '" + image + "'" + (raison.empty() ? "" : ": " + raison));
+      return ErreurProjet(kSortieUsage, "cannot add '" + image + "'" + (raison.empty() ? "" : ": " + raison));
     }
     if (!charge) {
       const std::string raison = alertes.Texte();
@@ -152,7 +152,7 @@ int AjouteImages(const std::vector<std::string>& images) {
     }
     alertes.Relache();
   }
-  return 0;
+  return kSortieSucces;
 }
 
 // ---- Configuration fields, by the tag names of the file ----
@@ -325,40 +325,40 @@ void AfficheTexte(const nlohmann::ordered_json& j) {
 int New(const OptionsProjet& o) {
   const fs::path chemin = Absolu(o.projet);
   std::error_code erreur;
-  if (fs::exists(chemin, erreur)) return Erreur(2, "'" + o.projet + "' exists already");
+  if (fs::exists(chemin, erreur)) return ErreurProjet(kSortieUsage, "'" + o.projet + "' exists already");
   if (!fs::is_directory(chemin.parent_path(), erreur))
-    return Erreur(2, "cannot write '" + o.projet + "': its folder does not exist");
+    return ErreurProjet(kSortieUsage, "cannot write '" + o.projet + "': its folder does not exist");
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   LibereListeFichierScan();
   if (!FixeEmplacementProjet(chemin.parent_path().string(), chemin.filename().string())) {
-    return Erreur(2, "cannot use '" + o.projet + "' as a project file name");
+    return ErreurProjet(kSortieUsage, "cannot use '" + o.projet + "' as a project file name");
   }
-  if (const int code = AjouteImages(o.images); code != 0) return code;
+  if (const int code = AjouteImages(o.images); code != kSortieSucces) return code;
   return Sauve(o.projet);
 }
 
 int Add(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
-  if (const int code = AjouteImages(o.images); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
+  if (const int code = AjouteImages(o.images); code != kSortieSucces) return code;
   return Sauve(o.projet);
 }
 
 int Remove(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
-  if (!SupprimePageEdite()) return Erreur(1, "page " + o.page + " could not be removed");
+  if (const int code = ChargePageProjet(o, true, index); code != kSortieSucces) return code;
+  if (!SupprimePageEdite()) return ErreurProjet(kSortieEchec, "page " + o.page + " could not be removed");
   return Sauve(o.projet);
 }
 
 int Show(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, false); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, false); code != kSortieSucces) return code;
   // Each page is prepared once to know its size, thumbnail height and quality, then the current
   // page again.
   // Preparing decides an automatic inversion: the settings shown are those of the file.
@@ -375,14 +375,14 @@ int Show(const OptionsProjet& o) {
   const nlohmann::ordered_json j = ProjetEnJson(Absolu(o.projet).string());
   if (o.json) return ImprimeJson(j, "project");
   AfficheTexte(j);
-  return 0;
+  return kSortieSucces;
 }
 
 int Set(const OptionsProjet& o) {
   // Every value is checked before anything changes.
   long rotation = -1;
   if (!o.rotation.empty() && !LitNombre(o.rotation, 0, 3, rotation)) {
-    return Erreur(2, "--rotate takes a number of quarter turns clockwise, 0 to 3");
+    return ErreurProjet(kSortieUsage, "--rotate takes a number of quarter turns clockwise, 0 to 3");
   }
   int inversion = -2;
   if (o.inversion == "auto")
@@ -392,29 +392,29 @@ int Set(const OptionsProjet& o) {
   else if (o.inversion == "off")
     inversion = 0;
   else if (!o.inversion.empty())
-    return Erreur(2, "--invert takes auto, on or off");
+    return ErreurProjet(kSortieUsage, "--invert takes auto, on or off");
   long seuil = -1;
   if (!o.seuil.empty() && o.seuil != "off" && !LitNombre(o.seuil, 0, 3 * 65535, seuil)) {
-    return Erreur(2, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
+    return ErreurProjet(kSortieUsage, "--threshold takes off or a sum of red, green and blue from 0 to 196605");
   }
-  if (!o.marges.empty() && o.marges != "on" && o.marges != "off") return Erreur(2, "--margins takes on or off");
+  if (!o.marges.empty() && o.marges != "on" && o.marges != "off") return ErreurProjet(kSortieUsage, "--margins takes on or off");
   long poussiere = -1;
   if (!o.poussiere.empty() && o.poussiere != "off" && !LitNombre(o.poussiere, 1, 1000, poussiere)) {
-    return Erreur(2, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
+    return ErreurProjet(kSortieUsage, "--dust takes off or the largest speck removed, 1 to 1000 pixels");
   }
   double echellePdf = -1.0;
   if (!o.echellePdf.empty() && o.echellePdf != "auto") {
     char* fin = nullptr;
     echellePdf = std::strtod(o.echellePdf.c_str(), &fin);
     if (fin == o.echellePdf.c_str() || *fin != '\0' || !(echellePdf >= kEchellePdfMin && echellePdf <= kEchellePdfMax)) {
-      return Erreur(2, "--pdf-scale takes auto or pixels a point from 0.5 to 16 (72 dpi is 1, 300 dpi 4.17)");
+      return ErreurProjet(kSortieUsage, "--pdf-scale takes auto or pixels a point from 0.5 to 16 (72 dpi is 1, 300 dpi 4.17)");
     }
   }
 
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, false, index); code != 0) return code;
+  if (const int code = ChargePageProjet(o, false, index); code != kSortieSucces) return code;
   FichierScan& page = EntreeFichierScan(index);
   if (rotation >= 0) page.nbRotations = static_cast<int16_t>(rotation);
   if (inversion != -2) page.inverseVideo = static_cast<int16_t>(inversion);
@@ -436,8 +436,8 @@ int Set(const OptionsProjet& o) {
 
 int Config(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
-  if (const int code = ChargeProjet(o.projet, true); code != 0) return code;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  if (const int code = ChargeProjet(o.projet, true); code != kSortieSucces) return code;
   const auto champs = ChampsConfig(listeFichiers.configCalcul);
   bool connu = false;
   std::string cles;
@@ -445,11 +445,11 @@ int Config(const OptionsProjet& o) {
     connu = connu || tag == o.cle;
     cles += (cles.empty() ? "" : ", ") + tag;
   }
-  if (!connu) return Erreur(2, "no configuration field '" + o.cle + "'; the fields are " + cles);
+  if (!connu) return ErreurProjet(kSortieUsage, "no configuration field '" + o.cle + "'; the fields are " + cles);
   long valeur = 0;
   if (!LitNombre(o.valeur, std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), valeur) ||
       !FixeConfig(listeFichiers.configCalcul, o.cle, valeur)) {
-    return Erreur(2, "'" + o.valeur + "' does not fit the field " + o.cle);
+    return ErreurProjet(kSortieUsage, "'" + o.valeur + "' does not fit the field " + o.cle);
   }
   return Sauve(o.projet);
 }
@@ -476,43 +476,43 @@ int AreaAdd(const OptionsProjet& o) {
   const std::vector<std::string>& v = o.aire;
   const bool caractere = !v.empty() && v[0] == "char";
   if (v.empty() || (v[0] != "erase" && !caractere) || v.size() != (caractere ? 6u : 5u)) {
-    return Erreur(2, "area add takes erase TOP LEFT BOTTOM RIGHT or char CODE TOP LEFT BOTTOM RIGHT");
+    return ErreurProjet(kSortieUsage, "area add takes erase TOP LEFT BOTTOM RIGHT or char CODE TOP LEFT BOTTOM RIGHT");
   }
   long code = 0;
-  if (caractere && !LitCodeCaractere(v[1], code)) return Erreur(2, "'" + v[1] + "' is no character code");
+  if (caractere && !LitCodeCaractere(v[1], code)) return ErreurProjet(kSortieUsage, "'" + v[1] + "' is no character code");
   long cote[4] = {};
   const size_t premier = caractere ? 2 : 1;
   for (size_t i = 0; i < 4; ++i) {
     if (!LitNombre(v[premier + i], std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max(), cote[i])) {
-      return Erreur(2, "'" + v[premier + i] + "' is no pixel coordinate");
+      return ErreurProjet(kSortieUsage, "'" + v[premier + i] + "' is no pixel coordinate");
     }
   }
   if (cote[2] <= cote[0] || cote[3] <= cote[1])
-    return Erreur(2, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
+    return ErreurProjet(kSortieUsage, "the area is empty: BOTTOM must be below TOP and RIGHT beyond LEFT");
 
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code2 = ChargePageProjet(o, true, index); code2 != 0) return code2;
+  if (const int code2 = ChargePageProjet(o, true, index); code2 != kSortieSucces) return code2;
   const Point coin1{static_cast<int16_t>(cote[0]), static_cast<int16_t>(cote[1])};
   const Point coin2{static_cast<int16_t>(cote[2]), static_cast<int16_t>(cote[3])};
   if (!AjouteAireCommandeCourante(coin1, coin2, caractere ? CMD_CARACTERE : CMD_ERASE, static_cast<int32_t>(code))) {
-    return Erreur(1, "the area could not be added");
+    return ErreurProjet(kSortieEchec, "the area could not be added");
   }
   return Sauve(o.projet);
 }
 
 int AreaRemove(const OptionsProjet& o) {
   SessionProjet session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
   int16_t index = -1;
-  if (const int code = ChargePageProjet(o, true, index); code != 0) return code;
+  if (const int code = ChargePageProjet(o, true, index); code != kSortieSucces) return code;
   long numero = 0;
   const int16_t nbAires = NombreAiresCommande(EntreeFichierScan(index));
   if (!LitNombre(o.index, 1, nbAires, numero)) {
-    return Erreur(2, "page " + o.page + " has no area '" + o.index + "' (" + std::to_string(nbAires) + " areas)");
+    return ErreurProjet(kSortieUsage, "page " + o.page + " has no area '" + o.index + "' (" + std::to_string(nbAires) + " areas)");
   }
-  if (!DeleteAireCommande(static_cast<int16_t>(numero - 1))) return Erreur(1, "the area could not be removed");
+  if (!DeleteAireCommande(static_cast<int16_t>(numero - 1))) return ErreurProjet(kSortieEchec, "the area could not be removed");
   return Sauve(o.projet);
 }
 

@@ -25,7 +25,7 @@ struct OptionsQuality {
 };
 
 int Quality(const OptionsQuality& options) {
-  int code = 0;
+  int code = kSortieSucces;
   OffscreenPtr page = PreparePageNouvelle(options.image, kCommande, code);
   if (page == nullptr) return code;
   pageScan = PageScan{};
@@ -52,7 +52,7 @@ int Quality(const OptionsQuality& options) {
   for (const auto& ligne : lignes) {
     std::printf("%s: %d (%s)\n", ligne.nom, ligne.note, LibelleQualite(LangueInterface(), std::max<int16_t>(ligne.note, 0)));
   }
-  return 0;
+  return kSortieSucces;
 }
 
 }  // namespace

@@ -212,8 +212,8 @@ int ChargeProjetEntree(const fs::path& projet) {
                   "cannot read '" + projet.string() + "' as a project" + (raison.empty() ? "" : ": " + raison));
   }
   alertes.Relache();
-  if (listeFichiers.nbFichiers == 0) return Erreur(2, "the project '" + projet.string() + "' has no pages");
-  return 0;
+  if (listeFichiers.nbFichiers == 0) return Erreur(kSortieUsage, "the project '" + projet.string() + "' has no pages");
+  return kSortieSucces;
 }
 
 /// The pages' image files of the loaded project, as inputs of the command.
@@ -394,7 +394,7 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
         if (precedent) {
           precedent(texte);
         } else {
-          std::fprintf(stderr, "orvella-scan: %s\n", texte.c_str());
+          AfficheLigne(texte);
         }
       });
       code = CodeSortieApresSignal(ExecuteRecognize(*options, rapport));

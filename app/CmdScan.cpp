@@ -46,10 +46,10 @@ struct OptionsScan {
   std::vector<std::string> options;
 };
 
-int Erreur(int code, std::string message) {
+int ErreurScan(int code, std::string message) {
   // Scanner texts put the failed step on a line of its own.
   std::replace(message.begin(), message.end(), '\r', ' ');
-  return ::Erreur(code, message, "scan");
+  return Erreur(code, message, "scan");
 }
 
 /// The command's answers to the scan's questions: the mode was chosen on the command line, the
@@ -79,14 +79,14 @@ class SessionScan : public SessionProgramme {
 
 int Liste() {
   SessionScan session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurScan(kSortieEchec, "cannot set up the program's folders");
   AlertesRetenues alertes;
   std::vector<SourceTwain> sources;
-  if (!ListeSourcesTwain(sources)) return Erreur(1, "cannot list the scanners: " + alertes.Texte());
+  if (!ListeSourcesTwain(sources)) return ErreurScan(kSortieEchec, "cannot list the scanners: " + alertes.Texte());
   for (const SourceTwain& s : sources) {
     std::printf("%s\t%s\t%s\t%s\n", s.nom.c_str(), s.fabricant.c_str(), s.modele.c_str(), s.type.c_str());
   }
-  return 0;
+  return kSortieSucces;
 }
 
 /// The settings of the command line. \return 0, or 2 after the message.
@@ -96,60 +96,60 @@ int LitReglages(const OptionsScan& o, ReglagesTwain& reglages) {
     errno = 0;
     const long dpi = std::strtol(o.resolution.c_str(), &fin, 10);
     if (fin == o.resolution.c_str() || *fin != '\0' || errno != 0 || dpi < 1 || dpi > 32767) {
-      return Erreur(2, "--resolution takes dots per inch, 1 to 32767");
+      return ErreurScan(kSortieUsage, "--resolution takes dots per inch, 1 to 32767");
     }
     reglages.resolution = static_cast<int16_t>(dpi);
   }
   if (o.mode == "lineart") reglages.mode = MODE_TWAIN_TRAIT;
   else if (o.mode == "gray") reglages.mode = MODE_TWAIN_GRIS;
   else if (o.mode == "color") reglages.mode = MODE_TWAIN_COULEUR;
-  else if (!o.mode.empty()) return Erreur(2, "--mode takes lineart, gray or color");
+  else if (!o.mode.empty()) return ErreurScan(kSortieUsage, "--mode takes lineart, gray or color");
   for (const std::string& option : o.options) {
     const size_t egal = option.find('=');
-    if (egal == std::string::npos || egal == 0) return Erreur(2, "--option takes NAME=VALUE, e.g. depth=8");
+    if (egal == std::string::npos || egal == 0) return ErreurScan(kSortieUsage, "--option takes NAME=VALUE, e.g. depth=8");
     reglages.options.emplace_back(option.substr(0, egal), option.substr(egal + 1));
   }
-  return 0;
+  return kSortieSucces;
 }
 
 int Scan(const OptionsScan& o) {
   if (o.liste) {
     if (!o.projet.empty() || !o.appareil.empty() || !o.resolution.empty() || !o.mode.empty() || !o.sortie.empty() ||
         !o.options.empty()) {
-      return Erreur(2, "--list takes no project and no scan settings");
+      return ErreurScan(kSortieUsage, "--list takes no project and no scan settings");
     }
     return Liste();
   }
-  if (o.projet.empty()) return Erreur(2, "name the project to scan into, or give --list");
+  if (o.projet.empty()) return ErreurScan(kSortieUsage, "name the project to scan into, or give --list");
   ReglagesTwain reglages;
-  if (const int code = LitReglages(o, reglages); code != 0) return code;
+  if (const int code = LitReglages(o, reglages); code != kSortieSucces) return code;
 
   const fs::path projet = Absolu(o.projet);
   std::error_code erreur;
   if (!fs::is_regular_file(projet, erreur) || access(projet.c_str(), R_OK) != 0) {
-    return Erreur(2, "cannot read '" + o.projet + "': no such project file");
+    return ErreurScan(kSortieUsage, "cannot read '" + o.projet + "': no such project file");
   }
   SessionScan session;
-  if (!session.demarre()) return Erreur(1, "cannot set up the program's folders");
+  if (!session.demarre()) return ErreurScan(kSortieEchec, "cannot set up the program's folders");
   {
     AlertesRetenues alertes;
     const std::string dossierProjet = projet.parent_path().string();
     if (!ChargeListeFichierScan(kVolumeRacine, IdentifiantDossier(dossierProjet), dossierProjet.c_str(),
                                 projet.filename().c_str(), true)) {
-      return Erreur(2, "cannot read '" + o.projet + "' as a project");
+      return ErreurScan(kSortieUsage, "cannot read '" + o.projet + "' as a project");
     }
     if (!ProblemesLectureProjet().empty()) {
-      return Erreur(2, "'" + o.projet + "' was read only in part; it is left unchanged so that nothing more is lost");
+      return ErreurScan(kSortieUsage, "'" + o.projet + "' was read only in part; it is left unchanged so that nothing more is lost");
     }
   }
 
   // The image file, chosen before scanning so that nothing is scanned for a file that cannot be.
   const fs::path image = o.sortie.empty() ? projet.parent_path() / NomPageScanneeProposee() : Absolu(o.sortie);
   if (!fs::is_directory(image.parent_path(), erreur)) {
-    return Erreur(2, "cannot write '" + image.string() + "': its folder does not exist");
+    return ErreurScan(kSortieUsage, "cannot write '" + image.string() + "': its folder does not exist");
   }
   if (fs::exists(fs::symlink_status(image, erreur))) {
-    return Erreur(2, "'" + image.string() + "' exists already; name another image file with --output");
+    return ErreurScan(kSortieUsage, "'" + image.string() + "' exists already; name another image file with --output");
   }
   VueScanCommande vue(image.parent_path().string(), image.filename().string());
   FixeVueScan(&vue);
@@ -157,23 +157,23 @@ int Scan(const OptionsScan& o) {
 
   AlertesRetenues alertes;
   if (!o.appareil.empty() && !DoSelectSourceTwain(o.appareil)) {
-    return Erreur(1, "cannot use the scanner '" + o.appareil + "': " + alertes.Texte());
+    return ErreurScan(kSortieEchec, "cannot use the scanner '" + o.appareil + "': " + alertes.Texte());
   }
   FixeReglagesTwain(reglages);
   if (!DoScannePage()) {
     const std::string raison = alertes.Texte();
     if (FileExists(image.string())) DeleteFile(image.string());  // it did not exist before the scan
-    return Erreur(1, raison.empty() ? "the scan was cancelled" : "the scan failed: " + raison);
+    return ErreurScan(kSortieEchec, raison.empty() ? "the scan was cancelled" : "the scan failed: " + raison);
   }
   if (!SauveListeFichierScan(false)) {
     DeleteFile(image.string());
-    return Erreur(1, "cannot save '" + o.projet + "'; the file is unchanged: " + alertes.Texte());
+    return ErreurScan(kSortieEchec, "cannot save '" + o.projet + "'; the file is unchanged: " + alertes.Texte());
   }
   alertes.Relache();
   const FichierScan& page = EntreeFichierScan(listeFichiers.numPage);
   std::printf("page %d: %s (%d x %d, %d dpi)\n", listeFichiers.numPage + 1, image.c_str(), page.tx, page.ty,
               GetScannedPageResolution());
-  return 0;
+  return kSortieSucces;
 }
 
 }  // namespace

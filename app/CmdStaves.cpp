@@ -1,12 +1,13 @@
 // orvella-scan staves IMAGE [--json] [--strip N OUT.bmp]
-// Prepares one page image as a new page and runs the page pipeline up to the distribution of the
-// notes over the measures: the staff search, the staff step on every staff (strip, line removal,
-// slurs, vertical lines, stem attachments, candidates, font size, key signature, symbols), then
-// the systems and the measures. Prints every staff found (its band rows, line count, staff space,
+// Prepares one page image as a new page and has the driver run the page pipeline up to the
+// distribution of the notes over the measures (DoCalculeImageJusqua, the whole page): the staff
+// search, the staff step on every staff (strip, line removal, slurs, vertical lines, stem
+// attachments, candidates, font size, key signature, symbols), then the systems and the measures. Prints every staff found (its band rows, line count, staff space,
 // line box and analysis area, then its clef record, measures and notes) with the page's systems,
 // measures and quality. --strip writes staff N's strip after staff-line removal as a BMP.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -16,15 +17,11 @@
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieStaves.h"
-#include "engine/driver/Compute.h"
-#include "engine/music/AnalyseSystemes.h"
-#include "engine/music/GereMesures.h"
+#include "engine/driver/EntreesPilote.h"
 #include "engine/records/PageScan.h"
-#include "engine/staff/ElimineLignes.h"
 #include "engine/staff/Qualite.h"
-#include "engine/staff/RecherchePortees.h"
-#include "engine/storage/File.h"
 #include "engine/storage/Preferences.h"
+#include "toolbox/Alert.h"
 #include "toolbox/BmpWriter.h"
 
 namespace {
@@ -90,54 +87,41 @@ int AfficheJson(const NotesQualite& notes) {
   return ImprimeJson(page, kCommande);
 }
 
-/// Cuts staff `portee`'s strip from the swapped page, removes its lines and writes it.
-bool EcritBande(std::FILE* swap, int16_t portee, const std::string& sortie) {
-  OffscreenPtr bande = DupliquePartieOffscreenFromFile(swap, PorteeScanIndex(portee).airePorteeDansOffscreenGeneral);
+/// Writes staff `portee`'s strip after staff-line removal, as the staff step makes it.
+bool EcritBande(int16_t portee, const std::string& sortie) {
+  EchecPortee echec = ECHEC_PORTEE_AUCUN;
+  OffscreenPtr bande = DoBandePorteeSansLignes(portee, &echec);
   if (bande == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: staff %d has no strip to cut\n", kCommande, portee);
-    return false;
-  }
-  pageScan.indexPortee = portee;
-  if (!DoElimineLignesPortees(portee, bande, 0)) {
-    std::fprintf(stderr, "orvella-scan: %s: the lines of staff %d were not removed\n", kCommande, portee);
-    DisposeOffscreen(&bande);
+    Erreur(kSortieEchec,
+           FormatMessage(echec == ECHEC_PORTEE_LIGNES ? "the lines of staff %d were not removed" : "staff %d has no strip to cut",
+                         portee),
+           kCommande);
     return false;
   }
   std::string raison;
   const bool ecrit = WriteBmp8(sortie, *bande, false, &raison);
   DisposeOffscreen(&bande);
-  if (!ecrit) std::fprintf(stderr, "orvella-scan: %s: %s\n", kCommande, raison.c_str());
+  if (!ecrit) Erreur(kSortieEchec, raison, kCommande);
   return ecrit;
 }
 
-/// Runs the staff step on every staff, then finds the systems on the page read back from `swap`
-/// and distributes the notes over the measures, as the page pipeline does.
-/// \return false, after one line on stderr, when a staff or the page could not be analysed.
-bool AnalyseMusiquePage(std::FILE* swap) {
-  for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
-    if (!DoTraitePortee(s, swap)) {
-      std::fprintf(stderr, "orvella-scan: %s: staff %d could not be analysed\n", kCommande, s);
-      return false;
-    }
+/// Says on stderr why the page run stopped short, or that the systems were not found (a page
+/// without systems keeps its staves without measures across them, as in a recognition run).
+void SignaleBilan(const BilanPage& bilan) {
+  switch (bilan.echec) {
+    case ECHEC_PAGE_PORTEE:
+      Erreur(kSortieEchec, FormatMessage("staff %d could not be analysed", bilan.portee), kCommande);
+      break;
+    case ECHEC_PAGE_RELECTURE:
+      Erreur(kSortieEchec, "the page could not be read back for its systems", kCommande);
+      break;
+    case ECHEC_PAGE_MESURES:
+      Erreur(kSortieEchec, "the notes could not be distributed over the measures", kCommande);
+      break;
+    default:
+      break;
   }
-  listeFichiers.offscreenGeneral = PopOffscreen(swap);
-  if (listeFichiers.offscreenGeneral == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: the page could not be read back for its systems\n", kCommande);
-    return false;
-  }
-  bool ok = true;
-  // As in a recognition run, a page whose systems are not found keeps its staves without measures
-  // across them.
-  if (DoAnalyseSystemes()) {
-    ok = DistribueNotesSurMesures();
-    if (!ok) {
-      std::fprintf(stderr, "orvella-scan: %s: the notes could not be distributed over the measures\n", kCommande);
-    }
-  } else {
-    std::fprintf(stderr, "orvella-scan: %s: the systems could not be found\n", kCommande);
-  }
-  DisposeOffscreen(&listeFichiers.offscreenGeneral);
-  return ok;
+  if (bilan.ok && !bilan.systemesTrouves) Erreur(kSortieSucces, "the systems could not be found", kCommande);
 }
 
 int Staves(const OptionsStaves& options) {
@@ -146,37 +130,38 @@ int Staves(const OptionsStaves& options) {
     char* fin = nullptr;
     numeroBande = std::strtol(options.bande[0].c_str(), &fin, 10);
     if (fin == options.bande[0].c_str() || *fin != '\0' || numeroBande < 0) {
-      std::fprintf(stderr, "orvella-scan: %s: --strip needs a staff index (0, 1, ...) and a file\n", kCommande);
-      return 2;
+      return Erreur(kSortieUsage, "--strip needs a staff index (0, 1, ...) and a file", kCommande);
     }
   }
   // The candidate build measures glyphs of the music font: without it the command stops here.
-  if (!PoliceMusiqueOuMessage(kCommande)) return 1;
-  int code = 0;
-  OffscreenPtr page = nullptr;
-  std::FILE* swap = PreparePageEnFichier(options.image, kCommande, page, code);
-  if (swap == nullptr) return code;
-  bool ok = false;
+  if (!PoliceMusiqueOuMessage(kCommande)) return kSortieEchec;
+  int code = kSortieSucces;
+  bool seuillee = false;
+  OffscreenPtr page = ChargePageNouvelle(options.image, kCommande, code, seuillee);
+  if (page == nullptr) return code;
+  BilanPage bilan;
   {
     StatusErreursConsole status(kCommande);
-    ok = DoRecherchePorteesEtLibereOffscreen(&page) && AnalyseMusiquePage(swap);
+    const std::string nom = std::filesystem::path(options.image).filename().string();
+    DoCalculeImageJusqua(&page, nom.c_str(), seuillee, ETAPE_PAGE_COMPLETE, {}, &bilan);
   }
+  SignaleBilan(bilan);
   const NotesQualite notes = CalculeNotesQualitePage();
-  int codeSortie = 0;
+  int codeSortie = kSortieSucces;
   if (options.json) {
     codeSortie = AfficheJson(notes);
   } else {
     AfficheTexte(notes);
   }
-  code = ok ? codeSortie : 1;
+  code = bilan.ok ? codeSortie : kSortieEchec;
   if (numeroBande >= pageScan.nbPortees) {
-    std::fprintf(stderr, "orvella-scan: %s: no staff %ld on the page (%d found)\n", kCommande, numeroBande,
-                 pageScan.nbPortees);
-    code = 2;
-  } else if (numeroBande >= 0 && !EcritBande(swap, static_cast<int16_t>(numeroBande), options.bande[1])) {
-    code = 1;
+    Erreur(kSortieUsage, FormatMessage("no staff %ld on the page (%d found)", numeroBande, pageScan.nbPortees),
+           kCommande);
+    code = kSortieUsage;
+  } else if (numeroBande >= 0 && !EcritBande(static_cast<int16_t>(numeroBande), options.bande[1])) {
+    code = kSortieEchec;
   }
-  EffaceFichierTemporaire(swap);
+  if (listeFichiers.offscreenGeneral != nullptr) DisposeOffscreen(&listeFichiers.offscreenGeneral);
   LiberePorteesScan();
   return code;
 }

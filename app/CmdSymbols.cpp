@@ -1,9 +1,11 @@
 // orvella-scan symbols IMAGE [--json]
-// Prepares one page image as a new page, runs the staff search and, for every staff, the steps a
-// recognition run takes before assembling notes: its strip is cut from the page, its lines are
-// removed, slurs and vertical lines are traced, stem attachments searched and the candidate table
-// built. Prints each staff's candidate characters in table order, positions in page pixels.
+// Prepares one page image as a new page and has the driver run the page pipeline up to the
+// candidates (DoCalculeImageJusqua, ETAPE_SYMBOLES): the staff search and, for every staff, the
+// steps a recognition run takes before assembling notes: its strip is cut from the page, its lines
+// are removed, slurs and vertical lines are traced, stem attachments searched and the candidate
+// table built. Prints each staff's candidate characters in table order, positions in page pixels.
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -12,15 +14,9 @@
 #include "app/Commands.h"
 #include "app/PreparePage.h"
 #include "app/SortieSymboles.h"
-#include "engine/music/AnalyseSymboles.h"
-#include "engine/music/RechercheAccroches.h"
-#include "engine/music/RechercheLiaisons.h"
+#include "engine/driver/EntreesPilote.h"
 #include "engine/records/PageScan.h"
-#include "engine/staff/ElimineLignes.h"
-#include "engine/staff/RechercheLignesVert.h"
-#include "engine/staff/RecherchePortees.h"
-#include "engine/storage/File.h"
-#include "engine/symbols/DetermineCaractere.h"
+#include "toolbox/Alert.h"
 
 namespace {
 
@@ -31,76 +27,64 @@ struct OptionsSymbols {
   bool json = false;
 };
 
-/// Releases the strips of the staff being analysed.
-void LibereBandes() {
-  if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
-  if (pageScan.offscreenPortee != nullptr) DisposeOffscreen(&pageScan.offscreenPortee);
-}
-
-/// Why a staff could not be analysed; null when it was.
-const char* AnalyseBande(int16_t s, std::FILE* swap) {
-  pageScan.indexPortee = s;
-  pageScan.offscreenPortee = DupliquePartieOffscreenFromFile(swap, PorteeScanIndex(s).airePorteeDansOffscreenGeneral);
-  if (pageScan.offscreenPortee == nullptr) return "has no strip to cut";
-  pageScan.offscreenLignes = DupliqueOffscreen(pageScan.offscreenPortee);
-  if (pageScan.offscreenLignes == nullptr) return "has no copy of its strip";
-  if (!DoElimineLignesPortees(s, pageScan.offscreenPortee, 0)) return "kept its lines";
-  if (!DoRechercheLiaisons()) return "was not searched for slurs";
-  if (!DoRechercheLignesVerticales()) return "was not searched for vertical lines";
-  if (!DoRechercheAccroches()) return "was not searched for stem attachments";
-  if (!ConstruitTableauCaracteresPortee(PorteeScanIndex(s).interligne)) return "has no candidate table";
-  return nullptr;
+/// Why a staff could not be analysed, after "staff N".
+const char* RaisonEchec(EchecPortee echec) {
+  switch (echec) {
+    case ECHEC_PORTEE_TRACE:
+      return "has no line trace";
+    case ECHEC_PORTEE_BANDE:
+      return "has no strip to cut";
+    case ECHEC_PORTEE_COPIE:
+      return "has no copy of its strip";
+    case ECHEC_PORTEE_LIGNES:
+      return "kept its lines";
+    case ECHEC_PORTEE_LIAISONS:
+      return "was not searched for slurs";
+    case ECHEC_PORTEE_LIGNES_VERTICALES:
+      return "was not searched for vertical lines";
+    case ECHEC_PORTEE_ACCROCHES:
+      return "was not searched for stem attachments";
+    default:
+      return "has no candidate table";
+  }
 }
 
 int Symbols(const OptionsSymbols& options) {
   // The candidate build measures glyphs of the music font: without it the command stops here.
-  if (!PoliceMusiqueOuMessage(kCommande)) return 1;
+  if (!PoliceMusiqueOuMessage(kCommande)) return kSortieEchec;
 
-  int code = 0;
-  OffscreenPtr page = nullptr;
-  std::FILE* swap = PreparePageEnFichier(options.image, kCommande, page, code);
-  if (swap == nullptr) return code;
-  bool ok = false;
+  int code = kSortieSucces;
+  bool seuillee = false;
+  OffscreenPtr page = ChargePageNouvelle(options.image, kCommande, code, seuillee);
+  if (page == nullptr) return code;
+
+  // The driver stops every staff once its candidate table is built; a tablature is not analysed.
+  nlohmann::json portees = nlohmann::json::array();
+  const auto observe = [&portees](const EtatPortee& etat) {
+    const nlohmann::json candidats = etat.tablature ? nlohmann::json::array()
+                                                    : CandidatsEnJson(etat.candidats, etat.nbCandidats, etat.aire);
+    portees.push_back(
+        {{"index", etat.portee}, {"interline", PorteeScanIndex(etat.portee).interligne}, {"candidates", candidats}});
+  };
+  BilanPage bilan;
   {
     StatusErreursConsole status(kCommande);
-    ok = DoRecherchePorteesEtLibereOffscreen(&page);
+    const std::string nom = std::filesystem::path(options.image).filename().string();
+    DoCalculeImageJusqua(&page, nom.c_str(), seuillee, ETAPE_SYMBOLES, observe, &bilan);
+  }
+  if (bilan.echec == ECHEC_PAGE_PORTEE) {
+    Erreur(kSortieEchec, FormatMessage("staff %d %s", bilan.portee, RaisonEchec(bilan.echecPortee)), kCommande);
   }
 
-  nlohmann::json portees = nlohmann::json::array();
-  for (int16_t s = 0; ok && s < pageScan.nbPortees; ++s) {
-    nlohmann::json candidats = nlohmann::json::array();
-    const PorteeScan& staff = PorteeScanIndex(s);
-    const PointLigne* points = TabPointLigne(staff);
-    if (staff.nbPointLigne == 0 || points == nullptr || points[0].y == -1.0f) {
-      std::fprintf(stderr, "orvella-scan: %s: staff %d has no line trace\n", kCommande, s);
-      ok = false;
-    } else if (staff.nbLignes < 6) {  // a tablature is not analysed
-      const char* echec = AnalyseBande(s, swap);
-      if (echec == nullptr) {
-        candidats = CandidatsEnJson(TabProbCar(pageScan), pageScan.nbProbCar,
-                                    PorteeScanIndex(s).airePorteeDansOffscreenGeneral);
-      } else {
-        std::fprintf(stderr, "orvella-scan: %s: staff %d %s\n", kCommande, s, echec);
-        ok = false;
-      }
-      LibereTableauPossibiliteCaracteres();
-      LibereTabLigneVertPortee(s);
-      LibereBandes();
-    }
-    if (ok) {
-      portees.push_back({{"index", s}, {"interline", PorteeScanIndex(s).interligne}, {"candidates", candidats}});
-    }
-  }
-  EffaceFichierTemporaire(swap);
-
-  code = 0;
+  code = kSortieSucces;
   if (options.json) {
     code = ImprimeJson(nlohmann::json{{"staves", portees}}, kCommande);
   } else {
     std::printf("%s", TexteSymboles(portees).c_str());
   }
+  if (listeFichiers.offscreenGeneral != nullptr) DisposeOffscreen(&listeFichiers.offscreenGeneral);
   LiberePorteesScan();
-  return ok ? code : 1;
+  return bilan.ok ? code : kSortieEchec;
 }
 
 }  // namespace

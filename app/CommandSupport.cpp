@@ -24,20 +24,31 @@ std::vector<MessageImprime>& Imprimes() {
 
 const std::vector<MessageImprime>& MessagesImprimes() { return Imprimes(); }
 
-int Erreur(int code, const std::string& message, const char* commande) {
-  Imprimes().push_back({code, message});
+void AfficheLigne(const std::string& message, const char* commande) {
   if (commande != nullptr) {
     std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, message.c_str());
   } else {
     std::fprintf(stderr, "orvella-scan: %s\n", message.c_str());
   }
+}
+
+int Erreur(int code, const std::string& message, const char* commande) {
+  Imprimes().push_back({code, message});
+  AfficheLigne(message, commande);
   return code;
 }
 
-fs::path Absolu(const std::string& chemin) {
+int ErreurCommande(int code, const std::string& message, const char* commande) {
+  Imprimes().push_back({code, message});
+  std::fprintf(stderr, "orvella-scan %s: %s\n", commande, message.c_str());
+  return code;
+}
+
+fs::path Absolu(const std::string& chemin, bool normal) {
   std::error_code erreur;
   const fs::path absolu = fs::absolute(chemin, erreur);
-  return erreur ? fs::path(chemin) : absolu.lexically_normal();
+  if (erreur) return fs::path(chemin);
+  return normal ? absolu.lexically_normal() : absolu;
 }
 
 SessionProgramme::SessionProgramme() : demarre_(DemarreOrvellaScan()) {}
@@ -75,7 +86,7 @@ int SignalArret() { return signalArret; }
 
 void OublieSignalArret() { signalArret = 0; }
 
-int CodeSortieApresSignal(int code) { return signalArret != 0 ? 128 + signalArret : code; }
+int CodeSortieApresSignal(int code) { return signalArret != 0 ? kSortieSignal + signalArret : code; }
 
 // ---- Inputs and outputs ----
 

@@ -10,14 +10,24 @@
 
 /// Exit codes of the program.
 enum CodeSortie : int {
-  kSortieSucces = 0,  // the work was done
-  kSortieEchec = 1,   // the work failed (recognition, conversion, a write)
-  kSortieUsage = 2,   // bad usage, or an input that is missing, unreadable or damaged
+  kSortieSucces = 0,     // the work was done
+  kSortieEchec = 1,      // the work failed (recognition, conversion, a write)
+  kSortieUsage = 2,      // bad usage, or an input that is missing, unreadable or damaged
+  kSortieLancement = 127,  // a worker process could not start the program
+  kSortieSignal = 128,   // plus the number of the signal that stopped the command
 };
 
 /// Prints "orvella-scan: [commande: ]message" on stderr and keeps the message (see MessagesImprimes);
 /// returns `code` (kSortieSucces for a warning).
 int Erreur(int code, const std::string& message, const char* commande = nullptr);
+
+/// The same line in the form the format and convert commands have always printed,
+/// "orvella-scan commande: message"; kept like Erreur's.
+int ErreurCommande(int code, const std::string& message, const char* commande);
+
+/// Prints "orvella-scan: [commande: ]message" on stderr without keeping it (an alert shown as it
+/// comes, which the caller keeps in its own way).
+void AfficheLigne(const std::string& message, const char* commande = nullptr);
 
 /// The messages Erreur printed so far in this process, with their codes, oldest first.
 struct MessageImprime {
@@ -26,8 +36,9 @@ struct MessageImprime {
 };
 const std::vector<MessageImprime>& MessagesImprimes();
 
-/// `chemin` made absolute and normal (as given when that fails).
-std::filesystem::path Absolu(const std::string& chemin);
+/// `chemin` made absolute and, unless `normal` is false, normal ("." and ".." folded); as given when
+/// that fails.
+std::filesystem::path Absolu(const std::string& chemin, bool normal = true);
 
 /// Starts the program (DemarreOrvellaScan) for a command and ends it on every path.
 class SessionProgramme {

@@ -2,8 +2,6 @@
 
 #include "app/CommandSupport.h"
 
-#include "engine/frame/ConfigCalcul.h"
-
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -56,7 +54,7 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
   AlertesRetenues alertes;
   OffscreenPtr page = AppliqueOperationsFichier(entree, &statut);
   if (page == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, alertes.Texte().c_str());
+    Erreur(kSortieUsage, alertes.Texte(), commande);
   } else {
     alertes.Relache();
   }
@@ -69,14 +67,14 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
   const std::string dossier = chemin.parent_path().string();
   const std::string nom = chemin.filename().string();
   if (nom.empty() || dossier.size() >= sizeof entree.libPath || nom.size() >= sizeof entree.nom) {
-    std::fprintf(stderr, "orvella-scan: %s: the path '%s' is not a usable file name\n", commande, image.c_str());
+    Erreur(kSortieUsage, "the path '" + image + "' is not a usable file name", commande);
     return false;
   }
   // A folder or a device is no image; a missing file is reported by the loader.
   std::error_code erreur;
   if (std::filesystem::exists(chemin, erreur)) {
     if (const std::string probleme = ProblemeEntree(Absolu(image)); !probleme.empty()) {
-      std::fprintf(stderr, "orvella-scan: %s: cannot read '%s': %s\n", commande, image.c_str(), probleme.c_str());
+      Erreur(kSortieUsage, "cannot read '" + image + "': " + probleme, commande);
       return false;
     }
   }
@@ -85,46 +83,37 @@ bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const
   return true;
 }
 
-OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+OffscreenPtr ChargePageNouvelle(const std::string& image, const char* commande, int& codeSortie, bool& seuillee) {
   // The page is recognised with the user's standard configuration, as a new project would be.
   ChargeConfigStd(listeFichiers.configCalcul);
   FichierScan entree;
   if (!InitEntreePageNouvelle(entree, image, commande)) {
-    codeSortie = 2;
+    codeSortie = kSortieUsage;
     return nullptr;
   }
   int16_t statut = CHARGE_OK;
   OffscreenPtr page = ChargeEntreePage(entree, commande, statut);
   if (page == nullptr) {
-    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? 1 : 2;
+    codeSortie = statut == CHARGE_MEMOIRE_INSUFFISANTE || statut == CHARGE_ERREUR_TEMPORAIRE ? kSortieEchec : kSortieUsage;
     return nullptr;
   }
-  PrepareReconnaissance(&page, entree.isSeuillage != 0, kSeuilCalcul);
-  codeSortie = 0;
+  seuillee = entree.isSeuillage != 0;
+  codeSortie = kSortieSucces;
+  return page;
+}
+
+OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie) {
+  bool seuillee = false;
+  OffscreenPtr page = ChargePageNouvelle(image, commande, codeSortie, seuillee);
+  if (page != nullptr) PrepareReconnaissance(&page, seuillee, kSeuilCalcul);
   return page;
 }
 
 bool PoliceMusiqueOuMessage(const char* commande) {
   std::string message;
   if (PoliceMusiqueDisponible(&message)) return true;
-  std::fprintf(stderr, "orvella-scan: %s: %s\n", commande, message.c_str());
+  Erreur(kSortieEchec, message, commande);
   return false;
-}
-
-std::FILE* PreparePageEnFichier(const std::string& image, const char* commande, OffscreenPtr& page,
-                                int& codeSortie) {
-  page = PreparePageNouvelle(image, commande, codeSortie);
-  if (page == nullptr) return nullptr;
-  std::FILE* swap = PutOffscreenToFile(page);
-  if (swap == nullptr) {
-    std::fprintf(stderr, "orvella-scan: %s: the page could not be swapped to a temporary file\n", commande);
-    DisposeOffscreen(&page);
-    codeSortie = 1;
-    return nullptr;
-  }
-  LiberePorteesScan();
-  pageScan = PageScan{};
-  return swap;
 }
 
 StatusErreursConsole::StatusErreursConsole(const char* commande) : commande_(commande) {
@@ -138,5 +127,5 @@ StatusErreursConsole::~StatusErreursConsole() {
 }
 
 void StatusErreursConsole::Diagnostic(const std::string& texte, bool erreur) {
-  if (erreur) std::fprintf(stderr, "orvella-scan: %s: %s\n", commande_, texte.c_str());
+  if (erreur) Erreur(kSortieEchec, texte, commande_);
 }

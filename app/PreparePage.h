@@ -44,21 +44,19 @@ OffscreenPtr ChargeEntreePage(FichierScan& entree, const char* commande, int16_t
 bool InitEntreePageNouvelle(FichierScan& entree, const std::string& image, const char* commande);
 
 /// Loads the standard configuration, then loads `image` and prepares it as a new page of an empty
-/// list is prepared, then thresholds it as
-/// a recognition run does for a page whose own thresholding is off.
-/// \return the page (owned by the caller), or null with `codeSortie` set to 1 (the page could not
-///         be prepared) or 2 (the path is too long, the file is missing or unreadable).
+/// list is prepared. `seuillee` receives the page's own thresholding switch (what the driver needs
+/// to make the page ready for recognition).
+/// \return the page (owned by the caller), or null with `codeSortie` set to kSortieEchec (the page
+///         could not be prepared) or kSortieUsage (the path is too long, the file is missing or
+///         unreadable).
+OffscreenPtr ChargePageNouvelle(const std::string& image, const char* commande, int& codeSortie, bool& seuillee);
+
+/// ChargePageNouvelle, then the page thresholded as a recognition run does for a page whose own
+/// thresholding is off.
 OffscreenPtr PreparePageNouvelle(const std::string& image, const char* commande, int& codeSortie);
 
 /// True when the music font can be used; otherwise one line on stderr naming `commande`.
 bool PoliceMusiqueOuMessage(const char* commande);
-
-/// PreparePageNouvelle, then the page swapped out to a temporary file (the staff strips are cut from
-/// it, as a recognition run does) and an empty page record for the staff search.
-/// \return the swap file with the page in `page` (both owned by the caller), or null with
-///         `codeSortie` set and no page.
-std::FILE* PreparePageEnFichier(const std::string& image, const char* commande, OffscreenPtr& page,
-                                int& codeSortie);
 
 /// Prints the status errors of a run on stderr, prefixed with the command's name, while it lives.
 class StatusErreursConsole : public StatusSink {

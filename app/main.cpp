@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   CLI::App app{"Orvella Scan: optical music recognition. Reads pages of printed music and writes MusicXML."};
   app.set_version_flag("--version", std::string("orvella-scan ") + ORVELLA_VERSION);
   app.require_subcommand(1);
-  int exitCode = 0;
+  int exitCode = kSortieSucces;
   AddRecognizeCommand(app, exitCode);
   AddPrepareCommand(app, exitCode);
   AddConvertCommand(app, exitCode);
@@ -43,8 +43,7 @@ int main(int argc, char** argv) {
       connue = connue || commande->check_name(argv[1]);
     }
     if (!connue) {
-      std::fprintf(stderr, "orvella-scan: unknown command '%s' (see 'orvella-scan --help')\n", argv[1]);
-      return kSortieUsage;
+      return Erreur(kSortieUsage, std::string("unknown command '") + argv[1] + "' (see 'orvella-scan --help')");
     }
   }
   try {
@@ -54,8 +53,7 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& version) {
     return app.exit(version);
   } catch (const CLI::ParseError& error) {
-    std::fprintf(stderr, "orvella-scan: %s (see 'orvella-scan --help')\n", error.what());
-    return kSortieUsage;
+    return Erreur(kSortieUsage, std::string(error.what()) + " (see 'orvella-scan --help')");
   }
   return CodeSortieApresSignal(exitCode);
 }

@@ -292,7 +292,10 @@ bool DoCalculePorteesSousPoint(int16_t indexPage, Point pointImage, std::vector<
   return ok;
 }
 
-OffscreenPtr DoBandePorteeSansLignes(int16_t portee) {
+OffscreenPtr DoBandePorteeSansLignes(int16_t portee, EchecPortee* echec) {
+  EchecPortee echecLocal = ECHEC_PORTEE_AUCUN;
+  EchecPortee& e = echec != nullptr ? *echec : echecLocal;
+  e = ECHEC_PORTEE_BANDE;
   if (listeFichiers.offscreenGeneral == nullptr || portee < 0 || portee >= pageScan.nbPortees) return nullptr;
   std::FILE* fichierPage = PutOffscreenToFile(listeFichiers.offscreenGeneral);
   if (fichierPage == nullptr) return nullptr;
@@ -300,7 +303,12 @@ OffscreenPtr DoBandePorteeSansLignes(int16_t portee) {
   EffaceFichierTemporaire(fichierPage);
   if (bande == nullptr) return nullptr;
   pageScan.indexPortee = portee;
-  if (!DoElimineLignesPortees(portee, bande, 0)) DisposeOffscreen(&bande);
+  if (!DoElimineLignesPortees(portee, bande, 0)) {
+    e = ECHEC_PORTEE_LIGNES;
+    DisposeOffscreen(&bande);
+    return nullptr;
+  }
+  e = ECHEC_PORTEE_AUCUN;
   return bande;
 }
 

@@ -127,8 +127,9 @@ bool DoCalculeImageJusqua(OffscreenPtr* page, const char* nomPage, bool seuillee
 bool DoCalculePorteesSousPoint(int16_t indexPage, Point pointImage, std::vector<int16_t>* analysees = nullptr);
 
 /// Staff `portee`'s strip of the current page bitmap with its lines removed, as the staff step
-/// makes it (owned by the caller), or null when there is no such staff or page.
-OffscreenPtr DoBandePorteeSansLignes(int16_t portee);
+/// makes it (owned by the caller), or null when there is no such staff or page; `echec`
+/// (optional) then says why (ECHEC_PORTEE_BANDE, or ECHEC_PORTEE_LIGNES when the lines stayed).
+OffscreenPtr DoBandePorteeSansLignes(int16_t portee, EchecPortee* echec = nullptr);
 
 // ---- A page's result, to draw from ----
 

@@ -82,7 +82,8 @@ bool DemarreOrvellaScan(const QuestionSortieIncorrecte& question) {
   InitDefautParamCalcul();
   ChargeConfigStd(listeFichiers.configCalcul);
   ChargePreferences();
-  EffaceListeFichiersTraites();
+  // The hand-over list is left as it is: it is there for a notation program that may start after
+  // this one has ended, and it reads each score once (AjouteListeFichiersTraites enters it once).
   SetPathApplication();
   return true;
 }

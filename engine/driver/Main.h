@@ -3,7 +3,8 @@
 // Start-up (DemarreOrvellaScan), in order: colour indexes; folders (which also purges temporary
 // files left by ended instances); the unclean-exit check with its run marker "OrvellaScan.txt" in
 // the preferences folder; default recognition parameters and the standard configuration;
-// preferences; the hand-over list is deleted; the application folder becomes current. The desktop
+// preferences; the application folder becomes current. The hand-over list for a notation program
+// is kept from one run to the next (neither start-up nor exit deletes it). The desktop
 // front end then opens its views and palettes, reopens the last project when asked, and runs its
 // event loop; none of that is here.
 //

@@ -1,5 +1,5 @@
 // Start-up and exit: the unclean-exit marker, the configuration files it may delete, the
-// hand-over list deleted at start-up, and temporary files closed and deleted at exit.
+// hand-over list kept from one run to the next, and temporary files closed and deleted at exit.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -29,11 +29,9 @@ class MainTest : public ::testing::Test {
 };
 
 TEST_F(MainTest, NormalRunWritesTheMarkerAndRemovesItAtExit) {
-  ASSERT_TRUE(WriteWholeFile(CheminListeFichiersTraites(), "old.sxf\n0\n/x\n1\n"));
   ASSERT_TRUE(DemarreOrvellaScan());
   EXPECT_TRUE(FileExists(CheminMarqueurExecution()));
   EXPECT_FALSE(ReadWholeFile(CheminMarqueurExecution()).empty());
-  EXPECT_FALSE(FileExists(CheminListeFichiersTraites()));
   EXPECT_TRUE(alertes_.messages().empty());
 
   std::FILE* temporaire = CreeFichierTemporaire();
@@ -42,6 +40,27 @@ TEST_F(MainTest, NormalRunWritesTheMarkerAndRemovesItAtExit) {
   TermineOrvellaScan();
   EXPECT_FALSE(FileExists(CheminMarqueurExecution()));
   EXPECT_FALSE(FileExists(cheminTemporaire));
+}
+
+TEST_F(MainTest, TheHandOverListSurvivesStartUpAndExitForTheNextProgram) {
+  // A list left by an earlier run: the notation program may start only after this run.
+  const std::string ancienne = "old.sxf\n0\n/x\n1\n";
+  ASSERT_TRUE(WriteWholeFile(CheminListeFichiersTraites(), ancienne));
+  ASSERT_TRUE(DemarreOrvellaScan());
+  EXPECT_EQ(ReadWholeFile(CheminListeFichiersTraites()), ancienne);
+  // This run hands over a score of its own and a score the list holds already.
+  ASSERT_TRUE(AjouteListeFichiersTraites("new.sxf"));
+  ASSERT_TRUE(AjouteListeFichiersTraites("OLD.SXF"));
+  TermineOrvellaScan();
+  // The next program finds both scores, each once, and so does the one after it.
+  ASSERT_TRUE(DemarreOrvellaScan());
+  const std::string liste = ReadWholeFile(CheminListeFichiersTraites());
+  EXPECT_EQ(liste.rfind(ancienne, 0), 0u);
+  EXPECT_NE(liste.find("\nnew.sxf\n"), std::string::npos);
+  EXPECT_EQ(liste.find("OLD.SXF"), std::string::npos);
+  TermineOrvellaScan();
+  EXPECT_TRUE(FileExists(CheminListeFichiersTraites()));
+  EffaceListeFichiersTraites();
 }
 
 TEST_F(MainTest, UncleanExitDeletesTheConfigurationFilesOnlyOnAnswerTwo) {
