@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QMenuBar>
 #include <QProcess>
 #include <QProgressBar>
@@ -27,6 +28,7 @@
 #include <QtTest>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 
 #include "engine/driver/Main.h"
 #include "engine/frame/Status.h"
@@ -110,9 +112,14 @@ class FenetreTest : public QObject {
   void dialogueDeConfiguration();
   void interfaceEnFrancais();
   void reordonneLesPages();
+  void questionAvantAbandon();
   void pageEchantillon();
 
  private:
+  /// Answers the modal window named `nom` once it is open (`reponse` closes it): the next turns of
+  /// the event loop look for it, a bounded number of times. \return a flag set once it was met.
+  std::shared_ptr<bool> Repond(const QString& nom, const std::function<void(QWidget*)>& reponse);
+
   QTemporaryDir dossier_;
   QString projet_;
   FenetrePrincipale* fenetre_ = nullptr;
@@ -373,23 +380,30 @@ void FenetreTest::deplaceEtRedimensionneUneAire() {
   QCOMPARE((QList<int>{r.top, r.left, r.bottom, r.right}), (QList<int>{30, 30, 60, 38}));
 }
 
-void FenetreTest::dialogueDeConfiguration() {
-  bool vu = false;
-  int essais = 0;
-  std::function<void()> regarde;
-  regarde = [&]() {
-    QWidget* dialogue = QApplication::activeModalWidget();
-    if (dialogue == nullptr || dialogue->objectName() != "dialogueConfiguration") {
-      if (++essais < 1000) QTimer::singleShot(0, this, regarde);
+std::shared_ptr<bool> FenetreTest::Repond(const QString& nom, const std::function<void(QWidget*)>& reponse) {
+  auto vu = std::make_shared<bool>(false);
+  auto essais = std::make_shared<int>(0);
+  auto regarde = std::make_shared<std::function<void()>>();
+  *regarde = [this, nom, reponse, vu, essais, regarde]() {
+    QWidget* fenetre = QApplication::activeModalWidget();
+    if (fenetre == nullptr || fenetre->objectName() != nom) {
+      if (++*essais < 10000) QTimer::singleShot(0, this, *regarde);
       return;
     }
-    vu = true;
+    *vu = true;
+    reponse(fenetre);
+  };
+  QTimer::singleShot(0, this, *regarde);
+  return vu;
+}
+
+void FenetreTest::dialogueDeConfiguration() {
+  const auto vu = Repond("dialogueConfiguration", [](QWidget* dialogue) {
     Capture(dialogue, "dialogue-configuration");
     qobject_cast<QDialog*>(dialogue)->reject();
-  };
-  QTimer::singleShot(0, this, regarde);
+  });
   fenetre_->Action("configuration")->trigger();
-  QVERIFY(vu);
+  QVERIFY(*vu);
 }
 
 void FenetreTest::interfaceEnFrancais() {
@@ -422,6 +436,26 @@ void FenetreTest::reordonneLesPages() {
   QVERIFY(fenetre_->Annule());
   QCOMPARE(QString::fromUtf8(EntreeFichierScan(0).nom), premiere);
   QCOMPARE(QString::fromUtf8(EntreeFichierScan(1).nom), seconde);
+}
+
+void FenetreTest::questionAvantAbandon() {
+  // A modified project: "new" asks first; Cancel keeps the project as it is.
+  VuePage* vue = fenetre_->Vue();
+  QTest::keyClick(fenetre_, Qt::Key_E, Qt::ShiftModifier);
+  QTest::mousePress(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(100, 20)).toPoint());
+  QTest::mouseMove(vue, vue->VersVue(QPointF(140, 40)).toPoint());
+  QTest::mouseRelease(vue, Qt::LeftButton, Qt::NoModifier, vue->VersVue(QPointF(140, 40)).toPoint());
+  QVERIFY(fenetre_->isWindowModified());
+  const int16_t aires = NombreAiresCommande(EntreeFichierScan(listeFichiers.numPage));
+  const auto vu = Repond("questionPerte", [](QWidget* boite) {
+    qobject_cast<QMessageBox*>(boite)->button(QMessageBox::Cancel)->click();
+  });
+  fenetre_->Action("nouveau")->trigger();
+  QVERIFY(*vu);
+  QCOMPARE(listeFichiers.nbFichiers, int16_t{2});
+  QCOMPARE(NombreAiresCommande(EntreeFichierScan(listeFichiers.numPage)), aires);
+  QVERIFY(fenetre_->isWindowModified());
+  QTest::keyClick(fenetre_, Qt::Key_Escape);
 }
 
 void FenetreTest::pageEchantillon() {
