@@ -1,16 +1,19 @@
-// orvella-scan project new|add|remove|show|set|config|area ...
+// orvella-scan project new|add|remove|show|set|config|params|undo|area ...
 //
 // Works on scan project files (.fsf): the page list with each page's preparation settings and
-// command areas, and the recognition configuration. Pages and areas are numbered from 1 as the
-// user sees them. A command that changes the project saves it only when the whole change
-// succeeded; the file is written to a temporary name and renamed, so a failure leaves it as it was.
-// A project file that could be read only in part is shown but never changed (saving it would lose
-// the rest). Exit codes: 0 success; 1 the change could not be saved; 2 bad usage or an unreadable
+// command areas, the recognition configuration and parameters. Pages and areas are numbered from
+// 1 as the user sees them. A command that changes the project saves it only when the whole change
+// succeeded; the file is written to a temporary name and renamed, so a failure leaves it as it was,
+// and the file as it was is kept for 'project undo' (one level). A project file that could be read
+// only in part is shown but never changed (saving it would lose the rest). Exit codes: 0 success;
+// 1 the change could not be saved (or there is nothing to undo); 2 bad usage or an unreadable
 // project or image.
 #include <strings.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,6 +31,7 @@
 #include "app/PreparePage.h"
 #include "engine/driver/Main.h"
 #include "engine/frame/ConfigCalcul.h"
+#include "engine/frame/ParamCalcul.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/project/AireCommande.h"
 #include "engine/project/ListeScan.h"
@@ -36,6 +40,8 @@
 #include "engine/storage/Preferences.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/TagFile.h"
+#include "toolbox/Alert.h"
+#include "toolbox/FichierSur.h"
 
 namespace {
 
@@ -56,6 +62,9 @@ struct OptionsProjet {
   std::string rotation, inversion, seuil, marges, poussiere, echellePdf;
   // config
   std::string cle, valeur;
+  // params
+  std::vector<std::string> reglages;
+  bool reinitialise = false;
   // area add
   std::vector<std::string> aire;
   bool json = false;
@@ -101,10 +110,68 @@ int ChargeProjet(const std::string& projet, bool pourModifier) {
   return kSortieSucces;
 }
 
-/// Saves the loaded project. \return 0, or 1 after its message.
+// ---- Undo ----
+//
+// The one-level undo copy of a project outlives the command that made the change: before a
+// command saves a change, the project file's bytes as they were go to the undo folder of the
+// settings ("Undo", one copy per project, named by a hash of its full path), with the hash of the
+// bytes the change saved. 'project undo' puts the old bytes back, only while the file still holds
+// what that change saved (a later change made elsewhere is never lost), and then forgets the copy.
+
+/// FNV-1a hash of `octets`, as 16 hexadecimal digits.
+std::string Empreinte(const std::string& octets) {
+  uint64_t h = 14695981039346656037ull;
+  for (const unsigned char c : octets) h = (h ^ c) * 1099511628211ull;
+  char texte[17];
+  std::snprintf(texte, sizeof texte, "%016llx", static_cast<unsigned long long>(h));
+  return texte;
+}
+
+/// The files of the undo copy of project `projet`: the old bytes and the note of the change.
+struct CopieAnnulation {
+  fs::path octets;
+  fs::path note;
+};
+
+CopieAnnulation CheminsAnnulation(const std::string& projet) {
+  std::error_code erreur;
+  fs::path chemin = fs::weakly_canonical(Absolu(projet), erreur);
+  if (erreur) chemin = Absolu(projet);
+  const fs::path dossier = fs::path(CheminFichierPref("Undo"));
+  const std::string nom = Empreinte(chemin.string());
+  return {dossier / (nom + ".fsf"), dossier / (nom + ".txt")};
+}
+
+/// Keeps `avant` (the project file before the change) as the undo copy of `projet`, whose file
+/// now holds `apres`. A copy that cannot be kept costs the undo, not the change.
+void GardeCopieAnnulation(const std::string& projet, const std::string& avant, const std::string& apres) {
+  const CopieAnnulation copie = CheminsAnnulation(projet);
+  std::error_code erreur;
+  fs::create_directories(copie.octets.parent_path(), erreur);
+  if (!EcritFichierSur(copie.octets.string(), avant) ||
+      !EcritFichierSur(copie.note.string(), Absolu(projet).string() + "\n" + Empreinte(apres) + "\n")) {
+    fs::remove(copie.octets, erreur);
+    fs::remove(copie.note, erreur);
+  }
+}
+
+/// Saves the loaded project, keeping the file as it was as the project's undo copy.
+/// \return 0, or 1 after its message.
 int Sauve(const std::string& projet) {
   FixeListeModifie();
+  std::string avant;
+  const bool existait = LitFichierEntier(Absolu(projet), avant);
   if (!SauveListeFichierScan(false)) return ErreurProjet(kSortieEchec, "cannot save '" + projet + "'; the file is unchanged");
+  std::string apres;
+  if (existait && LitFichierEntier(Absolu(projet), apres)) {
+    GardeCopieAnnulation(projet, avant, apres);
+  } else {
+    // A new project has nothing to go back to; an older copy of that path is no longer its own.
+    const CopieAnnulation copie = CheminsAnnulation(projet);
+    std::error_code erreur;
+    fs::remove(copie.octets, erreur);
+    fs::remove(copie.note, erreur);
+  }
   return kSortieSucces;
 }
 
@@ -516,6 +583,117 @@ int AreaRemove(const OptionsProjet& o) {
   return Sauve(o.projet);
 }
 
+int Undo(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  std::string actuel;
+  if (!LitFichierEntier(Absolu(o.projet), actuel)) {
+    return ErreurProjet(kSortieUsage, "cannot read '" + o.projet + "': no such project file");
+  }
+  const CopieAnnulation copie = CheminsAnnulation(o.projet);
+  std::string avant;
+  std::string note;
+  if (!LitFichierEntier(copie.octets, avant) || !LitFichierEntier(copie.note, note)) {
+    return ErreurProjet(kSortieEchec, "nothing to undo in '" + o.projet + "'");
+  }
+  const size_t finLigne = note.find('\n');
+  const std::string empreinte = finLigne == std::string::npos ? std::string() : note.substr(finLigne + 1, 16);
+  if (empreinte != Empreinte(actuel)) {
+    return ErreurProjet(kSortieEchec, "'" + o.projet +
+                                          "' was changed since its last change made here; nothing was undone");
+  }
+  std::string raison;
+  if (!EcritFichierSur(CibleEcriture(Absolu(o.projet)).string(), avant, &raison)) {
+    return ErreurProjet(kSortieEchec, "cannot restore '" + o.projet + "': " + raison);
+  }
+  // One level: the copy is spent.
+  std::error_code erreur;
+  fs::remove(copie.octets, erreur);
+  fs::remove(copie.note, erreur);
+  return kSortieSucces;
+}
+
+/// The recognition parameters as they are shown: name, value, default and range.
+nlohmann::ordered_json ParametresEnJson(ParamCalcul& param) {
+  ParamCalcul defaut;
+  nlohmann::ordered_json liste = nlohmann::ordered_json::array();
+  for (int k = 0; k < kNbChampsParamCalcul; ++k) {
+    float minimum = 0.0f;
+    float maximum = 0.0f;
+    PlageChampParamCalcul(k, &minimum, &maximum);
+    liste.push_back({{"name", NomChampParamCalcul(k)},
+                     {"value", *ChampParamCalcul(param, k)},
+                     {"default", *ChampParamCalcul(defaut, k)},
+                     {"minimum", minimum},
+                     {"maximum", maximum}});
+  }
+  return liste;
+}
+
+/// Reads one NAME=VALUE of --set into `numero` and `valeur` (kept to the thousandths the project
+/// file holds). \return 0, or 2 after the message.
+int LitReglageParametre(const std::string& reglage, int& numero, float& valeur) {
+  const size_t egal = reglage.find('=');
+  if (egal == std::string::npos || egal == 0) {
+    return ErreurProjet(kSortieUsage, "--set takes NAME=VALUE, e.g. TigeToleranceX=0.8 ('" + reglage + "')");
+  }
+  const std::string nom = reglage.substr(0, egal);
+  const std::string texte = reglage.substr(egal + 1);
+  numero = NumeroChampParamCalcul(nom.c_str());
+  if (numero < 0) {
+    std::string noms;
+    for (int k = 0; k < kNbChampsParamCalcul; ++k) noms += (k == 0 ? "" : ", ") + std::string(NomChampParamCalcul(k));
+    return ErreurProjet(kSortieUsage, "no parameter '" + nom + "'; the parameters are " + noms);
+  }
+  char* fin = nullptr;
+  errno = 0;
+  const double lu = texte.empty() ? 0.0 : std::strtod(texte.c_str(), &fin);
+  if (texte.empty() || fin == texte.c_str() || *fin != '\0' || errno == ERANGE || !std::isfinite(lu)) {
+    return ErreurProjet(kSortieUsage, "'" + texte + "' is no number for " + nom);
+  }
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  PlageChampParamCalcul(numero, &minimum, &maximum);
+  const double arrondi = std::round(lu * 1000.0) / 1000.0;
+  if (arrondi < minimum || arrondi > maximum) {
+    return ErreurProjet(kSortieUsage, FormatMessage("%s takes %g to %g; %s is outside", nom.c_str(),
+                                                    static_cast<double>(minimum), static_cast<double>(maximum),
+                                                    texte.c_str()));
+  }
+  valeur = static_cast<float>(arrondi);
+  return kSortieSucces;
+}
+
+int Params(const OptionsProjet& o) {
+  SessionProjet session;
+  if (!session.demarre()) return ErreurProjet(kSortieEchec, "cannot set up the program's folders");
+  const bool modifie = o.reinitialise || !o.reglages.empty();
+  if (const int code = ChargeProjet(o.projet, modifie); code != kSortieSucces) return code;
+  // Every setting is checked before anything changes.
+  std::vector<std::pair<int, float>> reglages;
+  for (const std::string& reglage : o.reglages) {
+    int numero = -1;
+    float valeur = 0.0f;
+    if (const int code = LitReglageParametre(reglage, numero, valeur); code != kSortieSucces) return code;
+    reglages.emplace_back(numero, valeur);
+  }
+  if (modifie) {
+    if (o.reinitialise) InitDefautParamCalcul();
+    for (const auto& [numero, valeur] : reglages) *ChampParamCalcul(listeFichiers.paramCalcul, numero) = valeur;
+    if (const int code = Sauve(o.projet); code != kSortieSucces) return code;
+  }
+  const nlohmann::ordered_json liste = ParametresEnJson(listeFichiers.paramCalcul);
+  if (o.json) return ImprimeJson(nlohmann::ordered_json{{"parameters", liste}}, "project");
+  for (const auto& p : liste) {
+    const double valeur = p["value"].get<double>();
+    const double defaut = p["default"].get<double>();
+    std::printf("%s: %.3f%s (%g to %g)\n", p["name"].get<std::string>().c_str(), valeur,
+                valeur == defaut ? "" : FormatMessage(", default %.3f", defaut).c_str(), p["minimum"].get<double>(),
+                p["maximum"].get<double>());
+  }
+  return kSortieSucces;
+}
+
 using Execution = int (*)(const OptionsProjet&);
 
 void Branche(CLI::App* commande, const std::shared_ptr<OptionsProjet>& options, Execution execution, int& exitCode) {
@@ -570,6 +748,19 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   configurer->add_option("KEY", o->cle, "field tag, e.g. ModeArmature, RechercherClef, AutoriserTuplets")->required();
   configurer->add_option("VALUE", o->valeur, "whole number")->required();
   Branche(configurer, o, Config, exitCode);
+
+  auto* parametres = projet->add_subcommand(
+      "params", "Show the recognition parameters of a project, or change them (kept in the project file)");
+  parametres->add_option("PROJECT", o->projet, aideProjet)->required();
+  parametres->add_option("--set", o->reglages, "NAME=VALUE: give a parameter a value within its range (repeatable)")
+      ->type_name("NAME=VALUE");
+  parametres->add_flag("--reset", o->reinitialise, "give every parameter its default first");
+  parametres->add_flag("--json", o->json, "print one JSON object");
+  Branche(parametres, o, Params, exitCode);
+
+  auto* annuler = projet->add_subcommand("undo", "Put the project back as it was before its last change by a project command");
+  annuler->add_option("PROJECT", o->projet, aideProjet)->required();
+  Branche(annuler, o, Undo, exitCode);
 
   auto* aire = projet->add_subcommand("area", "Add or remove a command area of a page");
   aire->require_subcommand(1);

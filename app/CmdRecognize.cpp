@@ -1,9 +1,11 @@
 // orvella-scan recognize INPUT... [-o OUT.musicxml] [--sxf OUT.sxf] [--page-results OUT.sxb] [--quiet]
+// orvella-scan recognize P.fsf --page N [...]
 //
 // Builds a scan project of the page images (each page with the settings of a new page), or loads
 // the scan project when the one input is a ".fsf" file, computes
 // the whole document into its score exchange file and converts that file to MusicXML through the
-// Scorebridge library. Exit codes: 0 MusicXML written; 1 the recognition or the conversion failed
+// Scorebridge library. With --page, only page N of the project is recognised, as the window's page
+// command does, into the page's own score (named after the page's image). Exit codes: 0 MusicXML written; 1 the recognition or the conversion failed
 // or produced nothing, or an output could not be written; 2 bad usage, an unreadable input, or an
 // output that is the same file as an input or as the other output; 128 + the signal when a stop
 // signal ended the run.
@@ -18,6 +20,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -52,6 +55,7 @@ struct OptionsRecognize {
   std::string sxf;
   std::string rapport;
   std::string resultatsPages;
+  std::string page;  // --page: one page of a project, from 1; empty for the whole document
   bool silencieux = false;
 };
 
@@ -226,6 +230,19 @@ std::vector<FichierCommande> ImagesDuProjet() {
 }
 
 int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
+  // --page: one page of one project, numbered from 1.
+  long numeroPage = 0;
+  if (!options.page.empty()) {
+    char* fin = nullptr;
+    errno = 0;
+    numeroPage = std::strtol(options.page.c_str(), &fin, 10);
+    if (fin == options.page.c_str() || *fin != '\0' || errno == ERANGE || numeroPage < 1) {
+      return Erreur(kSortieUsage, "--page takes a page number, from 1 ('" + options.page + "')");
+    }
+    if (options.entrees.size() != 1 || !EstProjet(options.entrees.front())) {
+      return Erreur(kSortieUsage, "--page recognises a page of a scan project: give one project (.fsf)");
+    }
+  }
   std::vector<fs::path> entrees;
   std::vector<FichierCommande> fichiersEntree;
   for (const std::string& entree : options.entrees) {
@@ -242,8 +259,10 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
     entrees.push_back(chemin);
     fichiersEntree.push_back({"input", chemin});
   }
-  const fs::path sortie =
-      Absolu(options.sortie.empty() ? fs::path(options.entrees.front()).stem().string() + ".musicxml" : options.sortie);
+  // A page's score is named after the page by default, so that it never replaces the document's.
+  const std::string nomParDefaut = fs::path(options.entrees.front()).stem().string() +
+                                   (numeroPage > 0 ? "-page" + std::to_string(numeroPage) : std::string()) + ".musicxml";
+  const fs::path sortie = Absolu(options.sortie.empty() ? nomParDefaut : options.sortie);
   if (const std::string probleme = ProblemeSortie(sortie); !probleme.empty()) {
     return Erreur(kSortieUsage, "cannot write '" + sortie.string() + "': " + probleme);
   }
@@ -284,7 +303,7 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
   LibereListeFichierScan();
   const bool projet = entrees.size() == 1 && EstProjet(entrees.front());
   if (projet) {
-    if (const int code = ChargeProjetEntree(entrees.front()); code != 0) return code;
+    if (const int code = ChargeProjetEntree(entrees.front()); code != kSortieSucces) return code;
     entrees.clear();  // the project's pages are the pages
     if (const std::string conflit = ConflitFichiers(ImagesDuProjet(), sorties); !conflit.empty()) {
       return Erreur(kSortieUsage, conflit);
@@ -305,12 +324,26 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
     }
     alertes.Relache();
   }
+  if (numeroPage > listeFichiers.nbFichiers) {
+    return Erreur(kSortieUsage, "no page " + std::to_string(numeroPage) + " in the project '" +
+                                    options.entrees.front() + "' (" + std::to_string(listeFichiers.nbFichiers) +
+                                    " pages)");
+  }
   FixeListeModifie();
-  const std::string sxf = GetSxfFilepath();
+  std::string sxf = GetSxfFilepath();
 
-  rapport.pages = listeFichiers.nbFichiers;
+  rapport.pages = numeroPage > 0 ? 1 : listeFichiers.nbFichiers;
   FixeCopieResultatsPages(sortieResultats.string());
-  const bool calcule = DoCommandeCalculeDocument();
+  bool calcule = false;
+  if (numeroPage > 0) {
+    // The page alone, as the page command of the window runs it: made current, then its own score.
+    const auto index = static_cast<int16_t>(numeroPage - 1);
+    sxf = CheminSxfPage(index);
+    ChangeScanCourantListe(index, false);
+    calcule = listeFichiers.numPage == index && DoCommandeCalculePage();
+  } else {
+    calcule = DoCommandeCalculeDocument();
+  }
   FixeCopieResultatsPages({});
   if (SignalArret() != 0) return Erreur(kSortieEchec, "interrupted; no MusicXML written");
   if (!calcule) {
@@ -378,6 +411,9 @@ void AddRecognizeCommand(CLI::App& app, int& exitCode) {
   command->add_option("--sxf", options->sxf, "also keep the score exchange file at this path");
   command->add_option("--page-results", options->resultatsPages,
                       "also keep the page results (the input of the formatting, see 'format') at this path");
+  command->add_option("--page", options->page,
+                      "recognise only this page of the one scan project given (from 1) into its own score")
+      ->type_name("N");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
   AjouteOptionsBudgets(command);
   command->add_option("--report", options->rapport,

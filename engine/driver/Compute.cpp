@@ -293,6 +293,7 @@ bool DoComputePage(int16_t indexPage) {
     SauveFichierTemporaireResultat(indexPage);
   }
   DoFermeFichierResultatScan(fichiers.cheminResultats.c_str(), fichierResultats);
+  if (ok && !copieResultatsPages.empty()) ok = CopieFichier(fichiers.cheminResultats, copieResultatsPages);
 
   if (ok) {
     ok = MetsEnFormeRun(fichiers, indexPage, indexPage, false);
@@ -334,6 +335,11 @@ bool DoComputePortee(Point point) {
   vue->RestaurePort();
   vue->CurseurFleche();
   return ok;
+}
+
+std::string CheminSxfPage(int16_t indexPage) {
+  if (listeFichiers.tabFichiers == nullptr || indexPage < 0 || indexPage >= listeFichiers.nbFichiers) return {};
+  return NommeFichiersRun(EntreeFichierScan(indexPage).nom).cheminSxf;
 }
 
 bool DoCommandeCalculeDocument() { return TraiteArmatureGenerale() && DoComputeDocument(); }

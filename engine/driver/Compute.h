@@ -6,7 +6,7 @@
 // and stops with failure on the user's break.
 //
 // Public functions:
-//   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, DoComputePortee,
+//   entry points:   DoComputeDocument, UpdateDocumentProcessing, DoComputePage, CheminSxfPage, DoComputePortee,
 //                   DoCommandeCalculeDocument, DoCommandeCalculePage
 //   pipeline:       DoAnalysePageScan, DoTraitePortee, DoAnalysePortee, and by stage
 //                   AnalysePageJusqua, TraitePorteeJusqua, AnalysePorteeJusqua
@@ -68,7 +68,7 @@ class VueCalcul {
 /// Installs the view (null: none). The caller keeps ownership.
 void FixeVueCalcul(VueCalcul* vue);
 
-/// Where a document run keeps a copy of its collection of page results ("sxb") before deleting it;
+/// Where a document or page run keeps a copy of its collection of page results ("sxb") before deleting it;
 /// an empty path (the default) keeps none. The copy lets the formatting be run again on the same
 /// page results.
 void FixeCopieResultatsPages(const std::string& chemin);
@@ -87,6 +87,10 @@ bool UpdateDocumentProcessing();
 /// name with the extension "sxf", in the output folder). The document's up-to-date flag is left
 /// as it is. \return true when the page was recognised and formatted.
 bool DoComputePage(int16_t indexPage);
+
+/// Full path of the score exchange file a page run of page `indexPage` writes ("" outside the
+/// list).
+std::string CheminSxfPage(int16_t indexPage);
 
 /// Finds the staves of the current page again and analyses those whose area contains `point`
 /// (page coordinates). Systems and measures are not redone.

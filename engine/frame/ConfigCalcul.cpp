@@ -43,36 +43,43 @@ constexpr const char* kTagPourcentGraceNote = "PourcentGraceNote";
 struct ChampParam {
   const char* nom;
   float ParamCalcul::*champ;
+  float minimum;
+  float maximum;
 };
 
-#define CHAMP_PARAM(nom) {#nom, &ParamCalcul::nom}
+// Ranges of the fields: counts of the staff search; sizes in staff spaces (a hundredth to ten);
+// acceptance thresholds on the candidate probability scale (up to 32000, a forced character).
+#define CHAMP_PARAM(nom, minimum, maximum) {#nom, &ParamCalcul::nom, minimum, maximum}
+constexpr float kTailleMin = 0.01f;
+constexpr float kTailleMax = 10.0f;
+constexpr float kSeuilMax = 32000.0f;
 constexpr ChampParam kChampsParam[kNbChampsParamCalcul] = {
-    CHAMP_PARAM(RecherchePorteeNbPixelsConsectifs),
-    CHAMP_PARAM(RecherchePorteeNbTransitions),
-    CHAMP_PARAM(RecherchePorteeValSeuil),
-    CHAMP_PARAM(LigneVertDistanceMaxSansPoint),
-    CHAMP_PARAM(LigneVertEpaisseurLimite),
-    CHAMP_PARAM(LigneVertHauteurMinimale),
-    CHAMP_PARAM(LigneVertToleranceLigneConfonduesX),
-    CHAMP_PARAM(LigneVertToleranceLigneConfonduesY),
-    CHAMP_PARAM(LigneIncertitudePosition),
-    CHAMP_PARAM(AccrocheLargeurMinimaleBarre),
-    CHAMP_PARAM(AccrocheMargeXIntersecteLigneVert),
-    CHAMP_PARAM(AccrocheMargeYIntersecteLigneVert),
-    CHAMP_PARAM(AccrocheLargeurMinimaleMorceauAccroche),
-    CHAMP_PARAM(AccrocheEpaisseurMinimaleBarreSimple),
-    CHAMP_PARAM(AccrochePenteLimite),
-    CHAMP_PARAM(TigeToleranceX),
-    CHAMP_PARAM(TigeToleranceY),
-    CHAMP_PARAM(MesureToleranceRecherche),
-    CHAMP_PARAM(SeuilReconnaissanceCroche),
-    CHAMP_PARAM(SeuilReconnaissanceAlteration),
-    CHAMP_PARAM(SeuilReconnaissancePointe),
-    CHAMP_PARAM(SeuilReconnaissanceNote),
-    CHAMP_PARAM(SeuilReconnaissanceClef),
-    CHAMP_PARAM(SeuilReconnaissanceAlterationClef),
-    CHAMP_PARAM(SeuilReconnaissanceNotationAbregee),
-    CHAMP_PARAM(SeuilReconnaissanceChiffre),
+    CHAMP_PARAM(RecherchePorteeNbPixelsConsectifs, 1.0f, 100.0f),
+    CHAMP_PARAM(RecherchePorteeNbTransitions, 1.0f, 50.0f),
+    CHAMP_PARAM(RecherchePorteeValSeuil, 0.1f, 10.0f),
+    CHAMP_PARAM(LigneVertDistanceMaxSansPoint, kTailleMin, kTailleMax),
+    CHAMP_PARAM(LigneVertEpaisseurLimite, kTailleMin, kTailleMax),
+    CHAMP_PARAM(LigneVertHauteurMinimale, kTailleMin, kTailleMax),
+    CHAMP_PARAM(LigneVertToleranceLigneConfonduesX, kTailleMin, kTailleMax),
+    CHAMP_PARAM(LigneVertToleranceLigneConfonduesY, kTailleMin, kTailleMax),
+    CHAMP_PARAM(LigneIncertitudePosition, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrocheLargeurMinimaleBarre, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrocheMargeXIntersecteLigneVert, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrocheMargeYIntersecteLigneVert, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrocheLargeurMinimaleMorceauAccroche, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrocheEpaisseurMinimaleBarreSimple, kTailleMin, kTailleMax),
+    CHAMP_PARAM(AccrochePenteLimite, kTailleMin, kTailleMax),
+    CHAMP_PARAM(TigeToleranceX, kTailleMin, kTailleMax),
+    CHAMP_PARAM(TigeToleranceY, kTailleMin, kTailleMax),
+    CHAMP_PARAM(MesureToleranceRecherche, kTailleMin, kTailleMax),
+    CHAMP_PARAM(SeuilReconnaissanceCroche, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceAlteration, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissancePointe, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceNote, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceClef, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceAlterationClef, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceNotationAbregee, 0.0f, kSeuilMax),
+    CHAMP_PARAM(SeuilReconnaissanceChiffre, 0.0f, kSeuilMax),
 };
 #undef CHAMP_PARAM
 
@@ -227,6 +234,20 @@ bool BasculeDebugViewParamCalcul(int numero) {
 const char* NomChampParamCalcul(int numero) {
   if (numero < 0 || numero >= kNbChampsParamCalcul) return nullptr;
   return kChampsParam[numero].nom;
+}
+
+bool PlageChampParamCalcul(int numero, float* minimum, float* maximum) {
+  if (numero < 0 || numero >= kNbChampsParamCalcul) return false;
+  if (minimum != nullptr) *minimum = kChampsParam[numero].minimum;
+  if (maximum != nullptr) *maximum = kChampsParam[numero].maximum;
+  return true;
+}
+
+int NumeroChampParamCalcul(const char* nom) {
+  for (int numero = 0; nom != nullptr && numero < kNbChampsParamCalcul; ++numero) {
+    if (std::strcmp(nom, kChampsParam[numero].nom) == 0) return numero;
+  }
+  return -1;
 }
 
 float* ChampParamCalcul(ParamCalcul& param, int numero) {

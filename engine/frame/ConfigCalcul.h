@@ -9,7 +9,8 @@
 // SaisieConfigCalculDocument, ChargeConfigFenetreConfigCalcul, SauveStdFenetreConfigCalcul,
 // DefautFenetreConfigCalcul, TexteConfirmationConfigCalcul, OuvreViewParamCalcul,
 // FermeViewParamCalcul, SaisieValeursViewParamCalcul, InjecteValeursViewParamCalcul,
-// DefautViewParamCalcul, BasculeDebugViewParamCalcul, NomChampParamCalcul, ChampParamCalcul.
+// DefautViewParamCalcul, BasculeDebugViewParamCalcul, NomChampParamCalcul, PlageChampParamCalcul,
+// NumeroChampParamCalcul, ChampParamCalcul.
 #pragma once
 #include <cstdio>
 #include <functional>
@@ -89,5 +90,10 @@ bool BasculeDebugViewParamCalcul(int numero);
 
 /// Field name shown as the label of field `numero` (0..25); null outside.
 const char* NomChampParamCalcul(int numero);
+/// The range the parameter view and the command line accept for field `numero` (0..25), bounds
+/// included; false outside.
+bool PlageChampParamCalcul(int numero, float* minimum, float* maximum);
+/// The number of the field named `nom` (exactly, as NomChampParamCalcul gives it); -1 when none.
+int NumeroChampParamCalcul(const char* nom);
 /// The field `numero` (0..25) of `param`; null outside.
 float* ChampParamCalcul(ParamCalcul& param, int numero);

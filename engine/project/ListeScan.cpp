@@ -70,6 +70,8 @@ constexpr const char* kTagTonaliteForcee = "TonaliteForcee";
 constexpr const char* kTagNbNoteRefParMesure = "NbNoteRefParMesure";
 constexpr const char* kTagNbNoteRefParRonde = "NbNoteRefParRonde";
 constexpr const char* kTagDebutConfig = "DebutConfig";
+constexpr const char* kTagDebutParametres = "DebutParametres";
+constexpr const char* kTagFinParametres = "FinParametres";
 constexpr const char* kTagDebutListe = "DebutListe";
 constexpr const char* kTagFinListe = "FinListe";
 constexpr const char* kTagDebutPage = "DebutPage";
@@ -191,6 +193,25 @@ bool EcritPage(const FichierScan& page) {
          TagDecTab(kTagFinPage);
 }
 
+/// The recognition parameters the user changed, one tag per field by its name, between
+/// "DebutParametres" and "FinParametres"; nothing when every field has its default (a reader
+/// that does not know the block skips its lines).
+bool EcritParametres() {
+  ParamCalcul defaut;
+  ParamCalcul param = listeFichiers.paramCalcul;
+  bool change = false;
+  for (int k = 0; k < kNbChampsParamCalcul; ++k) {
+    change = change || *ChampParamCalcul(param, k) != *ChampParamCalcul(defaut, k);
+  }
+  if (!change) return true;
+  bool ok = TagIncTab(kTagDebutParametres);
+  for (int k = 0; ok && k < kNbChampsParamCalcul; ++k) {
+    const float valeur = *ChampParamCalcul(param, k);
+    if (valeur != *ChampParamCalcul(defaut, k)) ok = TagWriteFloatTag(NomChampParamCalcul(k), valeur);
+  }
+  return TagDecTab(kTagFinParametres) && ok;
+}
+
 /// Writes the whole project to the current tagged file. False when a write failed.
 bool EcritProjet() {
   bool ok = true;
@@ -205,6 +226,7 @@ bool EcritProjet() {
   ok = TagWriteShortTag(kTagNbNoteRefParMesure, listeFichiers.NbNoteRefParMesure) && ok;
   ok = TagWriteShortTag(kTagNbNoteRefParRonde, listeFichiers.NbNoteRefParRonde) && ok;
   ok = SauveConfigCalculDocument(listeFichiers.configCalcul) && ok;
+  ok = EcritParametres() && ok;
   ok = TagIncTab(kTagDebutListe) && ok;
   for (int16_t i = 0; i < listeFichiers.nbFichiers; ++i) {
     // A page that cannot be written ends the list; the closing words are still written.
@@ -325,6 +347,18 @@ bool LitTagListe(const char* mot, void* contexte) {
   return fin;
 }
 
+/// A field of the parameters block: its value, when the word names a field; any other word skips
+/// its line.
+bool LitTagParametres(const char* mot, void* /*contexte*/) {
+  const int numero = NumeroChampParamCalcul(mot);
+  if (numero >= 0) {
+    *ChampParamCalcul(listeFichiers.paramCalcul, numero) = TagReadFloat();
+  } else {
+    TagEpuiseLigne();
+  }
+  return true;
+}
+
 bool LitTagDocument(const char* mot, void* contexte) {
   if (Egal(mot, kTagDebutListe)) return TagWaitPtr(kTagFinListe, LitTagListe, contexte);
   if (Egal(mot, kTagNumPage)) {
@@ -339,6 +373,8 @@ bool LitTagDocument(const char* mot, void* contexte) {
     listeFichiers.nbPagesTraitesTotal = TagReadLong();
   } else if (Egal(mot, kTagDureeTraitementTotal)) {
     listeFichiers.dureeTraitementTotal = TagReadLong();
+  } else if (Egal(mot, kTagDebutParametres)) {
+    return TagWaitPtr(kTagFinParametres, LitTagParametres, contexte);
   } else if (Egal(mot, kTagDebutConfig)) {
     // The configuration reader makes the file current itself and gives the previous one back.
     std::FILE* fichier = TagSetFile(nullptr);

@@ -2,6 +2,7 @@
 // codes, files left unchanged by every failure, and recognize on a project.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -223,6 +224,133 @@ TEST_F(ProjectCommandTest, RecognizeReadsAProjectWithItsPagesAndAreas) {
             std::string::npos)
       << autre.texte;
   EXPECT_EQ(std::count(autre.texte.begin(), autre.texte.end(), '\n'), 1) << autre.texte;
+}
+
+// ---- One page, parameters and undo, as the window does them ----
+
+TEST_F(ProjectCommandTest, RecognizeOnePageOfAProjectIntoItsOwnScore) {
+  const std::string echelle = std::string("'") + ORVELLA_SOURCE_DIR + "/samples/c-major-scale.bmp'";
+  ASSERT_EQ(Projet("new " + P() + " " + Q("a.bmp") + " " + echelle).code, 0);
+  const std::string avant = ReadWholeFile(projet_);
+  // Page 2 alone, the scale, although page 1 has no staff; the default output is named after it.
+  const Sortie page = Lance("recognize --quiet " + P() + " --page 2 --sxf " + Q("two.sxf"), "cd '" + dossier_ + "' && ", true);
+  EXPECT_EQ(page.code, 0) << page.texte;
+  const std::string musicxml = ReadWholeFile(JoinPath(dossier_, "song-page2.musicxml"));
+  size_t notes = 0;
+  for (size_t p = musicxml.find("<pitch>"); p != std::string::npos; p = musicxml.find("<pitch>", p + 1)) ++notes;
+  EXPECT_EQ(notes, 16u);
+  EXPECT_NE(ReadWholeFile(JoinPath(dossier_, "two.sxf")).find("DebutDocument"), std::string::npos);
+  EXPECT_EQ(ReadWholeFile(projet_), avant);
+  // Page 1 has no staff: the page run fails as the document run would.
+  const Sortie vide = Lance("recognize --quiet " + P() + " --page 1 -o " + Q("one.musicxml"), "", true);
+  EXPECT_EQ(vide.code, 1);
+  EXPECT_NE(vide.texte.find("recognition failed"), std::string::npos) << vide.texte;
+  EXPECT_FALSE(std::filesystem::exists(JoinPath(dossier_, "one.musicxml")));
+
+  const struct {
+    std::string arguments;
+    std::string message;
+  } refus[] = {{P() + " --page 3", "no page 3 in the project '" + projet_ + "' (2 pages)"},
+               {P() + " --page 0", "--page takes a page number, from 1 ('0')"},
+               {P() + " --page two", "--page takes a page number, from 1 ('two')"},
+               {Q("a.bmp") + " --page 1", "--page recognises a page of a scan project: give one project (.fsf)"},
+               {P() + " " + P() + " --page 1", "--page recognises a page of a scan project"}};
+  for (const auto& r : refus) {
+    SCOPED_TRACE(r.arguments);
+    const Sortie sortie = Lance("recognize --quiet " + r.arguments + " -o " + Q("x.musicxml"), "", true);
+    EXPECT_EQ(sortie.code, 2);
+    EXPECT_NE(sortie.texte.find(r.message), std::string::npos) << sortie.texte;
+    EXPECT_FALSE(std::filesystem::exists(JoinPath(dossier_, "x.musicxml")));
+  }
+}
+
+TEST_F(ProjectCommandTest, ParametersAreShownChangedWithinTheirRangesAndKept) {
+  ASSERT_EQ(Projet("new " + P() + " " + Q("a.bmp")).code, 0);
+  const std::string defauts = ReadWholeFile(projet_);
+  // A project with the default parameters holds no parameter block.
+  EXPECT_EQ(defauts.find("DebutParametres"), std::string::npos);
+  const auto parametre = [&](const std::string& nom) {
+    const Sortie sortie = Projet("params " + P() + " --json");
+    EXPECT_EQ(sortie.code, 0);
+    const nlohmann::json j = nlohmann::json::parse(sortie.texte, nullptr, false);
+    for (const nlohmann::json& p : j["parameters"]) {
+      if (p["name"] == nom) return p;
+    }
+    return nlohmann::json();
+  };
+  const nlohmann::json tige = parametre("TigeToleranceX");
+  EXPECT_FLOAT_EQ(tige["value"].get<float>(), 0.7f);
+  EXPECT_FLOAT_EQ(tige["default"].get<float>(), 0.7f);
+  EXPECT_FLOAT_EQ(tige["minimum"].get<float>(), 0.01f);
+  EXPECT_FLOAT_EQ(tige["maximum"].get<float>(), 10.0f);
+  EXPECT_EQ(Projet("params " + P()).texte.find("TigeToleranceX: 0.700 (0.01 to 10)\n") != std::string::npos, true);
+
+  ASSERT_EQ(Projet("params " + P() + " --set TigeToleranceX=0.85 --set SeuilReconnaissanceNote=450").code, 0);
+  EXPECT_FLOAT_EQ(parametre("TigeToleranceX")["value"].get<float>(), 0.85f);
+  EXPECT_FLOAT_EQ(parametre("SeuilReconnaissanceNote")["value"].get<float>(), 450.0f);
+  EXPECT_NE(Projet("params " + P()).texte.find("TigeToleranceX: 0.850, default 0.700 (0.01 to 10)\n"), std::string::npos);
+  // Other commands keep them; a bound is accepted.
+  ASSERT_EQ(Projet("config " + P() + " AutoriserTuplets 1").code, 0);
+  ASSERT_EQ(Projet("params " + P() + " --set SeuilReconnaissanceClef=32000").code, 0);
+  EXPECT_FLOAT_EQ(parametre("TigeToleranceX")["value"].get<float>(), 0.85f);
+
+  // Refused settings change nothing, not even the valid ones beside them.
+  const std::string avant = ReadWholeFile(projet_);
+  const struct {
+    std::string reglages;
+    std::string message;
+  } refus[] = {{"--set Bogus=1", "no parameter 'Bogus'; the parameters are RecherchePorteeNbPixelsConsectifs, "},
+               {"--set TigeToleranceY=1 --set TigeToleranceX=10.5", "TigeToleranceX takes 0.01 to 10; 10.5 is outside"},
+               {"--set SeuilReconnaissanceNote=-1", "SeuilReconnaissanceNote takes 0 to 32000; -1 is outside"},
+               {"--set TigeToleranceX=abc", "'abc' is no number for TigeToleranceX"},
+               {"--set TigeToleranceX=", "'' is no number for TigeToleranceX"},
+               {"--set TigeToleranceX", "--set takes NAME=VALUE"},
+               {"--set tigetolerancex=1", "no parameter 'tigetolerancex'"}};
+  for (const auto& r : refus) {
+    SCOPED_TRACE(r.reglages);
+    const Sortie sortie = Projet("params " + P() + " " + r.reglages, true);
+    EXPECT_EQ(sortie.code, 2);
+    EXPECT_NE(sortie.texte.find(r.message), std::string::npos) << sortie.texte;
+    EXPECT_EQ(ReadWholeFile(projet_), avant);
+  }
+  // --reset gives every default back, and the file is as a project never changed.
+  ASSERT_EQ(Projet("params " + P() + " --reset").code, 0);
+  EXPECT_FLOAT_EQ(parametre("TigeToleranceX")["value"].get<float>(), 0.7f);
+  EXPECT_EQ(ReadWholeFile(projet_).find("DebutParametres"), std::string::npos);
+  EXPECT_EQ(Projet("params " + Q("none.fsf"), true).code, 2);
+}
+
+TEST_F(ProjectCommandTest, UndoPutsTheProjectBackOneChange) {
+  ASSERT_EQ(Projet("new " + P() + " " + Q("a.bmp")).code, 0);
+  // A new project has nothing to go back to.
+  const Sortie rien = Projet("undo " + P(), true);
+  EXPECT_EQ(rien.code, 1);
+  EXPECT_NE(rien.texte.find("nothing to undo in '" + projet_ + "'"), std::string::npos) << rien.texte;
+
+  ASSERT_EQ(Projet("add " + P() + " " + Q("b.bmp")).code, 0);
+  const std::string deuxPages = ReadWholeFile(projet_);
+  ASSERT_EQ(Projet("area add " + P() + " 2 erase 1 2 10 20").code, 0);
+  ASSERT_EQ(Projet("undo " + P()).code, 0);
+  EXPECT_EQ(ReadWholeFile(projet_), deuxPages);
+  // One level: the copy is spent.
+  EXPECT_EQ(Projet("undo " + P(), true).code, 1);
+  EXPECT_EQ(ReadWholeFile(projet_), deuxPages);
+
+  // A change made since by something else (here, by hand) is never lost to an undo.
+  ASSERT_EQ(Projet("remove " + P() + " 2").code, 0);
+  ASSERT_TRUE(WriteWholeFile(projet_, ReadWholeFile(projet_) + "\n"));
+  const std::string modifie = ReadWholeFile(projet_);
+  const Sortie refus = Projet("undo " + P(), true);
+  EXPECT_EQ(refus.code, 1);
+  EXPECT_NE(refus.texte.find("was changed since its last change made here; nothing was undone"), std::string::npos)
+      << refus.texte;
+  EXPECT_EQ(ReadWholeFile(projet_), modifie);
+  // Parameters are undone like any change; a missing project is bad usage.
+  ASSERT_TRUE(WriteWholeFile(projet_, deuxPages));
+  ASSERT_EQ(Projet("params " + P() + " --set TigeToleranceY=3").code, 0);
+  ASSERT_EQ(Projet("undo " + P()).code, 0);
+  EXPECT_EQ(ReadWholeFile(projet_), deuxPages);
+  EXPECT_EQ(Projet("undo " + Q("none.fsf"), true).code, 2);
 }
 
 TEST_F(ProjectCommandTest, NamesThatAreNotUtf8AreShownAsValidJson) {

@@ -238,6 +238,31 @@ TEST_F(ConfigCalculTest, WindowButtonsAskBeforeActing) {
   EXPECT_FALSE(ChargeConfigFenetreConfigCalcul(chemin.c_str(), copie));
 }
 
+TEST_F(ConfigCalculTest, EveryParameterHasARangeHoldingItsDefaultAndIsFoundByItsName) {
+  ParamCalcul defaut;
+  for (int k = 0; k < kNbChampsParamCalcul; ++k) {
+    SCOPED_TRACE(NomChampParamCalcul(k));
+    float minimum = -1.0f;
+    float maximum = -1.0f;
+    ASSERT_TRUE(PlageChampParamCalcul(k, &minimum, &maximum));
+    EXPECT_LT(minimum, maximum);
+    EXPECT_GE(*ChampParamCalcul(defaut, k), minimum);
+    EXPECT_LE(*ChampParamCalcul(defaut, k), maximum);
+    EXPECT_EQ(NumeroChampParamCalcul(NomChampParamCalcul(k)), k);
+  }
+  float minimum = 0.0f;
+  float maximum = 0.0f;
+  EXPECT_FALSE(PlageChampParamCalcul(kNbChampsParamCalcul, &minimum, &maximum));
+  EXPECT_FALSE(PlageChampParamCalcul(-1, &minimum, &maximum));
+  ASSERT_TRUE(PlageChampParamCalcul(NumeroChampParamCalcul("SeuilReconnaissanceNote"), &minimum, &maximum));
+  EXPECT_EQ(minimum, 0.0f);
+  EXPECT_EQ(maximum, 32000.0f);
+  EXPECT_EQ(NumeroChampParamCalcul("TigeToleranceX"), 15);
+  EXPECT_EQ(NumeroChampParamCalcul("tigetolerancex"), -1);
+  EXPECT_EQ(NumeroChampParamCalcul(""), -1);
+  EXPECT_EQ(NumeroChampParamCalcul(nullptr), -1);
+}
+
 TEST_F(ConfigCalculTest, ClosedParameterViewChangesNothing) {
   viewParamCalcul.valeurs[0] = 99.0f;
   SaisieValeursViewParamCalcul();

@@ -147,6 +147,42 @@ std::string Projet(const std::string& pages, const std::string& document = "\n\t
   return "\nDebutDocument " + document + "\n\t DebutListe " + pages + "\n\t FinListe \nFinDocument ";
 }
 
+TEST_F(ProjetFichierTest, ChangedParametersAreKeptByNameAndDefaultsWriteNoBlock) {
+  RemplitProjet();
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  EXPECT_EQ(ReadWholeFile(Chemin("Song.fsf")).find("DebutParametres"), std::string::npos);
+
+  listeFichiers.paramCalcul.TigeToleranceX = 0.85f;
+  listeFichiers.paramCalcul.SeuilReconnaissanceNote = 450.0f;
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  const std::string texte = ReadWholeFile(Chemin("Song.fsf"));
+  const size_t bloc = texte.find("\n\t DebutParametres \n\t \t TigeToleranceX 0.850 \n\t \t SeuilReconnaissanceNote "
+                                 "450.000 \n\t FinParametres \n\t DebutListe ");
+  EXPECT_NE(bloc, std::string::npos) << texte;
+  EXPECT_LT(texte.find("FinConfig"), bloc);
+
+  LibereListeFichierScan();
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceX, 0.7f);
+  ASSERT_TRUE(Charge(dossier_, "Song.fsf"));
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceX, 0.85f);
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.SeuilReconnaissanceNote, 450.0f);
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceY, 2.0f);
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  EXPECT_EQ(ReadWholeFile(Chemin("Song.fsf")), texte);
+
+  // Names are exact; an unknown word skips its line; the pages' stem figures still come last.
+  const std::string parametres =
+      "\n\t DebutParametres \n\t TigeToleranceY 3.5 \n\t tigetolerancex 9 \n\t Inconnu 1 2 \n\t "
+      "AccrochePenteLimite 0.9 \n\t FinParametres \n\t NumPage 0 ";
+  ASSERT_TRUE(WriteWholeFile(Chemin("p.fsf"), Projet("\nDebutPage NomFichier \"q.bmp\" PenteAccroche 0.250 FinPage ",
+                                                      parametres)));
+  ASSERT_TRUE(Charge(dossier_, "p.fsf"));
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceY, 3.5f);
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.TigeToleranceX, 0.7f);
+  EXPECT_FLOAT_EQ(listeFichiers.paramCalcul.AccrochePenteLimite, 0.25f);
+  EXPECT_EQ(listeFichiers.numPage, 0);
+}
+
 TEST_F(ProjetFichierTest, ValuesAreReadAsTheirFieldsAskAndTheLastPageDecidesTheStemFigures) {
   // The pages' images do not exist: the automatic inversion stays undecided and must stay so.
   const struct {
