@@ -143,7 +143,10 @@ bool DialogueParametres(QWidget* parent) {
   for (int k = 0; k < kNbChampsParamCalcul; ++k) {
     auto* champ = new QDoubleSpinBox;
     champ->setObjectName(QString("parametre%1").arg(k));
-    champ->setRange(-100000.0, 100000.0);
+    float minimum = -100000.0f;
+    float maximum = 100000.0f;
+    PlageChampParamCalcul(k, &minimum, &maximum);
+    champ->setRange(minimum, maximum);
     champ->setDecimals(3);
     champ->setValue(viewParamCalcul.valeurs[k]);
     champs.push_back(champ);
