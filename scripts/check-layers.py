@@ -4,9 +4,10 @@
 usage: check-layers.py [ROOT]   (ROOT: the repository, default the folder above this script)
 
 The "Source layout" section of ROOT/README.md holds two tables, each listing its folders top to
-bottom: the program with the engine under it, then the libraries apart. A source file may include
-headers of its own folder and of the folders listed below it in its table; the program (the first
-row) may also include the libraries. Every include that points up, or into the other table, is
+bottom: the programs with the engine under them, then the libraries apart. A source file may include
+headers of its own folder and of the folders listed below it in its table; the programs (the first
+row) may also include the libraries. Folders named in one row stand side by side: each uses the rows
+below, never another folder of its own row (the command line and the window program). Every include that points up, or into the other table, is
 printed as FILE:LINE with the folders involved, and the exit status is 1.
 
 Every include, quoted or angled, is first resolved to a file of the tree as the compiler would find
@@ -54,6 +55,15 @@ def layer_of(path, rows):
         for folder in folders:
             if (path == folder or path.startswith(folder + "/")) and len(folder) > best_len:
                 best, best_len = index, len(folder)
+    return best
+
+
+def folder_of(path, folders):
+    """The folder of `folders` that holds `path` (the longest one), or None."""
+    best = None
+    for folder in folders:
+        if (path == folder or path.startswith(folder + "/")) and (best is None or len(folder) > len(best)):
+            best = folder
     return best
 
 
@@ -111,10 +121,20 @@ def check(root):
                                 continue
                             table, row, target_folders = rows[target]
                             program_uses_library = own_table == 0 and own_row == 0 and table > 0
-                            if (table == own_table and row >= own_row) or program_uses_library:
+                            own_folder = folder_of(relative.replace(os.sep, "/"), own_folders) or own_folders[0]
+                            target_path = next(p for p in resolve(root, source, name, quoted)
+                                               if layer_of(p, flat) == target)
+                            target_folder = folder_of(target_path, target_folders) or target_folders[0]
+                            beside = table == own_table and row == own_row and target_folder != own_folder
+                            if ((table == own_table and row > own_row) or program_uses_library or
+                                    (table == own_table and row == own_row and not beside)):
                                 continue
-                            print(f"{relative}:{number}: includes {name}: {target_folders[0]}/ is not "
-                                  f"below {own_folders[0]}/ in the README's source layout")
+                            where = "beside" if beside else "below"
+                            print(f"{relative}:{number}: includes {name}: {target_folder}/ is not "
+                                  f"{where} {own_folder}/ in the README's source layout"
+                                  if not beside else
+                                  f"{relative}:{number}: includes {name}: {target_folder}/ stands beside "
+                                  f"{own_folder}/ in the README's source layout, not below it")
                             problems += 1
     return 1 if problems else 0
 

@@ -14,6 +14,7 @@ BUILD_PACKAGES=(
   libssl-dev  # SHA-256 (libcrypto) of the archive command's inputs
   lilypond-fonts  # the music font (Emmentaler) the engine draws and measures characters with
   libsane-dev sane-utils  # scanner acquisition (SANE) and its test device
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core  # the window program orvella-scan-gui (Qt 6 Widgets, its X11 platform plugin, a text font); the engine never links it
 )
 # Packages needed only by the test suite.
 TEST_PACKAGES=(
@@ -22,6 +23,7 @@ TEST_PACKAGES=(
   locales  # locale sources: the tagged-file test builds a decimal-comma locale from them
   musescore3   # real-client test: MuseScore imports the MusicXML we write
   slurm-wlm munge  # the archive command's test through a one-node Slurm on loopback
+  xvfb xauth   # the window program's tests run in a real window on a virtual X server
 )
 
 # Packages needed only by the optional fuzzing build (CXX=clang++, -DORVELLA_FUZZ=ON).

@@ -14,7 +14,7 @@ README = """# Tree
 
 | folder | what |
 |---|---|
-| `app/` | program |
+| `app/`, `gui/` | programs side by side |
 | `engine/high/` | upper stage |
 | `engine/low/` | lower stage |
 | `toolbox/` | bottom |
@@ -60,6 +60,11 @@ class CheckLayers(unittest.TestCase):
             ({"engine/low/B.cpp": '#include "engine/low/../high/A.h"\n'}, 1, "engine/high/ is not below"),
             ({"engine/low/B.cpp": '#include "../../app/Commands.h"\n'}, 1, "app/ is not below engine/low/"),
             ({"engine/high/A.cpp": '#include "../low/B.h"\n#include <engine/low/B.h>\n#include <vector>\n'}, 0, ""),
+            # The two programs of the first row use everything below, never each other.
+            ({"gui/W.cpp": '#include "engine/high/A.h"\n#include "lib/L.h"\n#include "gui/V.h"\n'}, 0, ""),
+            ({"gui/W.cpp": '#include "app/Commands.h"\n'}, 1, "gui/W.cpp:1: includes app/Commands.h: app/ stands beside gui/"),
+            ({"app/main.cpp": '#include "../gui/W.h"\n'}, 1, "app/main.cpp:1: includes ../gui/W.h: gui/ stands beside app/"),
+            ({"engine/low/B.cpp": '#include "gui/W.h"\n'}, 1, "gui/ is not below engine/low/"),
             # A file beside the source is found there first, even when root has one of that name.
             ({"engine/low/app/X.h": "", "engine/low/B.cpp": '#include "app/X.h"\n'}, 0, ""),
         ]
