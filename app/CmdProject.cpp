@@ -769,8 +769,8 @@ void AddProjectCommand(CLI::App& app, int& exitCode) {
   aireAjoute->add_option("PAGE", o->page, "page number, from 1")->required();
   aireAjoute
       ->add_option("AREA", o->aire,
-                   "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; "
-                   "put -- before them when a value is negative)")
+                   "erase TOP LEFT BOTTOM RIGHT | char CODE TOP LEFT BOTTOM RIGHT (page pixels; a negative "
+                   "value is taken as it is; a -- goes before erase or char, not among the numbers)")
       ->required()
       ->allow_extra_args();
   Branche(aireAjoute, o, AreaAdd, exitCode);
