@@ -19,6 +19,7 @@
 #include "engine/project/ListeScan.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
+#include "PorteesFactices.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Folders.h"
@@ -29,11 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 
 // ---- Replaced staff search ----
-
-struct PorteeFactice {
-  int16_t nbLignes = 5;
-  float premierY = 30.0f;  // first line sample; -1 means no line trace
-};
 
 std::vector<PorteeFactice> porteesTrouvees;
 bool resultatRecherche = true;
@@ -53,24 +49,7 @@ bool RechercheFactice(OffscreenPtr* offscreen) {
   if (tronqueFichiersTemporaires) {
     for (const auto& fichier : fs::directory_iterator(DossierTemporaire())) fs::resize_file(fichier.path(), 4);
   }
-  const auto nb = static_cast<int16_t>(porteesTrouvees.size());
-  if (nb > 0) {
-    pageScan.tabPortees = NewHandleClear(nb * sizeof(PorteeScan));
-    pageScan.nbPortees = nb;
-  }
-  for (int16_t s = 0; s < nb; ++s) {
-    PorteeScan& p = PorteeScanIndex(s);
-    p.nbLignes = porteesTrouvees[s].nbLignes;
-    p.interligne = 10.0f;
-    p.yPremiereLigne = static_cast<int16_t>(20 + 60 * s);
-    p.yDerniereLigne = static_cast<int16_t>(p.yPremiereLigne + 40);
-    p.airePortee = Rect{p.yPremiereLigne, 0, p.yDerniereLigne, pageScan.aireTotalePage.right};
-    p.nbPointLigne = 2;
-    p.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
-    TabPointLigne(p)[0].y = porteesTrouvees[s].premierY;
-    TabPointLigne(p)[1].y = porteesTrouvees[s].premierY;
-  }
-  DoCalculeAiresPortees();
+  DonnePortees(porteesTrouvees);
   return resultatRecherche;
 }
 

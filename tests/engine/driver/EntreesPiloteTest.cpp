@@ -18,6 +18,7 @@
 #include "engine/storage/Offscreen.h"
 #include "engine/storage/Path.h"
 #include "engine/storage/Preferences.h"
+#include "PorteesFactices.h"
 #include "support/TestSupport.h"
 #include "toolbox/BmpWriter.h"
 #include "toolbox/Folders.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-/// Lines of each staff the search gives (6: a tablature); -1 as first line row: no line trace.
-struct PorteeDonnee {
-  int16_t nbLignes = 5;
-  float premierY = 30.0f;
-};
-std::vector<PorteeDonnee> porteesDonnees;
+std::vector<PorteeFactice> porteesDonnees;
 int appelsRecherche = 0;
 
 /// Staves of 40 rows every 60 rows from row 20, interline 10. Areas: staff 0 rows 0-69, staff 1
@@ -38,24 +34,7 @@ int appelsRecherche = 0;
 bool RechercheDonnee(OffscreenPtr* offscreen) {
   ++appelsRecherche;
   DisposeOffscreen(offscreen);
-  const auto nb = static_cast<int16_t>(porteesDonnees.size());
-  if (nb > 0) {
-    pageScan.tabPortees = NewHandleClear(nb * sizeof(PorteeScan));
-    pageScan.nbPortees = nb;
-  }
-  for (int16_t s = 0; s < nb; ++s) {
-    PorteeScan& p = PorteeScanIndex(s);
-    p.nbLignes = porteesDonnees[s].nbLignes;
-    p.interligne = 10.0f;
-    p.yPremiereLigne = static_cast<int16_t>(20 + 60 * s);
-    p.yDerniereLigne = static_cast<int16_t>(p.yPremiereLigne + 40);
-    p.airePortee = Rect{p.yPremiereLigne, 0, p.yDerniereLigne, pageScan.aireTotalePage.right};
-    p.nbPointLigne = 2;
-    p.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
-    TabPointLigne(p)[0].y = porteesDonnees[s].premierY;
-    TabPointLigne(p)[1].y = porteesDonnees[s].premierY;
-  }
-  DoCalculeAiresPortees();
+  DonnePortees(porteesDonnees);
   return true;
 }
 
@@ -142,7 +121,7 @@ TEST_F(EntreesPiloteTest, EachStageStopsWhereItSaysAndShowsTheStaffAtThatStage) 
              {ETAPE_PAGE_COMPLETE, 1, true, true}};
   for (const auto& c : cas) {
     SCOPED_TRACE(NomEtapePage(c.etape));
-    porteesDonnees = {PorteeDonnee{}, PorteeDonnee{6, 30.0f}, PorteeDonnee{}};
+    porteesDonnees = {PorteeFactice{}, PorteeFactice{6, 30.0f}, PorteeFactice{}};
     appelsRecherche = 0;
     status_.pourcents.clear();
     std::vector<int16_t> vues;
@@ -178,7 +157,7 @@ TEST_F(EntreesPiloteTest, EachStageStopsWhereItSaysAndShowsTheStaffAtThatStage) 
 }
 
 TEST_F(EntreesPiloteTest, AFailingStaffIsNamedWithTheReason) {
-  porteesDonnees = {PorteeDonnee{}, PorteeDonnee{5, -1.0f}};
+  porteesDonnees = {PorteeFactice{}, PorteeFactice{5, -1.0f}};
   BilanPage bilan;
   EXPECT_FALSE(DoCalculePageJusqua(1, ETAPE_SYMBOLES, {}, &bilan));
   EXPECT_EQ(bilan.echec, ECHEC_PAGE_PORTEE);
@@ -192,7 +171,7 @@ TEST_F(EntreesPiloteTest, AFailingStaffIsNamedWithTheReason) {
 }
 
 TEST_F(EntreesPiloteTest, ABreakEndsTheRunAndTheNextRunStartsWithoutIt) {
-  porteesDonnees.assign(2, PorteeDonnee{});
+  porteesDonnees.assign(2, PorteeFactice{});
   status_.demandeBreak = true;
   BilanPage bilan;
   EXPECT_FALSE(DoCalculePageJusqua(0, ETAPE_PAGE_COMPLETE, {}, &bilan));
@@ -206,7 +185,7 @@ TEST_F(EntreesPiloteTest, ABreakEndsTheRunAndTheNextRunStartsWithoutIt) {
 }
 
 TEST_F(EntreesPiloteTest, APageOutsideAProjectBecomesTheCurrentBitmap) {
-  porteesDonnees.assign(1, PorteeDonnee{});
+  porteesDonnees.assign(1, PorteeFactice{});
   OffscreenPtr page = PageDessinee();
   int vues = 0;
   ASSERT_TRUE(DoCalculeImageJusqua(&page, "loose.bmp", false, ETAPE_PORTEES, [&](const EtatPortee&) { ++vues; }));
@@ -225,7 +204,7 @@ TEST_F(EntreesPiloteTest, APageOutsideAProjectBecomesTheCurrentBitmap) {
 // ---- Staves under a point ----
 
 TEST_F(EntreesPiloteTest, StavesUnderAPointKeepTheOtherStavesMusic) {
-  porteesDonnees.assign(3, PorteeDonnee{});
+  porteesDonnees.assign(3, PorteeFactice{});
   ASSERT_TRUE(DoCalculePageJusqua(0, ETAPE_PAGE_COMPLETE));
   // The page's kept result has notes on every staff (the drawn page has none of its own).
   for (int16_t s = 0; s < 3; ++s) AjouteNotes(s, static_cast<int16_t>(s + 1));
@@ -259,7 +238,7 @@ TEST_F(EntreesPiloteTest, StavesUnderAPointKeepTheOtherStavesMusic) {
 }
 
 TEST_F(EntreesPiloteTest, AFailedRunUnderAPointLeavesThePageResultAsItWas) {
-  porteesDonnees.assign(2, PorteeDonnee{});
+  porteesDonnees.assign(2, PorteeFactice{});
   ASSERT_TRUE(DoCalculePageJusqua(0, ETAPE_PAGE_COMPLETE));
   AjouteNotes(1, 2);
   SauveFichierTemporaireResultat(0);
