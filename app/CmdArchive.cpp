@@ -98,6 +98,8 @@ struct Plan {
   long pages = 0;
   long pagesParLot = 0;
   long lots = 0;
+  int64_t maxPixels = 0;  // the page budgets given at plan time, 0 when the default
+  int32_t maxPages = 0;
 };
 
 /// One document of a chunk.
@@ -128,6 +130,14 @@ std::string ChargePlan(const fs::path& dossier, Plan& plan) {
   plan.pages = entier("pages");
   plan.pagesParLot = entier("chunk");
   plan.lots = entier("chunks");
+  // Budgets are written only when given; a value out of range is damage, not a budget.
+  const long maxPixels = json.contains("max_pixels") ? entier("max_pixels") : 0;
+  const long maxPages = json.contains("max_pages") ? entier("max_pages") : 0;
+  if (maxPixels < 0 || maxPixels > kNombreMaxPixelsImage * 4 || maxPages < 0 || maxPages > 32767) {
+    return "'" + dossier.string() + "' is not an archive plan (its plan.json is damaged or of another version)";
+  }
+  plan.maxPixels = maxPixels;
+  plan.maxPages = static_cast<int32_t>(maxPages);
   return {};
 }
 
@@ -442,13 +452,16 @@ int ExecutePlan(const OptionsPlan& options) {
     }
   }
   if (!EcritFichierSur(FichierVerrous(dossier).string(), "", &raison)) return Erreur(kSortieEchec, raison, kCommande);
-  const Json plan = {{"format", kFormatPlan},
-                     {"version", kVersionPlan},
-                     {"manifest", manifeste.string()},
-                     {"documents", documents.size()},
-                     {"pages", pages},
-                     {"chunk", options.pagesParLot},
-                     {"chunks", lots.size()}};
+  Json plan = {{"format", kFormatPlan},
+               {"version", kVersionPlan},
+               {"manifest", manifeste.string()},
+               {"documents", documents.size()},
+               {"pages", pages},
+               {"chunk", options.pagesParLot},
+               {"chunks", lots.size()}};
+  // The page budgets given here hold for every task of the plan, on whatever node it runs.
+  if (NombreMaxPixelsImage() != kNombreMaxPixelsImage) plan["max_pixels"] = NombreMaxPixelsImage();
+  if (NombreMaxPagesFichier() != kNombreMaxPagesFichier) plan["max_pages"] = NombreMaxPagesFichier();
   if (!EcritFichierSur(FichierPlan(dossier).string(), plan.dump(2, ' ', false, Json::error_handler_t::replace) + "\n",
                        &raison)) {
     return Erreur(kSortieEchec, raison, kCommande);
@@ -543,6 +556,9 @@ int ExecuteRun(const std::string& dossierDonne, long tache) {
                       " chunk(s), tasks 0 to " + std::to_string(plan.lots - 1),
                   kCommande);
   }
+  // The workers are given the plan's budgets (LanceTravailleur passes on the ones in force).
+  if (plan.maxPixels > 0) FixeNombreMaxPixelsImage(plan.maxPixels);
+  if (plan.maxPages > 0) FixeNombreMaxPagesFichier(plan.maxPages);
   std::vector<DocumentArchive> documents;
   if (const std::string probleme = ChargeLot(dossier, tache, documents); !probleme.empty()) {
     return Erreur(kSortieUsage, probleme, kCommande);
@@ -933,6 +949,7 @@ void AddArchiveCommand(CLI::App& app, int& exitCode) {
   plan->add_option("OUTDIR", optionsPlan->dossier, "the plan folder (made when missing)")->required();
   plan->add_option("--chunk", optionsPlan->pagesParLot, "pages a chunk, about (default 2000)")
       ->check(CLI::Range(1L, 1000000000L));
+  AjouteOptionsBudgets(plan);
   plan->callback([optionsPlan, &exitCode]() { exitCode = CodeSortieApresSignal(ExecutePlan(*optionsPlan)); });
 
   auto* run = archive->add_subcommand("run", "Recognise one chunk of a plan (any scheduler may call it)");

@@ -41,6 +41,7 @@
 
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
+#include "app/PreparePage.h"
 #include "app/Travailleurs.h"
 #include "engine/frame/LoadImage.h"
 #include "engine/storage/File.h"
@@ -337,5 +338,6 @@ void AddBatchCommand(CLI::App& app, int& exitCode) {
   command->add_option("--json", options->rapport, "write a report of every document as JSON");
   command->add_flag("--force", options->force, "recognise documents whose MusicXML is already up to date");
   command->add_flag("--quiet", options->silencieux, "show no progress bar");
+  AjouteOptionsBudgets(command);
   command->callback([options, &exitCode]() { exitCode = CodeSortieApresSignal(ExecuteBatch(*options)); });
 }

@@ -2,6 +2,7 @@
 
 #include "app/CommandSupport.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,7 +18,7 @@ void AjouteOptionsBudgets(CLI::App* commande) {
   commande
       ->add_option_function<double>(
           "--max-megapixels",
-          [](double megapixels) { FixeNombreMaxPixelsImage(static_cast<int64_t>(megapixels * 1e6)); },
+          [](double megapixels) { FixeNombreMaxPixelsImage(std::llround(megapixels * 1e6)); },
           FormatMessage("largest page in megapixels (default %.1f); a larger page is refused",
                         static_cast<double>(kNombreMaxPixelsImage) / 1e6))
       ->check(CLI::Range(0.01, 1073.0));  // a page bitmap has sides of at most 32767 pixels

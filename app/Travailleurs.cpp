@@ -9,7 +9,9 @@
 #include <system_error>
 
 #include "app/CommandSupport.h"
+#include "engine/frame/LoadImage.h"
 #include "engine/storage/Path.h"
+#include "toolbox/Alert.h"
 
 namespace fs = std::filesystem;
 
@@ -30,10 +32,18 @@ std::string PrepareMaisonTravailleur(const std::string& racine, int numero, cons
 }
 
 pid_t LanceTravailleur(const TacheTravailleur& tache) {
-  std::vector<std::string> arguments = {"orvella-scan", "recognize", "--quiet"};
+  std::vector<std::string> arguments = {"orvella-scan", "recognize", "--quiet", "-o", tache.musicxml.string(),
+                                        "--sxf", tache.sxf.string(), "--report", tache.rapport.string()};
+  // The page budgets in force here hold for the worker too.
+  if (NombreMaxPixelsImage() != kNombreMaxPixelsImage) {
+    arguments.insert(arguments.end(), {"--max-megapixels", FormatMessage("%.6f", static_cast<double>(NombreMaxPixelsImage()) / 1e6)});
+  }
+  if (NombreMaxPagesFichier() != kNombreMaxPagesFichier) {
+    arguments.insert(arguments.end(), {"--max-pages", std::to_string(NombreMaxPagesFichier())});
+  }
+  // The inputs last, after "--", so that a file name starting with '-' stays a file name.
+  arguments.push_back("--");
   for (const fs::path& entree : tache.entrees) arguments.push_back(entree.string());
-  arguments.insert(arguments.end(), {"-o", tache.musicxml.string(), "--sxf", tache.sxf.string(), "--report",
-                                     tache.rapport.string()});
   const std::string journal = (fs::path(tache.maison) / "stderr.txt").string();
   const pid_t parent = getpid();
   const pid_t pid = fork();

@@ -131,7 +131,12 @@ bool LitEntete(LecteurOctets& lecteur, EnteteBmp& entete) {
       entete.hauteur < -kCoteMaximal || entete.hauteur > kCoteMaximal || SurfaceRowBytes(entete.largeur, 8) < 0) {
     return false;
   }
-  return int64_t{entete.largeur} * std::abs(entete.hauteur) <= NombreMaxPixelsImage();
+  // A page over the pixel budget is refused before anything is allocated, saying why.
+  if (const std::string refus = RaisonTaillePageRefusee(entete.largeur, std::abs(entete.hauteur)); !refus.empty()) {
+    Alerte("BMP: %s", refus.c_str());
+    return false;
+  }
+  return true;
 }
 
 /// Reads the colour table after the information header and maps each entry to the nearest palette

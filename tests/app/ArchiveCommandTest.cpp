@@ -13,9 +13,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/storage/Offscreen.h"
+#include "support/ImagesEssai.h"
 #include "support/TestSupport.h"
-#include "toolbox/BmpWriter.h"
 #include "toolbox/Folders.h"
 
 namespace {
@@ -34,7 +33,6 @@ const char kEpoque[] = "SOURCE_DATE_EPOCH=1700000000 ";
 class ArchiveCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitCouleurs();
     dossier_ = MakeTestFolder("archive");
     pages_ = JoinPath(dossier_, "pages");
     fs::create_directories(pages_);
@@ -70,11 +68,8 @@ class ArchiveCommandTest : public ::testing::Test {
   }
 
   std::string Blanche(const std::string& nom) {
-    OffscreenPtr page = CreeOffscreen(120, 80, 8);
-    EraseSurface(*page, idxCouleurBlanc);
     const std::string chemin = JoinPath(pages_, nom);
-    EXPECT_TRUE(WriteBmp8(chemin, *page));
-    DisposeOffscreen(&page);
+    EXPECT_TRUE(EcritPageBlanche(chemin));
     return chemin;
   }
 
@@ -187,14 +182,14 @@ TEST_F(ArchiveCommandTest, AFaultyManifestIsRefusedLineByLineAndNothingIsWritten
 
 TEST_F(ArchiveCommandTest, ATaskWritesOutputsKeyedByTheInputBytesAndARerunSkipsWhatIsDone) {
   const std::string gamme = Gamme("scale.bmp", 1);
-  const std::string blanche = Blanche("blank.bmp");
+  const std::string blanche = Blanche("blank.png");
   const std::string autre = Gamme("other.bmp", 2);
-  ASSERT_EQ(Plan("pages/scale.bmp\npages/blank.bmp\npages/other.bmp\n", "--chunk 2").code, 0);
+  ASSERT_EQ(Plan("pages/scale.bmp\npages/blank.png\npages/other.bmp\n", "--chunk 2").code, 0);
 
   const Execution premier = Run(0);
   EXPECT_EQ(premier.code, 1) << premier.sortie << premier.erreurs;  // the blank page failed
   EXPECT_NE(premier.sortie.find("line 1 (scale.bmp): ok, 1 page(s)"), std::string::npos) << premier.sortie;
-  EXPECT_NE(premier.sortie.find("line 2 (blank.bmp): failed"), std::string::npos) << premier.sortie;
+  EXPECT_NE(premier.sortie.find("line 2 (blank.png): failed"), std::string::npos) << premier.sortie;
   EXPECT_EQ(Status(), "done 1, failed 1, pending 1\n");
 
   // The same bytes as a local recognize of the page.
@@ -226,11 +221,28 @@ TEST_F(ArchiveCommandTest, ATaskWritesOutputsKeyedByTheInputBytesAndARerunSkipsW
   const Execution encore = Run(0);
   EXPECT_EQ(encore.code, 1);
   EXPECT_NE(encore.sortie.find("line 1 (scale.bmp): done already"), std::string::npos) << encore.sortie;
-  EXPECT_NE(encore.sortie.find("line 2 (blank.bmp): failed"), std::string::npos) << encore.sortie;
+  EXPECT_NE(encore.sortie.find("line 2 (blank.png): failed"), std::string::npos) << encore.sortie;
   EXPECT_EQ(fs::last_write_time(Resultat(cle, ".musicxml")), date);
   EXPECT_EQ(Status(), "done 2, failed 1, pending 0\n");
   // Every task removed its temporary folder.
   EXPECT_TRUE(fs::is_empty(tmp_));
+}
+
+TEST_F(ArchiveCommandTest, ThePageBudgetsOfThePlanHoldForEveryTask) {
+  const std::string gamme = Gamme("scale.bmp", 3);
+  ASSERT_EQ(Plan("pages/scale.bmp\n", "--max-megapixels 0.01 --max-pages 5").code, 0);
+  const nlohmann::json plan = nlohmann::json::parse(ReadWholeFile(JoinPath(plan_, "plan.json")), nullptr, false);
+  ASSERT_FALSE(plan.is_discarded());
+  EXPECT_EQ(plan["max_pixels"], 10000);
+  EXPECT_EQ(plan["max_pages"], 5);
+  // The task runs without the options; its worker still refuses the page over the plan's budget.
+  const Execution tache = Run(0);
+  EXPECT_EQ(tache.code, 1) << tache.sortie << tache.erreurs;
+  const nlohmann::json rapport =
+      nlohmann::json::parse(ReadWholeFile(Resultat(Sha256(gamme), ".json")), nullptr, false);
+  ASSERT_FALSE(rapport.is_discarded());
+  EXPECT_NE(rapport["error"].get<std::string>().find("over the limit of 0.0 megapixels"), std::string::npos)
+      << rapport.dump();
 }
 
 TEST_F(ArchiveCommandTest, CopiesOfOneDocumentInTwoChunksShareTheirOutputs) {

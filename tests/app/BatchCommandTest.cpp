@@ -8,9 +8,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "engine/storage/Offscreen.h"
+#include "support/ImagesEssai.h"
 #include "support/TestSupport.h"
-#include "toolbox/BmpWriter.h"
 #include "toolbox/Folders.h"
 
 namespace {
@@ -28,7 +27,6 @@ const std::string kPageExemple = std::string(ORVELLA_SOURCE_DIR) + "/samples/cle
 class BatchCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    InitCouleurs();
     dossier_ = MakeTestFolder("batch");
     pages_ = JoinPath(dossier_, "pages");
     fs::create_directories(pages_);
@@ -51,11 +49,8 @@ class BatchCommandTest : public ::testing::Test {
   }
 
   std::string Blanche(const std::string& nom) {
-    OffscreenPtr page = CreeOffscreen(120, 80, 8);
-    EraseSurface(*page, idxCouleurBlanc);
     const std::string chemin = JoinPath(pages_, nom);
-    EXPECT_TRUE(WriteBmp8(chemin, *page));
-    DisposeOffscreen(&page);
+    EXPECT_TRUE(EcritPageBlanche(chemin));
     return chemin;
   }
 
@@ -70,7 +65,7 @@ class BatchCommandTest : public ::testing::Test {
 
 TEST_F(BatchCommandTest, EachImageIsADocumentAndAFailureStopsNoOther) {
   Exemple("one.bmp");
-  Blanche("blank.bmp");
+  Blanche("blank.png");
   Exemple("two.bmp");
   const std::string rapport = JoinPath(dossier_, "report.json");
   const Execution execution =
@@ -137,6 +132,24 @@ TEST_F(BatchCommandTest, PagesOfAFolderAreOneDocumentNamedAfterIt) {
   EXPECT_EQ(execution.code, 0) << execution.sortie << execution.erreurs;
   EXPECT_NE(execution.sortie.find("pages: ok, 2 page(s)"), std::string::npos) << execution.sortie;
   EXPECT_TRUE(FileExists(JoinPath(sortie_, "pages.musicxml")));
+}
+
+TEST_F(BatchCommandTest, TheWorkersKeepThePageBudgetsAndNamesStartingWithADash) {
+  Exemple("-dash.bmp");
+  const std::string rapport = JoinPath(dossier_, "report.json");
+  // The sample page is over a budget of 0.01 megapixels: its worker must refuse it.
+  const Execution petite =
+      Batch("'" + pages_ + "' --each -o '" + sortie_ + "' --max-megapixels 0.01 --json '" + rapport + "' --quiet");
+  EXPECT_EQ(petite.code, 1) << petite.sortie << petite.erreurs;
+  const nlohmann::json j = Rapport(rapport);
+  ASSERT_FALSE(j.is_discarded());
+  ASSERT_EQ(j["documents"].size(), 1u);
+  EXPECT_NE(j["documents"][0]["error"].get<std::string>().find("over the limit of 0.0 megapixels"), std::string::npos)
+      << j.dump();
+  // Within the budget, the same name is a page, not an option.
+  const Execution assez = Batch("'" + pages_ + "' --each -o '" + sortie_ + "' --max-megapixels 20 --quiet");
+  EXPECT_EQ(assez.code, 0) << assez.sortie << assez.erreurs;
+  EXPECT_TRUE(FileExists(JoinPath(sortie_, "-dash.musicxml")));
 }
 
 TEST_F(BatchCommandTest, BadUsageExitsWithTwo) {

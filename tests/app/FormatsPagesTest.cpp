@@ -139,6 +139,8 @@ TEST_F(FormatsPagesTest, PagesOverTheBudgetsExitWithTwoAndOneLine) {
   EcritTiffDeuxPages("two.tif");
   PngEssai png{300, 200, PNG_COLOR_TYPE_GRAY, 8, false, std::vector<uint8_t>(300 * 200, 255), {}, {}};
   ASSERT_TRUE(EcritPng(JoinPath(dossier_, "page.png"), png));
+  // The same page as a BMP, whose decoder says why it refuses a page too.
+  ASSERT_EQ(Lance("prepare " + Q("page.png") + " " + Q("page.bmp")).code, 0);
   const std::string projet = "'" + JoinPath(dossier_, "p.fsf") + "'";
   struct Cas {
     std::string arguments;
@@ -147,6 +149,7 @@ TEST_F(FormatsPagesTest, PagesOverTheBudgetsExitWithTwoAndOneLine) {
   const Cas cas[] = {
       {"recognize --quiet --max-megapixels 0.05 " + Q("page.png") + " -o " + Q("out.musicxml"), "--max-megapixels"},
       {"prepare --max-megapixels 0.05 " + Q("page.png") + " " + Q("out.bmp"), "--max-megapixels"},
+      {"recognize --quiet --max-megapixels 0.05 " + Q("page.bmp") + " -o " + Q("out.musicxml"), "--max-megapixels"},
       {"project new --max-pages 1 " + projet + " " + Q("two.tif"), "--max-pages"},
       {"recognize --quiet --max-pages 1 " + Q("two.tif") + " -o " + Q("out.musicxml"), "--max-pages"},
   };

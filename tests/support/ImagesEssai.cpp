@@ -49,6 +49,14 @@ std::string FluxPdf(const std::string& dictionnaire, const std::string& octets) 
          "\nendstream";
 }
 
+bool EcritPageBlanche(const std::string& chemin, uint32_t largeur, uint32_t hauteur) {
+  PngEssai png;
+  png.largeur = largeur;
+  png.hauteur = hauteur;
+  png.pixels.assign(static_cast<size_t>(largeur) * hauteur, 255);
+  return EcritPng(chemin, png);
+}
+
 std::string FabriquePdf(const std::vector<std::string>& objets, const std::string& trailer) {
   std::string pdf = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
   std::vector<size_t> positions;

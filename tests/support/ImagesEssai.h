@@ -20,6 +20,10 @@ struct PngEssai {
 /// Writes `png` to `chemin`; false when libpng fails.
 bool EcritPng(const std::string& chemin, const PngEssai& png);
 
+/// Writes a white grey-scale PNG page of `largeur` x `hauteur` pixels to `chemin` (a page with no
+/// staff, which recognition refuses); false when libpng fails.
+bool EcritPageBlanche(const std::string& chemin, uint32_t largeur = 120, uint32_t hauteur = 80);
+
 /// The bytes of a PDF file whose objects, numbered from 1, are `objets` (each the text between
 /// "N 0 obj" and "endobj"); object 1 must be the catalog. `trailer` is added to the trailer
 /// dictionary (e.g. an /Encrypt entry).
