@@ -979,6 +979,14 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
                  std::vector<ModeleTuplet>& modeles, int32_t& cout) {
   const int16_t nb = static_cast<int16_t>(notes.size());
   NoteMiseEnForme* tab = notes.data();
+  // A whole rest alone in its voice is the rest of the whole measure, whatever the time: it is
+  // printed with the whole rest's sign in 3/4 or 6/4 alike. It fills the measure as it is.
+  if (nb == 1 && tab[0].isSilence && !tab[0].comblement && tab[0].dureeBase >= kDureeRonde && tab[0].tuplet <= 1) {
+    tab[0].typePointe = 0;
+    tab[0].duree = longueur;
+    cout = 0;
+    return true;
+  }
   // Every note of a chord takes the chord's largest number of flags.
   for (int16_t debut = 0; debut < nb;) {
     int16_t fin = static_cast<int16_t>(debut + 1);
@@ -1397,10 +1405,10 @@ bool CalculeTempsMiseEnForme() {
   PorteeMiseEnForme* portees = TabPorteesMiseEnForme(partition);
   const size_t nbPortees = static_cast<size_t>(partition.nbPortees);
   if (nbPortees == 0) return true;
-  // The time of a staff that shows none. When most staves show a time, the time most of them show
-  // (missed on this staff). When most show none, the length the note totals of the measures agree
-  // on (the total most measures of every staff share) stands for the unprinted time; without such
-  // an agreement, the time most staves show, else 4/4.
+  // The time of a staff that shows none. When half the staves or more show a time, the time most
+  // of them show (missed on this staff). When most show none, the length the note totals of the
+  // measures agree on (the total most measures of every staff share) stands for the unprinted time;
+  // without such an agreement, the time most staves show, else 4/4.
   std::vector<Temps> enVigueur(nbPortees);
   std::vector<Temps> lus;
   for (size_t s = 0; s < nbPortees; ++s) {
@@ -1409,7 +1417,7 @@ bool CalculeTempsMiseEnForme() {
   }
   Temps sansTemps = lus.empty() ? TempsDe(4, 4, 0) : VoteTemps(lus);
   partition.tempsNonImprime = lus.empty() ? 1 : 0;
-  if (2 * lus.size() <= nbPortees) {
+  if (2 * lus.size() < nbPortees) {
     std::vector<int32_t> totaux;
     for (size_t s = 0; s < nbPortees; ++s) {
       const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);

@@ -281,6 +281,7 @@ TEST(ScorebridgeConvert, ARestAloneInItsMeasureFillsIt) {
   } cas[] = {
       {"a whole rest in 4/4", SxfNote(1, 4 * kQuarter, 0, -9999), 404, 1},
       {"a dotted half rest in 3/4", SxfNote(1, 3 * kQuarter, 0, -9999), 304, 1},
+      {"the rest of a whole 6/4 measure", SxfNote(1, 6 * kQuarter, 0, -9999), 604, 1},
       {"a rest before a note", SxfNote(1, 2 * kQuarter, 0, -9999) + SxfNote(2, 2 * kQuarter, 2 * kQuarter, 35), 404, 0},
       {"a quarter rest alone in 4/4", SxfNote(1, kQuarter, 0, -9999), 404, 0},
   };

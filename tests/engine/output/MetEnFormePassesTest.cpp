@@ -148,8 +148,8 @@ TEST_F(PassesTest, TimeVote) {
   }
 }
 
-// A staff that shows no time does not vote 4/4: it takes the time most staves show, or, when most
-// show none, the length the note totals of the measures agree on.
+// A staff that shows no time does not vote 4/4: it takes the time most staves show (half of them
+// are enough), or, when most show none, the length the note totals of the measures agree on.
 TEST_F(PassesTest, AStaffWithoutATimeDoesNotVoteFourFour) {
   const std::string troisNoires = Notes(3, "Noire", {});
   const std::string deuxMesures = Notes(2, "Noire", {}) + Note(3, 1, 0, 100) + Note(4, 1, 1, 160);
@@ -162,6 +162,8 @@ TEST_F(PassesTest, AStaffWithoutATimeDoesNotVoteFourFour) {
   } cas[] = {
       {"a 3/4 read on one staff of five",
        Systeme({{{"DivTemp 304"}, troisNoires}, {{}, ""}, {{}, ""}, {{}, ""}, {{}, ""}}), 3, 4},
+      {"a 4/4 read on one staff of two holds over the note totals",
+       Systeme({{{"DivTemp 404"}, Notes(5, "Noire", {})}, {{}, Notes(5, "Noire", {})}}), 4, 4},
       {"a 2/2 read on two staves of three is not spelled 4/4",
        Systeme({{{}, ""}, {{"DivTemp 202"}, Notes(2, "Blanche", {})}, {{"DivTemp 202"}, ""}}), 2, 2},
       {"no time anywhere: the totals agree on 2/4", Simple({}, TabMesures(2), deuxMesures), 2, 4},
@@ -272,6 +274,27 @@ TEST_F(PassesTest, UnfittableLongMeasureEndsWithinTheStepBudget) {
   ASSERT_EQ(durees.size(), 37u);
   EXPECT_EQ(durees[0], 161280 - 18 * (2520 + 5040));
   EXPECT_TRUE(NoteFormee(0, 0, 0).isSilence);
+}
+
+// A whole rest alone in its measure is the measure's rest in any time: it fills the measure with
+// no rest added before it. Beside a note it is a rest like another.
+TEST_F(PassesTest, AWholeRestAloneFillsItsMeasureInAnyTime) {
+  const struct {
+    const char* temps;
+    std::string notes;
+    std::vector<int32_t> durees;
+  } cas[] = {
+      {"DivTemp 604", Note(1, 0, 0, 100, "Pause", {}, 4), {6 * 40320}},
+      {"DivTemp 304", Note(1, 0, 0, 100, "Pause", {}, 4), {3 * 40320}},
+      {"DivTemp 204", Note(1, 0, 0, 100, "Pause", {}, 4), {2 * 40320}},
+      {"DivTemp 404", Note(1, 0, 0, 100, "Pause", {}, 4), {4 * 40320}},
+      {"DivTemp 604", Note(1, 0, 0, 100, "Pause", {}, 4) + Note(2, 0, 1, 300, "Blanche", {"QueueNormale"}, 3),
+       {4 * 40320, 2 * 40320}},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple({c.temps}, TabMesures(1), c.notes))) << c.temps;
+    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.temps;
+  }
 }
 
 TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
