@@ -24,8 +24,8 @@ std::string PrepareMaisonTravailleur(const std::string& racine, int numero, cons
   for (const auto& element : fs::directory_iterator(reglages, erreur)) {
     if (!element.is_regular_file()) continue;
     const std::string nom = element.path().filename().string();
-    // The run marker belongs to the run that wrote it.
-    if (nom == "OrvellaScan.txt") continue;
+    // The run marker (and one being written) belongs to the run that wrote it.
+    if (nom.rfind("OrvellaScan.txt", 0) == 0) continue;
     fs::copy_file(element.path(), copie / nom, fs::copy_options::overwrite_existing, erreur);
   }
   return maison;

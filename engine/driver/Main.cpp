@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "engine/storage/Messages.h"
 #include "engine/driver/Compute.h"
@@ -59,14 +60,20 @@ void VerifieSortiePrecedente(const QuestionSortieIncorrecte& question) {
       }
     }
   }
-  std::FILE* fichier = std::fopen(marqueur.c_str(), "w");
+  // Written under a name of this process's own and renamed into place, so that an instance
+  // starting at the same moment never reads a marker still empty (which would name no process and
+  // pass for an unclean exit).
+  const std::string temporaire = marqueur + "." + std::to_string(static_cast<long>(getpid()));
+  std::FILE* fichier = std::fopen(temporaire.c_str(), "w");
   if (fichier == nullptr) return;
   const std::time_t maintenant = std::time(nullptr);
   char date[64] = {};
   std::tm local{};
   if (localtime_r(&maintenant, &local) != nullptr) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
   std::fprintf(fichier, "%ld %s\n", static_cast<long>(getpid()), date);
-  marqueurTenu = std::fclose(fichier) == 0;
+  const bool ecrit = std::fclose(fichier) == 0;
+  marqueurTenu = ecrit && std::rename(temporaire.c_str(), marqueur.c_str()) == 0;
+  if (!marqueurTenu) std::remove(temporaire.c_str());
 }
 
 }  // namespace

@@ -26,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <csignal>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
 #include "engine/records/Sonata.h"
+#include "engine/storage/Path.h"
 #include "gui/Dialogues.h"
 #include "gui/FenetrePrincipale.h"
 #include "gui/FenetreStatus.h"
@@ -114,6 +116,7 @@ class FenetreTest : public QObject {
   void reordonneLesPages();
   void questionAvantAbandon();
   void pageEchantillon();
+  void arretParSignal();
 
  private:
   /// Answers the modal window named `nom` once it is open (`reponse` closes it): the next turns of
@@ -471,6 +474,27 @@ void FenetreTest::pageEchantillon() {
   fenetre_->AjusteLargeur();
   QApplication::processEvents();
   Capture(fenetre_, "echantillon");
+}
+
+// The window program ended by SIGTERM (a session ending) ends as Quit does: the engine's end runs
+// and clears the run marker, so that the next start reports no unclean exit.
+void FenetreTest::arretParSignal() {
+  const QString maison = dossier_.filePath("signal-home");
+  const QString marqueur = maison + "/.config/" + kNomDossierPref + "/OrvellaScan.txt";
+  QProcess programme;
+  QProcessEnvironment environnement = QProcessEnvironment::systemEnvironment();
+  environnement.insert("ORVELLA_HOME", maison);
+  environnement.insert("ASAN_OPTIONS", "detect_leaks=0");
+  programme.setProcessEnvironment(environnement);
+  programme.start(ORVELLA_GUI_PROGRAM, {});
+  QVERIFY(programme.waitForStarted(60000));
+  // The marker is written once the program handles the signal.
+  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marqueur), 60000);
+  QCOMPARE(::kill(static_cast<pid_t>(programme.processId()), SIGTERM), 0);
+  QVERIFY(programme.waitForFinished(60000));
+  QCOMPARE(programme.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(programme.exitCode(), 128 + SIGTERM);
+  QVERIFY(!QFile::exists(marqueur));
 }
 
 QTEST_MAIN(FenetreTest)

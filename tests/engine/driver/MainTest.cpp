@@ -31,7 +31,10 @@ class MainTest : public ::testing::Test {
 TEST_F(MainTest, NormalRunWritesTheMarkerAndRemovesItAtExit) {
   ASSERT_TRUE(DemarreOrvellaScan());
   EXPECT_TRUE(FileExists(CheminMarqueurExecution()));
-  EXPECT_FALSE(ReadWholeFile(CheminMarqueurExecution()).empty());
+  // The marker names this process, and the name it was written under is gone (an instance
+  // starting meanwhile never reads it half written).
+  EXPECT_EQ(std::stol(ReadWholeFile(CheminMarqueurExecution())), static_cast<long>(getpid()));
+  EXPECT_FALSE(FileExists(CheminMarqueurExecution() + "." + std::to_string(static_cast<long>(getpid()))));
   EXPECT_TRUE(alertes_.messages().empty());
 
   std::FILE* temporaire = CreeFichierTemporaire();
