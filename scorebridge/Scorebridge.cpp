@@ -136,7 +136,6 @@ class CSxfConversion {
 
   ETonality documentKey_ = eTonalityCMajor;
   SMeter documentMeter_;
-  SMeter currentMeter_;
   bool meterHidden_ = false;  // the page prints no time signature: every one written is hidden
   std::map<unsigned, SMeter> meterChanges_;  // time changes of the first staff, by measure
 
@@ -210,7 +209,6 @@ EError CSxfConversion::ParseDocument(std::string& detail) {
       documentKey_ = currentKey_ = CScorebridge::GetTonality(text);
     } else if (token == eSxfDivTemp && Value(text)) {
       CScorebridge::GetMeter(text, documentMeter_.beats, documentMeter_.beatType, documentMeter_.symbol);
-      currentMeter_ = documentMeter_;
     } else if (token == eSxfTempsCache) {
       meterHidden_ = true;
     } else if (token == eSxfDebutPortee) {
@@ -354,11 +352,10 @@ void CSxfConversion::ParseMeasure() {
         break;
       case eSxfDivTemp:
         if (Value(text)) {
-          CScorebridge::GetMeter(text, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
-          document_.SetMeter(measure_, currentMeter_.beats, currentMeter_.beatType, currentMeter_.symbol);
-          staffMeter_ = currentMeter_;
+          CScorebridge::GetMeter(text, staffMeter_.beats, staffMeter_.beatType, staffMeter_.symbol);
+          document_.SetMeter(measure_, staffMeter_.beats, staffMeter_.beatType, staffMeter_.symbol);
           if (meterHidden_) document_.HideMeter(measure_);
-          if (staffCounter_ == 1) meterChanges_[measureCounter_] = currentMeter_;
+          if (staffCounter_ == 1) meterChanges_[measureCounter_] = staffMeter_;
         }
         break;
       case eSxfType:
