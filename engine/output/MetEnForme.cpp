@@ -631,6 +631,12 @@ constexpr int32_t kCoutHorsTemps = 1;
 /// sextuplet that only the measure asks for (more than a changed value, less than a deletion).
 constexpr int32_t kCoutTupletModele = 100;
 constexpr int32_t kCoutTupletDeduit = 700;
+/// A flag added to a note that leaves more room before the next chord than any chord read with the
+/// shorter value (by a quarter): the room says the value was read right, so another note is the
+/// likelier one to change.
+constexpr int32_t kCoutEspace = 200;
+constexpr int32_t kEspaceNumerateur = 3;
+constexpr int32_t kEspaceDenominateur = 2;
 /// A measure written as two voices: a second voice is a reading of its own, dearer than a changed
 /// value.
 constexpr int32_t kCoutVoix = 600;
@@ -677,6 +683,16 @@ class RechercheMesure {
     }
     vue_.resize(static_cast<size_t>(n_), false);
     courant_ = lu_;
+    // The room each chord leaves before the next one: engravers give a shorter value less room.
+    espace_.assign(static_cast<size_t>(n_), 0);
+    std::vector<int16_t> debuts;
+    for (int16_t i = 0; i < n_; ++i) {
+      if (debutAccord_[static_cast<size_t>(i)] == i) debuts.push_back(i);
+    }
+    for (size_t c = 0; c + 1 < debuts.size(); ++c) {
+      const int32_t place = notes[debuts[c + 1]].x - notes[debuts[c]].x;
+      for (int16_t i = debuts[c]; i < debuts[c + 1]; ++i) espace_[static_cast<size_t>(i)] = std::max<int32_t>(place, 0);
+    }
   }
 
   /// \return false on a user break.
@@ -773,8 +789,9 @@ class RechercheMesure {
       // One flag or beam more, on any note: the likeliest misreading, a flag or beam not seen.
       const Choix plus = ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe);
       if (plus.duree >= kDureeQuadrupleCroche) {
-        EssaieDansMesure(i, plus, change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0), suivant, totalAvant,
-                         minAccord);
+        EssaieDansMesure(i, plus,
+                         change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0) + CoutEspace(k, plus.duree),
+                         suivant, totalAvant, minAccord);
       }
     }
     if (lu.nbDivDuree > 0) {
@@ -805,6 +822,21 @@ class RechercheMesure {
 
   int32_t CoutSuppression(size_t k) const { return silence_[k] ? kCoutSuppressionSilence : kCoutSuppression; }
 
+  /// What it costs to give note k the shorter value `duree` when the room it leaves says otherwise:
+  /// more room than the widest chord read with that value leaves (by kEspaceEnPlus).
+  int32_t CoutEspace(size_t k, int32_t duree) const {
+    if (espace_[k] <= 0) return 0;
+    int32_t plusLarge = 0;
+    for (int16_t j = 0; j < n_; ++j) {
+      const size_t autre = static_cast<size_t>(j);
+      if (debutAccord_[autre] == j && lu_[autre].duree == duree && !silence_[autre]) {
+        plusLarge = std::max(plusLarge, espace_[autre]);
+      }
+    }
+    if (plusLarge <= 0) return 0;
+    return espace_[k] * kEspaceDenominateur > plusLarge * kEspaceNumerateur ? kCoutEspace : 0;
+  }
+
   int16_t n_;
   int32_t temps_;
   int32_t longueur_;
@@ -814,6 +846,7 @@ class RechercheMesure {
   std::vector<bool> creuse_;
   std::vector<int16_t> poutre_;  // beam group, 0 none
   std::vector<bool> vue_;
+  std::vector<int32_t> espace_;  // room before the next chord, pixels; 0 for the last chord
   std::vector<Choix> courant_;
   std::vector<Choix> meilleur_;
   int32_t coutMin_ = 0;

@@ -243,6 +243,12 @@ TEST_F(PassesTest, MeasureFit) {
        {"DivTemp 204"},
        Notes(8, "Noire", {"DivDuree 1", "Accroche 4"}),
        {10080, 10080, 10080, 10080, 10080, 10080, 10080, 10080}},
+      // Read 1 + 1/2 + 1 + 1 in 3/4: the first quarter leaves no more room than the eighth, the
+      // others twice as much; the beats alone would not tell the first from the third.
+      {"the quarter that leaves an eighth's room is the one that gets its flag",
+       {"DivTemp 304"},
+       Note(1, 0, 0, 100) + Note(2, 0, 1, 130, "Noire", {"DivDuree 1"}) + Note(3, 0, 2, 160) + Note(4, 0, 3, 220),
+       {20160, 20160, 40320, 40320}},
       {"after a dotted quarter, the eighth read as a quarter is the one that gets its flag",
        {"DivTemp 404"},
        Note(1, 0, 0, 100, "Noire", {"PointeSimple"}) + Notes(3, "Noire", {}, 2, 1),
