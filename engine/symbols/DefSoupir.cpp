@@ -18,14 +18,63 @@ Point CentreGraphe(const GraphElt* graphe) {
                static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
 }
 
-/// Whole rest (k = 1, hanging from the second line) and half rest (k = 2, on the third line).
-int16_t ScorePause(GraphElt* graphe, float f, Point* pos, int k) {
+// ---- Where a rest may stand ----
+// A rest of the only voice stands in the middle of the staff, but a second voice's rests stand high
+// or low, up to a ledger line off the staff. Every rest is therefore looked for over the whole
+// staff widened by this margin above the first line and below the last, and told from other shapes
+// by its own form alone.
+
+/// Largest distance of a rest's top above the first line, or its bottom below the last, in staff
+/// spaces: two spaces and a half hold a second voice's rests standing on the ledger lines.
+constexpr float kMargeSilenceHorsPortee = 2.5f;
+/// Lines (0 = first) a whole or half rest may hang from or sit on: one ledger line either side.
+constexpr int kLigneReposMin = -1;
+constexpr int kLigneReposMax = 5;
+/// Tallest quarter rest, in staff spaces: the glyph is about three spaces tall in every font seen,
+/// and the old placement window let nothing taller than four and a half through.
+constexpr float kHauteurSoupirMax = 4.5f;
+
+/// Lowest probability of a quarter rest or a rest with flags found off its usual place (see
+/// AuMilieuDeLaPortee): text, dynamics and the accidentals of chords stand there, and the weaker
+/// matches of those shapes stay below it while a rest drawn in any font scores above.
+constexpr int kProbSilenceHorsPlace = 600;
+
+/// True when a rest's top row (and, for the quarter rest, its bottom row) is where a rest of a
+/// single voice stands: its top from half a space above the first line to a space and a half
+/// below it, and a quarter rest's bottom from two spaces and a half below the first line to the
+/// last line.
+bool AuMilieuDeLaPortee(float top, float bottom, float y0, float f, bool avecBas) {
+  if (!(top >= y0 - 0.5f * f && top < y0 + 1.5f * f)) return false;
+  return !avecBas || (bottom >= y0 + 2.5f * f && bottom < y0 + 4 * f);
+}
+
+/// True when rows top..bottom of a strip lie within the staff widened by kMargeSilenceHorsPortee,
+/// for a staff whose first line is at row y0 and whose lines are f apart.
+bool DansPorteeElargie(float top, float bottom, float y0, float f) {
+  return top >= y0 - kMargeSilenceHorsPortee * f && bottom <= y0 + (4.0f + kMargeSilenceHorsPortee) * f;
+}
+
+/// Whole rest (`pendue`: a block hanging from a line) and half rest (a block sitting on a line).
+/// With the lines removed, the block's middle tells them apart: it lies in the upper half of a
+/// staff space under a whole rest's line, in the lower half over a half rest's line. The line may
+/// be any staff line or a ledger line next to the staff (kLigneReposMin..kLigneReposMax).
+/// \return 500 when the block has the rest's size, solidity and place, else 0. On success `pos`
+/// is the block's last row and first column and the graph is used up; otherwise `pos` is not
+/// touched and the graph stays active.
+int16_t ScorePause(GraphElt* graphe, float f, Point* pos, bool pendue) {
   if (graphe == nullptr || graphe->actif == 0) return 0;
   const Rect& b = graphe->bound;
-  const auto yRef = static_cast<int>(CalculePremiereLigneGraphe(graphe, b.left) + k * f);
+  const double y0 = CalculePremiereLigneGraphe(graphe, b.left);
   const int hauteur = graphe->nbLignes;
   const int largeur = b.right - b.left;
-  if (static_cast<float>(std::abs(yRef - (b.top + b.bottom) / 2)) >= 0.5f * f) return 0;
+  // Middle of the block in staff spaces below the first line, and the line just above it.
+  const double milieu = ((b.top + b.bottom) / 2 - y0) / f;
+  const double ligneDessus = std::floor(milieu);
+  const double dansInterligne = milieu - ligneDessus;  // 0 at a line, 1 at the next one
+  // A whole rest hangs from the line above its middle, a half rest sits on the line below it.
+  const double ligne = pendue ? ligneDessus : ligneDessus + 1.0;
+  if (ligne < kLigneReposMin || ligne > kLigneReposMax) return 0;
+  if (pendue ? dansInterligne >= 0.5 : dansInterligne <= 0.5) return 0;
   if (GetNbLigneHorizGraphe(graphe) >= 3) return 0;
   if (!(static_cast<float>(hauteur) > 0.4f * f && static_cast<float>(hauteur) <= 0.75f * f)) return 0;
   if (!(1.5f * static_cast<float>(hauteur) < static_cast<float>(largeur) &&
@@ -88,13 +137,13 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
 
   const Rect& b = fusion->bound;
   const auto y0 = static_cast<float>(static_cast<int>(CalculePremiereLigneGraphe(fusion, b.left)));
-  const auto top = static_cast<float>(b.top);
-  if (!(y0 - 0.5f * f <= top && top < y0 + 1.5f * f) ||
+  if (!DansPorteeElargie(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f) ||
       !VerifieTailleGraphe(fusion, 0.5f * f, 2.5f * f, param.hauteurMin * f, param.hauteurMax * f)) {
     LibereGraphe(fusion);
     return 0;
   }
 
+  const bool auMilieu = AuMilieuDeLaPortee(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f, false);
   const int hauteur = fusion->nbLignes;
   const int largeur = b.right - b.left;
   int score = 50;
@@ -115,6 +164,7 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   // Without a stem there is nothing for the knobs to stand left of: their terms are left out.
   if (tige != nullptr) score += ScoreCrochetsSoupir(fusion, tige, f, param.nbCroches);
 
+  if (!auMilieu && score < kProbSilenceHorsPlace) score = 0;
   *pos = CentreGraphe(fusion);
   graphe->actif = 0;
   LibereGraphe(fusion);
@@ -126,11 +176,11 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
 }  // namespace
 
 int16_t DetermineProbPresencePause(GraphElt* graphe, float interligne, Point* pos) {
-  return ScorePause(graphe, interligne, pos, 1);
+  return ScorePause(graphe, interligne, pos, true);
 }
 
 int16_t DetermineProbPresenceDemiPause(GraphElt* graphe, float interligne, Point* pos) {
-  return ScorePause(graphe, interligne, pos, 2);
+  return ScorePause(graphe, interligne, pos, false);
 }
 
 int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* pos) {
@@ -138,11 +188,9 @@ int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* p
   const float f = interligne;
   const Rect& b = graphe->bound;
   const auto y0 = static_cast<float>(static_cast<int>(CalculePremiereLigneGraphe(graphe, b.left)));
-  const auto top = static_cast<float>(b.top);
-  const auto bottom = static_cast<float>(b.bottom);
-  if (!(top >= y0 - 0.5f * f && top < y0 + 1.5f * f)) return 0;
-  if (!(static_cast<float>(graphe->nbLignes) > 2 * f)) return 0;
-  if (!(bottom >= y0 + 2.5f * f && bottom < y0 + 4 * f)) return 0;
+  if (!DansPorteeElargie(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f)) return 0;
+  const auto hauteur = static_cast<float>(graphe->nbLignes);
+  if (!(hauteur > 2 * f && hauteur <= kHauteurSoupirMax * f)) return 0;
 
   graphe->actif = 0;
   int16_t* gauche = nullptr;
@@ -154,6 +202,10 @@ int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* p
     const int32_t s = CompareSilhouette(gauche, droite, graphe->nbLignes, static_cast<int16_t>(b.right - b.left),
                                         kModeleSoupirGauche, kModeleSoupirDroite, kPoidsSoupir, kPoidsSoupir, f);
     if (s >= 450) prob = (s - 450) * 520 / 550 + 480;
+  }
+  if (!AuMilieuDeLaPortee(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f, true) &&
+      prob < kProbSilenceHorsPlace) {
+    prob = 0;
   }
   delete[] gauche;
   delete[] droite;
