@@ -34,6 +34,19 @@ constexpr int kLigneReposMax = 5;
 /// and the old placement window let nothing taller than four and a half through.
 constexpr float kHauteurSoupirMax = 4.5f;
 
+/// Distance, in staff spaces, beyond the first or the last line at which a shape is clear of every
+/// staff line: the line removal cut nothing of it, so a rest standing there is one connected shape.
+constexpr float kHorsDesLignes = 0.25f;
+
+/// Number of graphs of `table` whose bounds meet `zone`.
+int NbGraphesDansZone(const TableGraphes& table, const Rect& zone) {
+  int n = 0;
+  for (int16_t i = 0; i < table.nbGraphes; ++i) {
+    if (BoundRencontreZone(table.tabGraphe[i]->bound, zone)) ++n;
+  }
+  return n;
+}
+
 /// Lowest probability of a quarter rest or a rest with flags found off its usual place (see
 /// AuMilieuDeLaPortee): text, dynamics and the accidentals of chords stand there, and the weaker
 /// matches of those shapes stay below it while a rest drawn in any font scores above.
@@ -48,10 +61,16 @@ bool AuMilieuDeLaPortee(float top, float bottom, float y0, float f, bool avecBas
   return !avecBas || (bottom >= y0 + 2.5f * f && bottom < y0 + 4 * f);
 }
 
-/// True when rows top..bottom of a strip lie within the staff widened by kMargeSilenceHorsPortee,
-/// for a staff whose first line is at row y0 and whose lines are f apart.
+/// Least depth, in staff spaces, a rest standing above the staff reaches below the first line:
+/// text, voltas and dynamics over the staff keep clear of it, a high rest of a second voice does not.
+constexpr float kEntreeDansPortee = 0.25f;
+
+/// True when rows top..bottom of a strip lie within the staff widened by kMargeSilenceHorsPortee
+/// and reach at least kEntreeDansPortee below its first line, for a staff whose first line is at
+/// row y0 and whose lines are f apart.
 bool DansPorteeElargie(float top, float bottom, float y0, float f) {
-  return top >= y0 - kMargeSilenceHorsPortee * f && bottom <= y0 + (4.0f + kMargeSilenceHorsPortee) * f;
+  return top >= y0 - kMargeSilenceHorsPortee * f && bottom <= y0 + (4.0f + kMargeSilenceHorsPortee) * f &&
+         bottom >= y0 + kEntreeDansPortee * f;
 }
 
 /// Whole rest (`pendue`: a block hanging from a line) and half rest (a block sitting on a line).
@@ -108,14 +127,28 @@ struct ParamSoupirCroches {
   int nbCroches;     // knobs and horizontal strokes
 };
 
-/// Knob terms of a rest with flags: the small balls left of the stem `tige` against the expected
-/// count, and the penalty when nothing marks the top of the shape.
+/// Smallest knob of a rest with flags, in staff spaces across: smaller balls are thickenings of
+/// the stem or specks, not the round end of a flag (a knob is about half a space).
+constexpr float kTailleCrochetMin = 0.25f;
+
+/// Column of the stem `tige` at row `y` of its graph: the stem of a rest with flags slants, so a
+/// knob's side of it is judged at the knob's own row.
+float XTigeALaLigne(const LigneVertElt* tige, int y) {
+  if (tige->y2 == tige->y1) return static_cast<float>(tige->x1);
+  const float t = static_cast<float>(y - tige->y1) / static_cast<float>(tige->y2 - tige->y1);
+  return static_cast<float>(tige->x1) + std::clamp(t, 0.0f, 1.0f) * static_cast<float>(tige->x2 - tige->x1);
+}
+
+/// Knob terms of a rest with flags: the small balls (kTailleCrochetMin to 0.6 space across) more
+/// than 0.3 space left of the stem `tige` at their own row, against the expected count, and the
+/// penalty when nothing marks the top of the shape.
 int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int nbCroches) {
-  const auto limite = static_cast<int>(tige->x1 - 0.3f * f);
   int m = 0;
   bool crochetEnHaut = false;
   for (const BouleElt* boule = fusion->premiereBoule; boule != nullptr; boule = boule->suivante) {
-    if (static_cast<float>(boule->taille) < 0.6f * f && boule->x < limite) {
+    const auto taille = static_cast<float>(boule->taille);
+    if (taille >= kTailleCrochetMin * f && taille < 0.6f * f &&
+        static_cast<float>(boule->x) < XTigeALaLigne(tige, boule->y) - 0.3f * f) {
       ++m;
       if (static_cast<float>(boule->y) <= 0.5f * f) crochetEnHaut = true;
     }
@@ -144,6 +177,14 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   }
 
   const bool auMilieu = AuMilieuDeLaPortee(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f, false);
+  // Clear of the lines, a rest is one shape; pieces side by side there are text (a chord name's
+  // letter, sharp and digit under the staff).
+  const bool horsDesLignes = static_cast<float>(b.bottom) < y0 - kHorsDesLignes * f ||
+                             static_cast<float>(b.top) > y0 + (4.0f + kHorsDesLignes) * f;
+  if (horsDesLignes && NbGraphesDansZone(*graphe->table, graphe->bound) > 1) {
+    LibereGraphe(fusion);
+    return 0;
+  }
   const int hauteur = fusion->nbLignes;
   const int largeur = b.right - b.left;
   int score = 50;

@@ -1,6 +1,7 @@
 // Rest recognisers on shapes drawn in code on a strip whose staff has its first line at row 40 and
-// an interline of 16: whole and half rests by their place against the lines, the quarter rest by
-// its silhouette, the rests with flags by their knobs.
+// an interline of 16: whole and half rests by the line they hang from or sit on, the quarter rest
+// by its silhouette, the rests with flags by their knobs, each anywhere on the staff widened by
+// 2.5 interlines (a second voice's rests stand high or low), a stricter score off the middle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,11 +70,19 @@ TEST_P(DefSoupirPauseTest, WholeAndHalfRestsByTheirLine) {
   }
 }
 
-// Line 2 is at row 56, line 3 at row 72. A block of 20 x 8 pixels has 7 rows in its graph.
+// Lines are at rows 40, 56, 72, 88 and 104; the ledger lines next to the staff at 24 and 120. A
+// block of 20 x 8 pixels has 7 rows in its graph. A second voice's rests hang from or sit on any
+// of these lines.
 INSTANTIATE_TEST_SUITE_P(
     Blocs, DefSoupirPauseTest,
     ::testing::Values(CasPause{"HangingFromLineTwo", 100, 56, 20, 8, 500, 0},
                       CasPause{"SittingOnLineThree", 100, 65, 20, 8, 0, 500},
+                      CasPause{"HangingFromTheFirstLine", 100, 40, 20, 8, 500, 0},
+                      CasPause{"SittingOnLineFour", 100, 81, 20, 8, 0, 500},
+                      CasPause{"SittingOnTheLedgerLineAbove", 100, 17, 20, 8, 0, 500},
+                      CasPause{"HangingFromTheLedgerLineBelow", 100, 120, 20, 8, 500, 0},
+                      // Two ledger lines above the staff: no rest of any voice stands there.
+                      CasPause{"SittingTwoLedgerLinesAbove", 100, 1, 20, 8, 0, 0},
                       CasPause{"FarBelowTheStaff", 100, 150, 20, 8, 0, 0},
                       // 6 rows: not more than 0.4 interline.
                       CasPause{"TooThin", 100, 56, 20, 7, 0, 0},
@@ -135,13 +144,25 @@ TEST_F(DefSoupirTest, ShapeWithTheModelSilhouetteIsAPerfectQuarterRest) {
 }
 
 TEST_F(DefSoupirTest, QuarterRestPlacesAndSilhouettes) {
-  // Starting a whole interline above the staff: refused before the silhouette, left active.
+  // A second voice's rest a whole interline above its usual place, even two and a half: found.
+  for (const int y : {kPremiereLigne - 16, kPremiereLigne - 40}) {
+    SCOPED_TRACE(y);
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineSoupir(bande_, 100, y);
+    ASSERT_TRUE(Construit());
+    GraphElt* haut = table_.tabGraphe[0];
+    EXPECT_EQ(Score(DetermineProbPresenceSoupir, haut), 1000);
+    EXPECT_EQ(haut->actif, 0);
+  }
+
+  // Its bottom more than two and a half interlines below the last line (row 144): refused before
+  // the silhouette, left active.
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineSoupir(bande_, 100, kPremiereLigne - 16);
+  DessineSoupir(bande_, 100, 98);
   ASSERT_TRUE(Construit());
-  GraphElt* haut = table_.tabGraphe[0];
-  EXPECT_EQ(Score(DetermineProbPresenceSoupir, haut), 0);
-  EXPECT_EQ(haut->actif, 1);
+  GraphElt* bas = table_.tabGraphe[0];
+  EXPECT_EQ(Score(DetermineProbPresenceSoupir, bas), 0);
+  EXPECT_EQ(bas->actif, 1);
 
   // A plain bar in the right place has nothing of the silhouette: no rest, but the graph is
   // used up.
@@ -214,22 +235,38 @@ INSTANTIATE_TEST_SUITE_P(
                                        DetermineProbPresenceHuitiemeSoupir, 600}),
     [](const ::testing::TestParamInfo<CasSoupirCroches>& info) { return std::string(info.param.nom); });
 
-TEST_F(DefSoupirTest, RestWithFlagsOutsideItsPlaceGivesNothing) {
+TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
   struct Cas {
     const char* nom;
+    Dessin dessin;
+    Recogniseur recogniseur;
     int y;
+    int16_t attendu;
   };
-  // The top must lie from half an interline above the first line to 1.5 interlines below it.
-  const Cas cas[] = {{"TooHigh", 40 - 9}, {"TooLow", 40 + 24}};
+  // The usual place has the top from half an interline above the first line to 1.5 interlines
+  // below it; a second voice's rest stands up to 2.5 interlines off the staff. Off the usual place
+  // a rest must score 600 or more: the eighth rest read as a thirty-second scores 300 there.
+  const Cas cas[] = {
+      {"EighthAboveTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 - 9, 900},
+      {"EighthBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 + 68, 900},
+      {"WeakMatchBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceHuitiemeSoupir, 40 + 68, 0},
+      {"WeakMatchInItsPlace", DessineDemiSoupir, DetermineProbPresenceHuitiemeSoupir, 48, 300},
+  };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     EraseSurface(*bande_, idxCouleurBlanc);
-    DessineDemiSoupir(bande_, 100, c.y);
+    c.dessin(bande_, 100, c.y);
     ASSERT_TRUE(Construit());
     GraphElt* graphe = table_.tabGraphe[0];
-    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
-    EXPECT_EQ(graphe->actif, 1);
+    EXPECT_EQ(Score(c.recogniseur, graphe), c.attendu);
   }
+  // Beyond the widened staff: its bottom more than 2.5 interlines below the last line (row 144).
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupir(bande_, 100, 120);
+  ASSERT_TRUE(Construit());
+  GraphElt* graphe = table_.tabGraphe[0];
+  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
+  EXPECT_EQ(graphe->actif, 1);
 }
 
 // A solid block in the eighth rest's place and size: 50 (size) - 400 (a ball larger than 0.6
