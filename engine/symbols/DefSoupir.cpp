@@ -21,12 +21,15 @@ Point CentreGraphe(const GraphElt* graphe) {
 // ---- Where a rest may stand ----
 // A rest of the only voice stands in the middle of the staff, but a second voice's rests stand high
 // or low, up to a ledger line off the staff. Every rest is therefore looked for over the whole
-// staff widened by this margin above the first line and below the last, and told from other shapes
-// by its own form alone.
+// staff widened by these margins above the first line and below the last, and told from other
+// shapes by its own form.
 
-/// Largest distance of a rest's top above the first line, or its bottom below the last, in staff
-/// spaces: two spaces and a half hold a second voice's rests standing on the ledger lines.
-constexpr float kMargeSilenceHorsPortee = 2.5f;
+/// Largest distance of a rest's top above the first line, in staff spaces: two spaces and a half
+/// hold a second voice's rests standing on the ledger lines.
+constexpr float kMargeSilenceAuDessus = 2.5f;
+/// Largest distance of a rest's bottom below the last line, in staff spaces: an engraver sets a
+/// lower voice's eighth rest down to three spaces under the staff; lyrics start lower.
+constexpr float kMargeSilenceAuDessous = 3.0f;
 /// Lines (0 = first) a whole or half rest may hang from or sit on: one ledger line either side.
 constexpr int kLigneReposMin = -1;
 constexpr int kLigneReposMax = 5;
@@ -65,11 +68,11 @@ bool AuMilieuDeLaPortee(float top, float bottom, float y0, float f, bool avecBas
 /// text, voltas and dynamics over the staff keep clear of it, a high rest of a second voice does not.
 constexpr float kEntreeDansPortee = 0.25f;
 
-/// True when rows top..bottom of a strip lie within the staff widened by kMargeSilenceHorsPortee
-/// and reach at least kEntreeDansPortee below its first line, for a staff whose first line is at
-/// row y0 and whose lines are f apart.
+/// True when rows top..bottom of a strip lie within the staff widened by kMargeSilenceAuDessus and
+/// kMargeSilenceAuDessous and reach at least kEntreeDansPortee below its first line, for a staff
+/// whose first line is at row y0 and whose lines are f apart.
 bool DansPorteeElargie(float top, float bottom, float y0, float f) {
-  return top >= y0 - kMargeSilenceHorsPortee * f && bottom <= y0 + (4.0f + kMargeSilenceHorsPortee) * f &&
+  return top >= y0 - kMargeSilenceAuDessus * f && bottom <= y0 + (4.0f + kMargeSilenceAuDessous) * f &&
          bottom >= y0 + kEntreeDansPortee * f;
 }
 
@@ -77,10 +80,11 @@ bool DansPorteeElargie(float top, float bottom, float y0, float f) {
 /// With the lines removed, the block's middle tells them apart: it lies in the upper half of a
 /// staff space under a whole rest's line, in the lower half over a half rest's line. The line may
 /// be any staff line or a ledger line next to the staff (kLigneReposMin..kLigneReposMax).
-/// \return 500 when the block has the rest's size, solidity and place, else 0. On success `pos`
-/// is the block's last row and first column and the graph is used up; otherwise `pos` is not
-/// touched and the graph stays active.
+/// \return 500 when the block has the rest's size, solidity and place, else 0. `pos` is cleared
+/// first; on success it is the block's last row and first column and the graph is used up,
+/// otherwise the graph stays active.
 int16_t ScorePause(GraphElt* graphe, float f, Point* pos, bool pendue) {
+  *pos = Point{};
   if (graphe == nullptr || graphe->actif == 0) return 0;
   const Rect& b = graphe->bound;
   const double y0 = CalculePremiereLigneGraphe(graphe, b.left);
@@ -141,8 +145,8 @@ float XTigeALaLigne(const LigneVertElt* tige, int y) {
 
 /// Knob terms of a rest with flags: the small balls (kTailleCrochetMin to 0.6 space across) more
 /// than 0.3 space left of the stem `tige` at their own row, against the expected count, and the
-/// penalty when nothing marks the top of the shape.
-int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int nbCroches) {
+/// penalty when nothing marks the top of the shape. `nbBoules` receives the count of knobs.
+int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int nbCroches, int* nbBoules) {
   int m = 0;
   bool crochetEnHaut = false;
   for (const BouleElt* boule = fusion->premiereBoule; boule != nullptr; boule = boule->suivante) {
@@ -153,6 +157,7 @@ int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int
       if (static_cast<float>(boule->y) <= 0.5f * f) crochetEnHaut = true;
     }
   }
+  *nbBoules = m;
   int score = 600 - 200 * std::abs(m - nbCroches);
   bool traitEnHaut = false;
   for (const LigneVertElt* t = fusion->premiereLigneVert; t != nullptr; t = t->suivante) {
@@ -164,6 +169,7 @@ int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int
 
 /// The common scorer of the rests with flags (eighth to sixty-fourth).
 int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSoupirCroches& param) {
+  *pos = Point{};
   if (graphe == nullptr || graphe->actif == 0 || graphe->table == nullptr) return 0;
   GraphElt* fusion = AjouteTousGraphesDansZone(*graphe->table, graphe->bound, false, kTagSoupir);
   if (fusion == nullptr) return 0;
@@ -203,7 +209,11 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   score += 100 - 500 * std::abs(static_cast<int>(rapport - param.aspect));
   score -= 100 * std::abs(GetNbLigneHorizGraphe(fusion) - param.nbCroches);
   // Without a stem there is nothing for the knobs to stand left of: their terms are left out.
-  if (tige != nullptr) score += ScoreCrochetsSoupir(fusion, tige, f, param.nbCroches);
+  int nbBoules = 0;
+  if (tige != nullptr) score += ScoreCrochetsSoupir(fusion, tige, f, param.nbCroches, &nbBoules);
+  // Off the middle, where letters stand (a P or a p has its bowl right of its stem), a rest needs
+  // a knob left of its stem.
+  if (!auMilieu && nbBoules == 0) score = 0;
 
   if (!auMilieu && score < kProbSilenceHorsPlace) score = 0;
   *pos = CentreGraphe(fusion);
@@ -225,6 +235,7 @@ int16_t DetermineProbPresenceDemiPause(GraphElt* graphe, float interligne, Point
 }
 
 int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* pos) {
+  *pos = Point{};
   if (graphe == nullptr || graphe->actif == 0) return 0;
   const float f = interligne;
   const Rect& b = graphe->bound;

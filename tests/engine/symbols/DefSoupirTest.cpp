@@ -1,7 +1,8 @@
 // Rest recognisers on shapes drawn in code on a strip whose staff has its first line at row 40 and
 // an interline of 16: whole and half rests by the line they hang from or sit on, the quarter rest
 // by its silhouette, the rests with flags by their knobs, each anywhere on the staff widened by
-// 2.5 interlines (a second voice's rests stand high or low), a stricter score off the middle.
+// 2.5 interlines above and 3 below (a second voice's rests stand high or low), a stricter score
+// off the middle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -155,23 +156,23 @@ TEST_F(DefSoupirTest, QuarterRestPlacesAndSilhouettes) {
     EXPECT_EQ(haut->actif, 0);
   }
 
-  // Its bottom more than two and a half interlines below the last line (row 144): refused before
-  // the silhouette, left active.
+  // Its bottom more than three interlines below the last line (row 152): refused before the
+  // silhouette, left active.
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineSoupir(bande_, 100, 98);
+  DessineSoupir(bande_, 100, 106);
   ASSERT_TRUE(Construit());
   GraphElt* bas = table_.tabGraphe[0];
   EXPECT_EQ(Score(DetermineProbPresenceSoupir, bas), 0);
   EXPECT_EQ(bas->actif, 1);
 
   // A plain bar in the right place has nothing of the silhouette: no rest, but the graph is
-  // used up.
+  // used up, and the position is cleared.
   GraphElt* barre = Bloc(100, kPremiereLigne, 18, 48);
   Point pos{3, 4};
   EXPECT_EQ(Score(DetermineProbPresenceSoupir, barre, &pos), 0);
   EXPECT_EQ(barre->actif, 0);
-  EXPECT_EQ(pos.v, 3);
-  EXPECT_EQ(pos.h, 4);
+  EXPECT_EQ(pos.v, 0);
+  EXPECT_EQ(pos.h, 0);
 }
 
 // Eighth rest 13 wide, 31 high, its top on the pitch row 48: a knob of 7 x 7 pixels, an arm to
@@ -244,8 +245,9 @@ TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
     int16_t attendu;
   };
   // The usual place has the top from half an interline above the first line to 1.5 interlines
-  // below it; a second voice's rest stands up to 2.5 interlines off the staff. Off the usual place
-  // a rest must score 600 or more: the eighth rest read as a thirty-second scores 300 there.
+  // below it; a second voice's rest stands up to 2.5 interlines above the staff and 3 below it.
+  // Off the usual place a rest must score 600 or more: the eighth rest read as a thirty-second
+  // scores 300 there.
   const Cas cas[] = {
       {"EighthAboveTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 - 9, 900},
       {"EighthBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 + 68, 900},
@@ -260,13 +262,38 @@ TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
     GraphElt* graphe = table_.tabGraphe[0];
     EXPECT_EQ(Score(c.recogniseur, graphe), c.attendu);
   }
-  // Beyond the widened staff: its bottom more than 2.5 interlines below the last line (row 144).
+  // Beyond the widened staff: its bottom more than 3 interlines below the last line (row 152), or
+  // wholly above the first line, where text and voltas stand (a high rest reaches into the staff).
+  for (const int y : {124, 40 - 34}) {
+    SCOPED_TRACE(y);
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineDemiSoupir(bande_, 100, y);
+    ASSERT_TRUE(Construit());
+    GraphElt* graphe = table_.tabGraphe[0];
+    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
+    EXPECT_EQ(graphe->actif, 1);
+  }
+}
+
+// Below the staff no line cuts a rest: a perfect eighth rest there is one shape, and the same
+// strokes with a separate piece inside their box (as the letters of a chord name under the staff
+// stand side by side) are no rest.
+TEST_F(DefSoupirTest, RestWithFlagsClearOfTheLinesIsOneShape) {
+  constexpr int kY = 110;  // top 4.4 interlines below the first line, clear of the last one
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineDemiSoupir(bande_, 100, 120);
+  DessineDemiSoupir(bande_, 100, kY);
   ASSERT_TRUE(Construit());
-  GraphElt* graphe = table_.tabGraphe[0];
-  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
-  EXPECT_EQ(graphe->actif, 1);
+  ASSERT_EQ(table_.nbGraphes, 1);
+  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[0]), 900);
+
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupir(bande_, 100, kY);
+  Noircit(bande_, 101, kY + 24, 105, kY + 28);  // a piece of its own under the knob
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 2);
+  for (int16_t i = 0; i < table_.nbGraphes; ++i) {
+    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[i]), 0);
+  }
 }
 
 // A solid block in the eighth rest's place and size: 50 (size) - 400 (a ball larger than 0.6
