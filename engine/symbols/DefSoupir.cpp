@@ -135,6 +135,10 @@ struct ParamSoupirCroches {
 /// the stem or specks, not the round end of a flag (a knob is about half a space).
 constexpr float kTailleCrochetMin = 0.25f;
 
+/// Least slant of a rest's stem, in staff spaces from its top end to its bottom end (leftwards):
+/// the stems of the rests with flags lean about half a space in every font seen.
+constexpr float kPenteTigeMin = 0.25f;
+
 /// Column of the stem `tige` at row `y` of its graph: the stem of a rest with flags slants, so a
 /// knob's side of it is judged at the knob's own row.
 float XTigeALaLigne(const LigneVertElt* tige, int y) {
@@ -145,8 +149,8 @@ float XTigeALaLigne(const LigneVertElt* tige, int y) {
 
 /// Knob terms of a rest with flags: the small balls (kTailleCrochetMin to 0.6 space across) more
 /// than 0.3 space left of the stem `tige` at their own row, against the expected count, and the
-/// penalty when nothing marks the top of the shape. `nbBoules` receives the count of knobs.
-int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int nbCroches, int* nbBoules) {
+/// penalty when nothing marks the top of the shape.
+int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int nbCroches) {
   int m = 0;
   bool crochetEnHaut = false;
   for (const BouleElt* boule = fusion->premiereBoule; boule != nullptr; boule = boule->suivante) {
@@ -157,7 +161,6 @@ int ScoreCrochetsSoupir(GraphElt* fusion, const LigneVertElt* tige, float f, int
       if (static_cast<float>(boule->y) <= 0.5f * f) crochetEnHaut = true;
     }
   }
-  *nbBoules = m;
   int score = 600 - 200 * std::abs(m - nbCroches);
   bool traitEnHaut = false;
   for (const LigneVertElt* t = fusion->premiereLigneVert; t != nullptr; t = t->suivante) {
@@ -209,11 +212,10 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   score += 100 - 500 * std::abs(static_cast<int>(rapport - param.aspect));
   score -= 100 * std::abs(GetNbLigneHorizGraphe(fusion) - param.nbCroches);
   // Without a stem there is nothing for the knobs to stand left of: their terms are left out.
-  int nbBoules = 0;
-  if (tige != nullptr) score += ScoreCrochetsSoupir(fusion, tige, f, param.nbCroches, &nbBoules);
-  // Off the middle, where letters stand (a P or a p has its bowl right of its stem), a rest needs
-  // a knob left of its stem.
-  if (!auMilieu && nbBoules == 0) score = 0;
+  if (tige != nullptr) score += ScoreCrochetsSoupir(fusion, tige, f, param.nbCroches);
+  // Off the middle, where lyrics stand, a rest's stem slants down to the left; an upright letter
+  // (P, b, d) has a plumb stem.
+  if (!auMilieu && (tige == nullptr || static_cast<float>(tige->x1 - tige->x2) < kPenteTigeMin * f)) score = 0;
 
   if (!auMilieu && score < kProbSilenceHorsPlace) score = 0;
   *pos = CentreGraphe(fusion);

@@ -183,6 +183,17 @@ void DessineDemiSoupir(OffscreenPtr bande, int x, int y) {
   Noircit(bande, x + 10, y + 2, x + 13, y + 31);  // stem
 }
 
+// The eighth rest as engraved: the same knob and arm, the stem leaning from column 12 at its top
+// down to column 6 at its foot (3 pixels wide).
+void DessineDemiSoupirPenche(OffscreenPtr bande, int x, int y) {
+  Noircit(bande, x, y, x + 7, y + 7);           // knob
+  Noircit(bande, x + 7, y + 4, x + 11, y + 7);  // arm
+  for (int r = 2; r < 31; ++r) {
+    const int c = x + 12 - (r - 2) * 6 / 28;  // centre column of the stem at row r
+    Noircit(bande, c - 1, y + r, c + 2, y + r + 1);
+  }
+}
+
 // Sixteenth rest of the same size: a second knob and arm on the pitch row 64.
 void DessineQuartSoupir(OffscreenPtr bande, int x, int y) {
   DessineDemiSoupir(bande, x, y);
@@ -242,32 +253,45 @@ TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
     Dessin dessin;
     Recogniseur recogniseur;
     int y;
-    int16_t attendu;
+    bool trouve;
   };
   // The usual place has the top from half an interline above the first line to 1.5 interlines
   // below it; a second voice's rest stands up to 2.5 interlines above the staff and 3 below it.
-  // Off the usual place a rest must score 600 or more: the eighth rest read as a thirty-second
-  // scores 300 there.
+  // Off the usual place a rest must score 600 or more (the eighth rest read as a thirty-second
+  // scores 300) and its stem must lean, as no upright letter's does.
   const Cas cas[] = {
-      {"EighthAboveTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 - 9, 900},
-      {"EighthBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 + 68, 900},
-      {"WeakMatchBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceHuitiemeSoupir, 40 + 68, 0},
-      {"WeakMatchInItsPlace", DessineDemiSoupir, DetermineProbPresenceHuitiemeSoupir, 48, 300},
+      {"EighthAboveTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 40 - 9, true},
+      {"EighthBelowTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 40 + 68, true},
+      {"EighthInItsPlace", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 48, true},
+      {"WeakMatchBelowTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceHuitiemeSoupir, 40 + 68, false},
+      {"UprightStemBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 + 68, false},
+      {"UprightStemAboveTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 - 9, false},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     EraseSurface(*bande_, idxCouleurBlanc);
     c.dessin(bande_, 100, c.y);
     ASSERT_TRUE(Construit());
-    GraphElt* graphe = table_.tabGraphe[0];
-    EXPECT_EQ(Score(c.recogniseur, graphe), c.attendu);
+    ASSERT_EQ(table_.nbGraphes, 1);
+    const int16_t prob = Score(c.recogniseur, table_.tabGraphe[0]);
+    if (c.trouve) {
+      EXPECT_GE(prob, 600);
+    } else {
+      EXPECT_EQ(prob, 0);
+    }
   }
+  // The weak match in the usual place keeps its score; the upright stem there is the model rest.
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupir(bande_, 100, 48);
+  ASSERT_TRUE(Construit());
+  EXPECT_EQ(Score(DetermineProbPresenceHuitiemeSoupir, table_.tabGraphe[0]), 300);
+
   // Beyond the widened staff: its bottom more than 3 interlines below the last line (row 152), or
   // wholly above the first line, where text and voltas stand (a high rest reaches into the staff).
   for (const int y : {124, 40 - 34}) {
     SCOPED_TRACE(y);
     EraseSurface(*bande_, idxCouleurBlanc);
-    DessineDemiSoupir(bande_, 100, y);
+    DessineDemiSoupirPenche(bande_, 100, y);
     ASSERT_TRUE(Construit());
     GraphElt* graphe = table_.tabGraphe[0];
     EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
@@ -275,20 +299,20 @@ TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
   }
 }
 
-// Below the staff no line cuts a rest: a perfect eighth rest there is one shape, and the same
-// strokes with a separate piece inside their box (as the letters of a chord name under the staff
-// stand side by side) are no rest.
+// Below the staff no line cuts a rest: an eighth rest there is one shape, and the same strokes
+// with a separate piece inside their box (as the letters of a chord name under the staff stand
+// side by side) are no rest.
 TEST_F(DefSoupirTest, RestWithFlagsClearOfTheLinesIsOneShape) {
   constexpr int kY = 110;  // top 4.4 interlines below the first line, clear of the last one
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineDemiSoupir(bande_, 100, kY);
+  DessineDemiSoupirPenche(bande_, 100, kY);
   ASSERT_TRUE(Construit());
   ASSERT_EQ(table_.nbGraphes, 1);
-  EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[0]), 900);
+  EXPECT_GE(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[0]), 600);
 
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineDemiSoupir(bande_, 100, kY);
-  Noircit(bande_, 101, kY + 24, 105, kY + 28);  // a piece of its own under the knob
+  DessineDemiSoupirPenche(bande_, 100, kY);
+  Noircit(bande_, 101, kY + 24, 104, kY + 28);  // a piece of its own under the knob
   ASSERT_TRUE(Construit());
   ASSERT_EQ(table_.nbGraphes, 2);
   for (int16_t i = 0; i < table_.nbGraphes; ++i) {
