@@ -317,3 +317,20 @@ void ElimineNoireSurCroches(float interligne) {
     }
   }
 }
+
+void ElimineSilencesSurAlterations() {
+  ProbCar* candidats = TabProbCar(pageScan);
+  if (candidats == nullptr) return;
+  for (int16_t s = 0; s < pageScan.nbProbCar; ++s) {
+    ProbCar& silence = candidats[s];
+    if (silence.actif == 0 || !EstSilence(silence.car)) continue;
+    for (int16_t a = 0; a < pageScan.nbProbCar; ++a) {
+      const ProbCar& diese = candidats[a];
+      if (diese.actif != 0 && diese.idGraphe == silence.idGraphe && diese.car == SONATA_DIESE &&
+          diese.prob > silence.prob) {
+        silence.actif = 0;
+        break;
+      }
+    }
+  }
+}

@@ -6,7 +6,7 @@
 //   identifiers: RazIdNote, CalculeIdNote
 //   staff pass:  TraiteNotesPortee, AjouteSymboleScan
 //   checks:      TrieNotesSelonX, PartageTigesAccords, ElimineNoiresDansBlanches, VerifieAppogiatures
-//   candidates:  ElimineNoireSurCroches
+//   candidates:  ElimineNoireSurCroches, ElimineSilencesSurAlterations
 #pragma once
 #include <cstdint>
 
@@ -52,3 +52,8 @@ bool VerifieAppogiatures(PorteeScan& portee);
 /// flag (both points within one interline) that scores below that flag is spent, so that flags
 /// are not read as heads.
 void ElimineNoireSurCroches(float interligne);
+/// Candidate-table filter run right after the table is built: a rest candidate whose shape also
+/// holds a sharp candidate scoring higher is spent. Rests are looked for over the whole staff,
+/// where the sharps of chords stand, and a sharp's two uprights pass for a quarter rest's zigzag.
+/// (Naturals are not asked: the natural's measure scores true quarter rests above their own.)
+void ElimineSilencesSurAlterations();

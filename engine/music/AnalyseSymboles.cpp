@@ -12,6 +12,7 @@
 bool ConstruitTableauCaracteresPortee(float interligne) {
   if (!ConstruitTableauPossibiliteCaracteres(interligne)) return false;
   ElimineNoireSurCroches(interligne);
+  ElimineSilencesSurAlterations();
   ElimineSymbolesSurRuptures();
   ElimineSymbolesSurRepeteMesure();
   return true;

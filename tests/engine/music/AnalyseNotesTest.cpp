@@ -438,4 +438,28 @@ TEST_F(NotesTest, ABlackHeadCandidateOnAStrongerFlagIsSpent) {
   }
 }
 
+// ---- Rests on sharps ----
+
+TEST_F(NotesTest, ARestCandidateOnAStrongerSharpOfItsShapeIsSpent) {
+  struct Cas {
+    int16_t silence;
+    int16_t autre;
+    int16_t probSilence, probAutre;
+    int16_t grapheAutre;
+    bool eliminee;
+  };
+  for (const Cas cas : {Cas{SONATA_SOUPIR, SONATA_DIESE, 540, 1000, 3, true},
+                        Cas{SONATA_DEMI_SOUPIR, SONATA_DIESE, 600, 900, 3, true},
+                        Cas{SONATA_SOUPIR, SONATA_DIESE, 540, 1000, 4, false},    // the sharp of another shape
+                        Cas{SONATA_SOUPIR, SONATA_DIESE, 800, 800, 3, false},     // sharp no better than the rest
+                        Cas{SONATA_SOUPIR, SONATA_BECARRE, 760, 840, 3, false}}) {  // naturals are not asked
+    LibereTableauPossibiliteCaracteres();
+    const int16_t autre = Candidat(cas.autre, cas.probAutre, 200, 60, cas.grapheAutre);
+    const int16_t silence = Candidat(cas.silence, cas.probSilence, 200, 60, 3);
+    ElimineSilencesSurAlterations();
+    EXPECT_EQ(CandidatIndex(silence).actif, cas.eliminee ? 0 : 1) << cas.silence << " " << cas.autre;
+    EXPECT_EQ(CandidatIndex(autre).actif, 1);
+  }
+}
+
 }  // namespace

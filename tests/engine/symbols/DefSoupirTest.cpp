@@ -1,6 +1,8 @@
 // Rest recognisers on shapes drawn in code on a strip whose staff has its first line at row 40 and
-// an interline of 16: whole and half rests by their place against the lines, the quarter rest by
-// its silhouette, the rests with flags by their knobs.
+// an interline of 16: whole and half rests by the line they hang from or sit on, the quarter rest
+// by its silhouette, the rests with flags by their knobs, each anywhere on the staff widened by
+// 2.5 interlines above and 3 below (a second voice's rests stand high or low), a stricter score
+// off the middle.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -69,11 +71,19 @@ TEST_P(DefSoupirPauseTest, WholeAndHalfRestsByTheirLine) {
   }
 }
 
-// Line 2 is at row 56, line 3 at row 72. A block of 20 x 8 pixels has 7 rows in its graph.
+// Lines are at rows 40, 56, 72, 88 and 104; the ledger lines next to the staff at 24 and 120. A
+// block of 20 x 8 pixels has 7 rows in its graph. A second voice's rests hang from or sit on any
+// of these lines.
 INSTANTIATE_TEST_SUITE_P(
     Blocs, DefSoupirPauseTest,
     ::testing::Values(CasPause{"HangingFromLineTwo", 100, 56, 20, 8, 500, 0},
                       CasPause{"SittingOnLineThree", 100, 65, 20, 8, 0, 500},
+                      CasPause{"HangingFromTheFirstLine", 100, 40, 20, 8, 500, 0},
+                      CasPause{"SittingOnLineFour", 100, 81, 20, 8, 0, 500},
+                      CasPause{"SittingOnTheLedgerLineAbove", 100, 17, 20, 8, 0, 500},
+                      CasPause{"HangingFromTheLedgerLineBelow", 100, 120, 20, 8, 500, 0},
+                      // Two ledger lines above the staff: no rest of any voice stands there.
+                      CasPause{"SittingTwoLedgerLinesAbove", 100, 1, 20, 8, 0, 0},
                       CasPause{"FarBelowTheStaff", 100, 150, 20, 8, 0, 0},
                       // 6 rows: not more than 0.4 interline.
                       CasPause{"TooThin", 100, 56, 20, 7, 0, 0},
@@ -135,22 +145,34 @@ TEST_F(DefSoupirTest, ShapeWithTheModelSilhouetteIsAPerfectQuarterRest) {
 }
 
 TEST_F(DefSoupirTest, QuarterRestPlacesAndSilhouettes) {
-  // Starting a whole interline above the staff: refused before the silhouette, left active.
+  // A second voice's rest a whole interline above its usual place, even two and a half: found.
+  for (const int y : {kPremiereLigne - 16, kPremiereLigne - 40}) {
+    SCOPED_TRACE(y);
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineSoupir(bande_, 100, y);
+    ASSERT_TRUE(Construit());
+    GraphElt* haut = table_.tabGraphe[0];
+    EXPECT_EQ(Score(DetermineProbPresenceSoupir, haut), 1000);
+    EXPECT_EQ(haut->actif, 0);
+  }
+
+  // Its bottom more than three interlines below the last line (row 152): refused before the
+  // silhouette, left active.
   EraseSurface(*bande_, idxCouleurBlanc);
-  DessineSoupir(bande_, 100, kPremiereLigne - 16);
+  DessineSoupir(bande_, 100, 106);
   ASSERT_TRUE(Construit());
-  GraphElt* haut = table_.tabGraphe[0];
-  EXPECT_EQ(Score(DetermineProbPresenceSoupir, haut), 0);
-  EXPECT_EQ(haut->actif, 1);
+  GraphElt* bas = table_.tabGraphe[0];
+  EXPECT_EQ(Score(DetermineProbPresenceSoupir, bas), 0);
+  EXPECT_EQ(bas->actif, 1);
 
   // A plain bar in the right place has nothing of the silhouette: no rest, but the graph is
-  // used up.
+  // used up, and the position is cleared.
   GraphElt* barre = Bloc(100, kPremiereLigne, 18, 48);
   Point pos{3, 4};
   EXPECT_EQ(Score(DetermineProbPresenceSoupir, barre, &pos), 0);
   EXPECT_EQ(barre->actif, 0);
-  EXPECT_EQ(pos.v, 3);
-  EXPECT_EQ(pos.h, 4);
+  EXPECT_EQ(pos.v, 0);
+  EXPECT_EQ(pos.h, 0);
 }
 
 // Eighth rest 13 wide, 31 high, its top on the pitch row 48: a knob of 7 x 7 pixels, an arm to
@@ -159,6 +181,17 @@ void DessineDemiSoupir(OffscreenPtr bande, int x, int y) {
   Noircit(bande, x, y, x + 7, y + 7);            // knob
   Noircit(bande, x + 7, y + 4, x + 10, y + 7);   // arm
   Noircit(bande, x + 10, y + 2, x + 13, y + 31);  // stem
+}
+
+// The eighth rest as engraved: the same knob and arm, the stem leaning from column 12 at its top
+// down to column 6 at its foot (3 pixels wide).
+void DessineDemiSoupirPenche(OffscreenPtr bande, int x, int y) {
+  Noircit(bande, x, y, x + 7, y + 7);           // knob
+  Noircit(bande, x + 7, y + 4, x + 11, y + 7);  // arm
+  for (int r = 2; r < 31; ++r) {
+    const int c = x + 12 - (r - 2) * 6 / 28;  // centre column of the stem at row r
+    Noircit(bande, c - 1, y + r, c + 2, y + r + 1);
+  }
 }
 
 // Sixteenth rest of the same size: a second knob and arm on the pitch row 64.
@@ -214,21 +247,76 @@ INSTANTIATE_TEST_SUITE_P(
                                        DetermineProbPresenceHuitiemeSoupir, 600}),
     [](const ::testing::TestParamInfo<CasSoupirCroches>& info) { return std::string(info.param.nom); });
 
-TEST_F(DefSoupirTest, RestWithFlagsOutsideItsPlaceGivesNothing) {
+TEST_F(DefSoupirTest, RestWithFlagsOffTheMiddleMustScoreWell) {
   struct Cas {
     const char* nom;
+    Dessin dessin;
+    Recogniseur recogniseur;
     int y;
+    bool trouve;
   };
-  // The top must lie from half an interline above the first line to 1.5 interlines below it.
-  const Cas cas[] = {{"TooHigh", 40 - 9}, {"TooLow", 40 + 24}};
+  // The usual place has the top from half an interline above the first line to 1.5 interlines
+  // below it; a second voice's rest stands up to 2.5 interlines above the staff and 3 below it.
+  // Off the usual place a rest must score 600 or more (the eighth rest read as a thirty-second
+  // scores 300) and its stem must lean, as no upright letter's does.
+  const Cas cas[] = {
+      {"EighthAboveTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 40 - 9, true},
+      {"EighthBelowTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 40 + 68, true},
+      {"EighthInItsPlace", DessineDemiSoupirPenche, DetermineProbPresenceDemiSoupir, 48, true},
+      {"WeakMatchBelowTheStaff", DessineDemiSoupirPenche, DetermineProbPresenceHuitiemeSoupir, 40 + 68, false},
+      {"UprightStemBelowTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 + 68, false},
+      {"UprightStemAboveTheStaff", DessineDemiSoupir, DetermineProbPresenceDemiSoupir, 40 - 9, false},
+  };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     EraseSurface(*bande_, idxCouleurBlanc);
-    DessineDemiSoupir(bande_, 100, c.y);
+    c.dessin(bande_, 100, c.y);
+    ASSERT_TRUE(Construit());
+    ASSERT_EQ(table_.nbGraphes, 1);
+    const int16_t prob = Score(c.recogniseur, table_.tabGraphe[0]);
+    if (c.trouve) {
+      EXPECT_GE(prob, 600);
+    } else {
+      EXPECT_EQ(prob, 0);
+    }
+  }
+  // The weak match in the usual place keeps its score; the upright stem there is the model rest.
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupir(bande_, 100, 48);
+  ASSERT_TRUE(Construit());
+  EXPECT_EQ(Score(DetermineProbPresenceHuitiemeSoupir, table_.tabGraphe[0]), 300);
+
+  // Beyond the widened staff: its bottom more than 3 interlines below the last line (row 152), or
+  // wholly above the first line, where text and voltas stand (a high rest reaches into the staff).
+  for (const int y : {124, 40 - 34}) {
+    SCOPED_TRACE(y);
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineDemiSoupirPenche(bande_, 100, y);
     ASSERT_TRUE(Construit());
     GraphElt* graphe = table_.tabGraphe[0];
     EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, graphe), 0);
     EXPECT_EQ(graphe->actif, 1);
+  }
+}
+
+// Below the staff no line cuts a rest: an eighth rest there is one shape, and the same strokes
+// with a separate piece inside their box (as the letters of a chord name under the staff stand
+// side by side) are no rest.
+TEST_F(DefSoupirTest, RestWithFlagsClearOfTheLinesIsOneShape) {
+  constexpr int kY = 110;  // top 4.4 interlines below the first line, clear of the last one
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupirPenche(bande_, 100, kY);
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 1);
+  EXPECT_GE(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[0]), 600);
+
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupirPenche(bande_, 100, kY);
+  Noircit(bande_, 101, kY + 24, 104, kY + 28);  // a piece of its own under the knob
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 2);
+  for (int16_t i = 0; i < table_.nbGraphes; ++i) {
+    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[i]), 0);
   }
 }
 
