@@ -120,7 +120,8 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
   for (int k = 0; k < lignes; ++k) {
     const int y = bout - sens * k;
     if (!RangeeNoire(bande, y, x0, x1)) {
-      if (++trou > kTrouMaxCroche * il) break;
+      // Before the flag's root the stem may run on bare for a few rows.
+      if (contact && ++trou > kTrouMaxCroche * il) break;
       continue;
     }
     trou = 0;

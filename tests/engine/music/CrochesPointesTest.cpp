@@ -95,22 +95,25 @@ TEST_F(NotesTest, BeamedHeadsOpenHeadsAndFarFlagsTakeNoFlagButRejectedBlackHeads
 /// head going up, left of it going down) and, when asked, a flag drawn at the stem's end as the
 /// common engravings draw it: a wedge touching the stem, 12 rows long and growing to 10 columns,
 /// then a thin tail two columns wide running on toward the head to row 40 from the end, cut for
-/// two rows where a staff line was removed. `decalage` moves the flag right of the stem.
+/// two rows where a staff line was removed. `decalage` moves the flag right of the stem, `racine`
+/// moves it back from the stem's end toward the head (the stem running on bare past the flag).
 class CrocheDessinee : public NotesTest {
  protected:
   static constexpr int kLongueurTige = 56;
 
-  NoteScan& NoteDessinee(int16_t x, int16_t y, bool monte, bool avecCroche, int largeur, int decalage = 0) {
+  NoteScan& NoteDessinee(int16_t x, int16_t y, bool monte, bool avecCroche, int largeur, int decalage = 0,
+                         int racine = 0) {
     NoteScan& note = Note(TYPE_CORPS_NOIRE, x, y, monte ? QUEUE_HAUT_DROITE : QUEUE_BAS_GAUCHE);
     note.hauteurQueue = kLongueurTige;
     OffscreenPtr bande = pageScan.offscreenPortee;
     Noircit(bande, x, y - 7, x + largeur, y + 8);
     const int tige = monte ? x + largeur : x - 2;  // the stem's left column
-    const int bout = monte ? y - kLongueurTige : y + kLongueurTige;
     const int versTete = monte ? 1 : -1;
-    Noircit(bande, tige, std::min(y, bout), tige + 2, std::max(y, bout) + 1);
+    const int finTige = monte ? y - kLongueurTige : y + kLongueurTige;
+    Noircit(bande, tige, std::min(y, finTige), tige + 2, std::max(y, finTige) + 1);
+    const int bout = finTige + versTete * racine;  // where the flag starts
     xTige_ = tige + 1;
-    bout_ = bout;
+    bout_ = finTige;
     if (!avecCroche) return note;
     const int x0 = tige + 2 + decalage;  // first column right of the stem
     for (int k = 1; k <= 12; ++k) {
@@ -133,16 +136,23 @@ class CrocheDessinee : public NotesTest {
 };
 
 TEST_F(CrocheDessinee, AFlagAtTheEndOfAStemUpOrDownIsRead) {
-  for (const bool monte : {true, false}) {
-    SCOPED_TRACE(monte);
-    EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
-    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
-    const NoteScan note = NoteDessinee(300, monte ? 130 : 70, monte, true, 18);
-    Point pos{-1, -1};
-    EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, &pos), 1);
-    // Halfway along the 41 rows of ink (row 20 from the end), halfway across its 10 columns.
-    EXPECT_EQ(pos.v, bout_ + (monte ? 20 : -20));
-    EXPECT_EQ(pos.h, xTige_ + 5);
+  // The stem may run on bare past the flag's root for a few rows (a slanted stem, an engraving
+  // whose stem outruns the flag): the flag is still read.
+  for (const int racine : {0, 6}) {
+    for (const bool monte : {true, false}) {
+      SCOPED_TRACE(monte);
+      SCOPED_TRACE(racine);
+      EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+      LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+      const NoteScan note = NoteDessinee(300, monte ? 130 : 70, monte, true, 18, 0, racine);
+      Point pos{-1, -1};
+      EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, &pos), 1);
+      if (racine == 0) {
+        // Halfway along the 41 rows of ink (row 20 from the end), halfway across its 10 columns.
+        EXPECT_EQ(pos.v, bout_ + (monte ? 20 : -20));
+        EXPECT_EQ(pos.h, xTige_ + 5);
+      }
+    }
   }
 }
 
