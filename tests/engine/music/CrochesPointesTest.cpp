@@ -110,7 +110,7 @@ class CrocheDessinee : public NotesTest {
     const int tige = monte ? x + largeur : x - 2;  // the stem's left column
     const int versTete = monte ? 1 : -1;
     const int finTige = monte ? y - kLongueurTige : y + kLongueurTige;
-    Noircit(bande, tige, std::min(y, finTige), tige + 2, std::max(y, finTige) + 1);
+    Noircit(bande, tige, std::min<int>(y, finTige), tige + 2, std::max<int>(y, finTige) + 1);
     const int bout = finTige + versTete * racine;  // where the flag starts
     xTige_ = tige + 1;
     bout_ = finTige;

@@ -390,12 +390,7 @@ class RechercheSurLaPage : public ::testing::Test {
     pageScan.offscreenPortee = CreeOffscreen(kLargeur, kHauteur, 8);
     EraseSurface(*pageScan.offscreenLignes, idxCouleurBlanc);
     EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
-    const Courbe arc{100, 200, 80.0, 15.0};
-    for (OffscreenPtr o : {pageScan.offscreenLignes, pageScan.offscreenPortee}) {
-      for (int x = arc.x0; x < arc.x1; ++x) {
-        for (int r = 0; r < arc.epaisseur; ++r) o->pixels[(arc.Haut(x) + r) * o->rowBytes + x] = idxCouleurNoir;
-      }
-    }
+    for (OffscreenPtr o : {pageScan.offscreenLignes, pageScan.offscreenPortee}) DessineArc(o);
     for (int x = 0; x < kLargeur; ++x) pageScan.offscreenLignes->pixels[kPremiereLigne * pageScan.offscreenLignes->rowBytes + x] = idxCouleurNoir;
   }
   void TearDown() override {
@@ -405,6 +400,13 @@ class RechercheSurLaPage : public ::testing::Test {
     pageScan = PageScan{};
     listeFichiers.configCalcul = configAvant_;
     EXPECT_EQ(NombreOffscreensEnregistres(), bitmapsAvant_);
+  }
+  /// The arc above the staff, 2 pixels thick, from column 100 to 199.
+  static void DessineArc(OffscreenPtr o) {
+    const Courbe arc{100, 200, 80.0, 15.0};
+    for (int x = arc.x0; x < arc.x1; ++x) {
+      for (int r = 0; r < arc.epaisseur; ++r) o->pixels[(arc.Haut(x) + r) * o->rowBytes + x] = idxCouleurNoir;
+    }
   }
   static int Noirs(OffscreenPtr o) {
     int n = 0;
@@ -428,7 +430,9 @@ TEST_F(RechercheSurLaPage, RecordsTheSlurErasesItAndKeepsTheCopyWithLines) {
   EXPECT_EQ(NoirsBande(), 0);
   // The trace works on its own copy: the strip with lines keeps the slur.
   EXPECT_EQ(Noirs(pageScan.offscreenLignes), noirsLignes);
-  // A second search on the same staff traces the slur again and replaces the table.
+  // A second search on the same staff, on its strip cut again (the trace follows ink the strip
+  // without lines still holds), traces the slur again and replaces the table.
+  DessineArc(pageScan.offscreenPortee);
   ASSERT_TRUE(DoRechercheLiaisons());
   EXPECT_EQ(PorteeScanIndex(0).nbLiaisons, 1);
 }
