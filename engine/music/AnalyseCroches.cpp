@@ -41,6 +41,14 @@ constexpr double kLargeurMinCroche = 0.5;
 /// flag's rows belongs to a beam, a slur, a word or a neighbour, not to a flag.
 constexpr double kDebutHorsCroche = 1.4;
 constexpr double kFinHorsCroche = 1.6;
+/// Column where the roots of the flags are counted, right of the stem: a root is still a fifth of
+/// a space thick there while the white notch between two roots already shows.
+constexpr double kColonneRacines = 0.15;
+/// Rows from the stem's end where roots are counted: the second flag's root lies about a space
+/// from the end, the tail of a single flag that hooks back toward the stem two and more.
+constexpr double kZoneRacines = 1.5;
+/// Shortest root: a speck or the tip of a tail is shorter.
+constexpr double kRacineMin = 0.15;
 
 bool EstNoir(const VueImage& bande, int x, int y) {
   return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
@@ -140,7 +148,21 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
   if (pos != nullptr) {
     *pos = Point{static_cast<int16_t>(bout - sens * etendue / 2), static_cast<int16_t>(droite + largeurMax / 2)};
   }
-  return 1;
+  // The flags: the black runs (roots) crossing a column close to the stem near its end.
+  const auto xRacines = static_cast<int>(droite + 1 + kColonneRacines * il);
+  int16_t racines = 0;
+  int longueur = 0;
+  const auto zone = static_cast<int>(kZoneRacines * il);
+  for (int k = 0; k <= zone; ++k) {
+    const bool noir = k < zone && EstNoir(bande, xRacines, bout - sens * k);
+    if (noir) {
+      ++longueur;
+    } else {
+      if (longueur >= kRacineMin * il) ++racines;
+      longueur = 0;
+    }
+  }
+  return std::max<int16_t>(racines, 1);
 }
 
 Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur) {
@@ -184,10 +206,17 @@ bool TraiteCrochesPortee() {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = prob;
         note.nbDivDuree = NbCrochesDe(car);
-      } else if (CrocheAuBoutDeTige(VueOffscreen(pageScan.offscreenPortee), note, il, largeur, &pos) != 0) {
+        // One flag among the candidates on a stem whose end shows two roots or more: the flags are
+        // counted on the strip.
+        if (note.nbDivDuree == 1) {
+          const int16_t nb = CrocheAuBoutDeTige(VueOffscreen(pageScan.offscreenPortee), note, il, largeur, nullptr);
+          if (nb > 1) note.nbDivDuree = nb;
+        }
+      } else if (const int16_t nb = CrocheAuBoutDeTige(VueOffscreen(pageScan.offscreenPortee), note, il, largeur, &pos);
+                 nb != 0) {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = static_cast<int16_t>(seuil + 1);
-        note.nbDivDuree = 1;
+        note.nbDivDuree = nb;
       }
     }
     if (BreakUtilisateur()) return false;

@@ -19,14 +19,17 @@ Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur);
 /// least a space and a half (gaps of a removed staff line allowed), reaches at least half a space
 /// right of the stem and stays within a flag's width (nothing between 1.4 and 1.6 spaces right
 /// of the stem beside it: a beam, a slur or a word would reach there).
-/// \return 1 when such a flag is found, then `pos` (when not null) receives its middle (row halfway
-///         along the ink, column halfway across it); 0 otherwise (no stem position, a stem under a
-///         space and a half, no stem in the strip, no flag), `pos` untouched.
+/// \return the number of flags when a flag is found: the black runs (roots) crossing the column a
+///         seventh of a space right of the stem within a space and a half of its end, at least 1;
+///         `pos` (when not null) then receives the flags' middle (row halfway along the ink,
+///         column halfway across it). 0 otherwise (no stem position, a stem under a space and a
+///         half, no stem in the strip, no flag), `pos` untouched.
 int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double il, int largeur, Point* pos);
 
 /// Every black head of the current staff without beams (rejected ones too) takes the best flag in
 /// its flag zone: the flag goes to tabCroche[0] and its count to nbDivDuree. A head for which the
-/// candidates hold no flag takes one flag when CrocheAuBoutDeTige finds it on the staff's strip
-/// (its probability then is the flag threshold plus one).
+/// candidates hold no flag takes the flags CrocheAuBoutDeTige finds on the staff's strip (their
+/// probability then is the flag threshold plus one); a head given one flag by the candidates takes
+/// the count CrocheAuBoutDeTige finds when it is two or more.
 /// \return false when the user asked for a break.
 bool TraiteCrochesPortee();

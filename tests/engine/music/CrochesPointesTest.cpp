@@ -91,38 +91,41 @@ TEST_F(NotesTest, BeamedHeadsOpenHeadsAndFarFlagsTakeNoFlagButRejectedBlackHeads
 // ---- Flags read on the strip at the stem's end ----
 
 /// A note drawn on the strip of the staff (interline 16): a black head around (x, y) `largeur`
-/// wide, a stem two columns wide from the head's centre row to its end 56 rows away (right of the
-/// head going up, left of it going down) and, when asked, a flag drawn at the stem's end as the
+/// wide, a stem two columns wide from the head's centre row to its end longueurTige_ rows away
+/// (right of the head going up, left of it going down) and, when asked, a flag drawn at the stem's end as the
 /// common engravings draw it: a wedge touching the stem, 12 rows long and growing to 10 columns,
 /// then a thin tail two columns wide running on toward the head to row 40 from the end, cut for
 /// two rows where a staff line was removed. `decalage` moves the flag right of the stem, `racine`
 /// moves it back from the stem's end toward the head (the stem running on bare past the flag).
+/// With `nbCroches` flags, each further wedge starts a space (16 rows) after the one before and the
+/// tail hangs from the last.
 class CrocheDessinee : public NotesTest {
  protected:
-  static constexpr int kLongueurTige = 56;
 
   NoteScan& NoteDessinee(int16_t x, int16_t y, bool monte, bool avecCroche, int largeur, int decalage = 0,
-                         int racine = 0) {
+                         int racine = 0, int nbCroches = 1) {
     NoteScan& note = Note(TYPE_CORPS_NOIRE, x, y, monte ? QUEUE_HAUT_DROITE : QUEUE_BAS_GAUCHE);
-    note.hauteurQueue = kLongueurTige;
+    note.hauteurQueue = static_cast<int16_t>(longueurTige_);
     OffscreenPtr bande = pageScan.offscreenPortee;
     Noircit(bande, x, y - 7, x + largeur, y + 8);
     const int tige = monte ? x + largeur : x - 2;  // the stem's left column
     const int versTete = monte ? 1 : -1;
-    const int finTige = monte ? y - kLongueurTige : y + kLongueurTige;
+    const int finTige = monte ? y - longueurTige_ : y + longueurTige_;
     Noircit(bande, tige, std::min<int>(y, finTige), tige + 2, std::max<int>(y, finTige) + 1);
     const int bout = finTige + versTete * racine;  // where the flag starts
     xTige_ = tige + 1;
     bout_ = finTige;
     if (!avecCroche) return note;
     const int x0 = tige + 2 + decalage;  // first column right of the stem
-    for (int k = 1; k <= 12; ++k) {
-      const int r = bout + versTete * k;
-      Noircit(bande, x0, r, x0 + 1 + std::min(k, 9), r + 1);
+    for (int n = 0; n < nbCroches; ++n) {
+      for (int k = 1; k <= 12; ++k) {
+        const int r = bout + versTete * (16 * n + k);
+        Noircit(bande, x0, r, x0 + 1 + std::min(k, 9), r + 1);
+      }
     }
     for (int k = 13; k <= 40; ++k) {
       if (k == 28 || k == 29) continue;  // the removed staff line
-      const int r = bout + versTete * k;
+      const int r = bout + versTete * (16 * (nbCroches - 1) + k);
       const int c = k < 28 ? x0 + 8 : x0 + 7;
       Noircit(bande, c, r, c + 2, r + 1);
     }
@@ -131,7 +134,8 @@ class CrocheDessinee : public NotesTest {
   /// The strip's view.
   static VueImage Bande() { return VueOffscreen(pageScan.offscreenPortee); }
 
-  int xTige_ = 0;  // the stem's right column
+  int longueurTige_ = 56;  // head centre to stem end, rows
+  int xTige_ = 0;          // the stem's right column
   int bout_ = 0;   // the stem's end row
 };
 
@@ -154,6 +158,34 @@ TEST_F(CrocheDessinee, AFlagAtTheEndOfAStemUpOrDownIsRead) {
       }
     }
   }
+}
+
+TEST_F(CrocheDessinee, TheFlagsAreCountedByTheirRootsAlongTheStem) {
+  // Two wedges a space apart on a stem of four and a half spaces: a sixteenth's flags, up or down.
+  longueurTige_ = 72;
+  for (const bool monte : {true, false}) {
+    SCOPED_TRACE(monte);
+    EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    const NoteScan note = NoteDessinee(300, monte ? 130 : 70, monte, true, 18, 0, 0, 2);
+    EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 2);
+  }
+}
+
+TEST_F(CrocheDessinee, OneFlagCandidateOnAStemWithTwoRootsMakesASixteenth) {
+  // The candidates give each head one flag; the strip shows two on the first stem, one on the
+  // second.
+  longueurTige_ = 72;
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 130, true, true, largeur, 0, 0, 2);
+  NoteDessinee(400, 130, true, true, largeur, 0, 0, 1);
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 800, 220, 80);  // in each head's flag zone
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 800, 420, 80);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 2);
+  EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, 800);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(1).tabCroche[0].probPresence, 800);
 }
 
 TEST_F(CrocheDessinee, WhatIsNoFlagAtTheStemsEndIsNotRead) {
