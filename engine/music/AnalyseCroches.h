@@ -1,6 +1,6 @@
 // Flags of the unbeamed black heads of a staff.
 //
-// Public functions: TraiteCrochesPortee, ZoneCrocheNote.
+// Public functions: TraiteCrochesPortee, ZoneCrocheNote, CrocheAuBoutDeTige.
 #pragma once
 #include <cstdint>
 
