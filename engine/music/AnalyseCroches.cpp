@@ -62,6 +62,13 @@ bool RangeeNoire(const VueImage& bande, int y, int x0, int x1) {
   return false;
 }
 
+/// Black pixels among the columns x0 .. x1 - 1 of row y.
+int NoirsDansBande(const VueImage& bande, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0; x < x1; ++x) n += EstNoir(bande, x, y) ? 1 : 0;
+  return n;
+}
+
 int16_t NbCrochesDe(int16_t car) {
   switch (car) {
     case SONATA_HAMPE_MONT_CROCHE:
@@ -134,8 +141,13 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
     }
     trou = 0;
     if (k < kContactCroche * il && (EstNoir(bande, x0, y) || EstNoir(bande, x0 + 1, y))) contact = true;
-    if (!contact) break;  // ink that does not start at the stem's end is no flag
-    if (RangeeNoire(bande, y, x1, x2)) return 0;
+    if (!contact) {
+      // Ink off the stem before the root (a speck) is passed; a flag must touch the stem by then.
+      if (k >= kContactCroche * il) break;
+      continue;
+    }
+    // Something reaching the band beyond a flag's width (a lone speck there does not count).
+    if (NoirsDansBande(bande, y, x1, x2) + NoirsDansBande(bande, y + sens, x1, x2) >= 2) return 0;
     etendue = k;
     for (int x = x1 - 1; x >= x0; --x) {
       if (EstNoir(bande, x, y)) {

@@ -160,6 +160,18 @@ TEST_F(CrocheDessinee, AFlagAtTheEndOfAStemUpOrDownIsRead) {
   }
 }
 
+TEST_F(CrocheDessinee, LoneSpecksBesideTheFlagDoNotHideIt) {
+  // On a specked page: one pixel in the band a flag never reaches (23 columns right of the stem,
+  // beside the flag's rows) and one just off the stem before the flag's root.
+  const NoteScan note = NoteDessinee(300, 130, true, true, 18);
+  Noircit(pageScan.offscreenPortee, xTige_ + 23, bout_ + 20, xTige_ + 24, bout_ + 21);
+  Noircit(pageScan.offscreenPortee, xTige_ + 5, bout_, xTige_ + 6, bout_ + 1);
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 1);
+  // Two pixels there, one above the other, are the edge of something wider than a flag.
+  Noircit(pageScan.offscreenPortee, xTige_ + 23, bout_ + 21, xTige_ + 24, bout_ + 22);
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 0);
+}
+
 TEST_F(CrocheDessinee, TheFlagsAreCountedByTheirRootsAlongTheStem) {
   // Two wedges a space apart on a stem of four and a half spaces: a sixteenth's flags, up or down.
   longueurTige_ = 72;
