@@ -15,10 +15,11 @@ Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur);
 /// Reads on the strip `bande` whether the stem of `note` (local interline `il`, black-head width
 /// `largeur`) carries a flag at its far end. The stem is found across its middle near the side of
 /// the head its position names and followed to its far end; a flag is ink that touches the stem's
-/// right side within half a space of that end, runs back along the stem toward the head for at
-/// least a space and a half (gaps of a removed staff line allowed), reaches at least half a space
-/// right of the stem and stays within a flag's width (nothing between 1.4 and 1.6 spaces right
-/// of the stem beside it: a beam, a slur or a word would reach there).
+/// right side within half a space of that end (ink off the stem before it, a speck, is passed),
+/// runs back along the stem toward the head for at least a space and a half (gaps of a removed
+/// staff line allowed), reaches at least half a space right of the stem and stays within a flag's
+/// width (no more than a lone pixel over two rows between 1.4 and 1.6 spaces right of the stem
+/// beside it: a beam, a slur or a word would reach there).
 /// \return the number of flags when a flag is found: the black runs (roots) crossing the column a
 ///         seventh of a space right of the stem within a space and a half of its end, at least 1;
 ///         `pos` (when not null) then receives the flags' middle (row halfway along the ink,
