@@ -1,5 +1,8 @@
 #include "engine/music/AnalyseCroches.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "engine/frame/Status.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
@@ -10,6 +13,61 @@
 namespace {
 
 int16_t Tronque(double valeur) { return static_cast<int16_t>(valeur); }
+
+// The flag at the far end of a stem, read on the strip. Lengths are in staff spaces.
+
+/// Shortest stem read: a flagged note's stem is three spaces or more; shorter ones are a chord's
+/// inner pieces or not stems.
+constexpr double kTigeMinCroche = 1.5;
+/// Half the window where the stem is looked for across its middle, around the head's side.
+constexpr double kFenetreTige = 0.5;
+/// Widest run taken for a stem: a stem is a tenth of a space or so, a head or a beam is wider.
+constexpr double kEpaisseurMaxTige = 0.4;
+/// Rows from the stem's end within which the flag touches the stem: its root is at the end.
+constexpr double kContactCroche = 0.5;
+/// Shortest run of the flag's ink back along the stem: an eighth's flag runs about three spaces,
+/// a remnant of a staff line or a ledger line at the stem's end only a few rows.
+constexpr double kHauteurMinCroche = 1.5;
+/// Rows read back along the stem: a flag's length with some margin.
+constexpr double kHauteurBoiteCroche = 3.5;
+/// Rows kept clear of the head centre: the head of a short stem is not read as flag.
+constexpr double kMargeTeteCroche = 0.75;
+/// Longest white gap inside the flag's ink: staff-line removal cuts its thin tail where it
+/// crosses a line, a line is well under a quarter space thick.
+constexpr double kTrouMaxCroche = 0.25;
+/// Narrowest flag, right of the stem: a flag reaches a space across, a stray bump does not.
+constexpr double kLargeurMinCroche = 0.5;
+/// Band right of the stem a flag never reaches (its width is about a space): ink there beside the
+/// flag's rows belongs to a beam, a slur, a word or a neighbour, not to a flag.
+constexpr double kDebutHorsCroche = 1.4;
+constexpr double kFinHorsCroche = 1.6;
+/// Column where the roots of the flags are counted, right of the stem: a root is still a fifth of
+/// a space thick there while the white notch between two roots already shows.
+constexpr double kColonneRacines = 0.15;
+/// Rows from the stem's end where roots are counted: the second flag's root lies about a space
+/// from the end, the tail of a single flag that hooks back toward the stem two and more.
+constexpr double kZoneRacines = 1.5;
+/// Shortest root: a speck or the tip of a tail is shorter.
+constexpr double kRacineMin = 0.15;
+
+bool EstNoir(const VueImage& bande, int x, int y) {
+  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
+}
+
+/// True when one of the columns x0 .. x1 - 1 of row y is black.
+bool RangeeNoire(const VueImage& bande, int y, int x0, int x1) {
+  for (int x = x0; x < x1; ++x) {
+    if (EstNoir(bande, x, y)) return true;
+  }
+  return false;
+}
+
+/// Black pixels among the columns x0 .. x1 - 1 of row y.
+int NoirsDansBande(const VueImage& bande, int y, int x0, int x1) {
+  int n = 0;
+  for (int x = x0; x < x1; ++x) n += EstNoir(bande, x, y) ? 1 : 0;
+  return n;
+}
 
 int16_t NbCrochesDe(int16_t car) {
   switch (car) {
@@ -27,6 +85,97 @@ int16_t NbCrochesDe(int16_t car) {
 }
 
 }  // namespace
+
+int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double il, int largeur, Point* pos) {
+  if (bande.Vide() || il <= 0) return 0;
+  const int16_t q = note.posQueue;
+  if (q != QUEUE_HAUT_DROITE && q != QUEUE_HAUT_GAUCHE && q != QUEUE_BAS_DROITE && q != QUEUE_BAS_GAUCHE) return 0;
+  if (note.hauteurQueue < kTigeMinCroche * il) return 0;
+  const int sens = q == QUEUE_HAUT_DROITE || q == QUEUE_HAUT_GAUCHE ? -1 : 1;  // from the head to the end
+  const bool tigeADroite = q == QUEUE_HAUT_DROITE || q == QUEUE_BAS_DROITE;
+  const int xAttendu = tigeADroite ? note.ptPos.h + largeur : note.ptPos.h;
+  const int yMilieu = note.ptPos.v + sens * note.hauteurQueue / 2;
+  if (yMilieu < 0 || yMilieu >= bande.hauteur) return 0;
+
+  // The stem across its middle: the black run nearest the expected column, thin enough.
+  const auto fenetre = static_cast<int>(kFenetreTige * il);
+  int gauche = -1, droite = -1, meilleurEcart = 0;
+  for (int x = xAttendu - fenetre; x <= xAttendu + fenetre;) {
+    if (!EstNoir(bande, x, yMilieu)) {
+      ++x;
+      continue;
+    }
+    int fin = x;
+    while (EstNoir(bande, fin + 1, yMilieu)) ++fin;
+    const int ecart = std::abs((x + fin) / 2 - xAttendu);
+    if (fin - x + 1 <= kEpaisseurMaxTige * il && (gauche < 0 || ecart < meilleurEcart)) {
+      gauche = x;
+      droite = fin;
+      meilleurEcart = ecart;
+    }
+    x = fin + 1;
+  }
+  if (gauche < 0) return 0;
+
+  // Its far end: followed from the middle while it stays black.
+  int bout = yMilieu;
+  const int pasMax = note.hauteurQueue + static_cast<int>(il);
+  for (int k = 0; k < pasMax && RangeeNoire(bande, bout + sens, gauche, droite + 1); ++k) bout += sens;
+
+  // The rows read back from the end, clear of the head.
+  const int distanceTete = std::abs(bout - note.ptPos.v);
+  const auto lignes = static_cast<int>(std::min(kHauteurBoiteCroche * il, distanceTete - kMargeTeteCroche * il));
+  const int x0 = droite + 1;
+  const auto x1 = static_cast<int>(droite + 1 + kDebutHorsCroche * il);
+  const auto x2 = static_cast<int>(droite + 1 + kFinHorsCroche * il);
+  bool contact = false;
+  int etendue = -1;   // last row (counted from the end) of the flag's ink
+  int largeurMax = 0;
+  int trou = 0;
+  for (int k = 0; k < lignes; ++k) {
+    const int y = bout - sens * k;
+    if (!RangeeNoire(bande, y, x0, x1)) {
+      // Before the flag's root the stem may run on bare for a few rows.
+      if (contact && ++trou > kTrouMaxCroche * il) break;
+      continue;
+    }
+    trou = 0;
+    if (k < kContactCroche * il && (EstNoir(bande, x0, y) || EstNoir(bande, x0 + 1, y))) contact = true;
+    if (!contact) {
+      // Ink off the stem before the root (a speck) is passed; a flag must touch the stem by then.
+      if (k >= kContactCroche * il) break;
+      continue;
+    }
+    // Something reaching the band beyond a flag's width (a lone speck there does not count).
+    if (NoirsDansBande(bande, y, x1, x2) + NoirsDansBande(bande, y + sens, x1, x2) >= 2) return 0;
+    etendue = k;
+    for (int x = x1 - 1; x >= x0; --x) {
+      if (EstNoir(bande, x, y)) {
+        largeurMax = std::max(largeurMax, x - droite);
+        break;
+      }
+    }
+  }
+  if (!contact || etendue + 1 < kHauteurMinCroche * il || largeurMax < kLargeurMinCroche * il) return 0;
+  if (pos != nullptr) {
+    *pos = Point{static_cast<int16_t>(bout - sens * etendue / 2), static_cast<int16_t>(droite + largeurMax / 2)};
+  }
+  // The flags: the black runs (roots) crossing a column close to the stem near its end.
+  const auto xRacines = static_cast<int>(droite + 1 + kColonneRacines * il);
+  int16_t racines = 0;
+  int longueur = 0;
+  const auto zone = static_cast<int>(kZoneRacines * il);
+  for (int k = 0; k <= zone; ++k) {
+    const bool noir = k < zone && EstNoir(bande, xRacines, bout - sens * k);
+    if (noir) {
+      ++longueur;
+    } else {
+      if (longueur >= kRacineMin * il) ++racines;
+      longueur = 0;
+    }
+  }
+  return std::max<int16_t>(racines, 1);
+}
 
 Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur) {
   const double x = note.ptPos.h;
@@ -69,6 +218,17 @@ bool TraiteCrochesPortee() {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = prob;
         note.nbDivDuree = NbCrochesDe(car);
+        // One flag among the candidates on a stem whose end shows two roots or more: the flags are
+        // counted on the strip.
+        if (note.nbDivDuree == 1) {
+          const int16_t nb = CrocheAuBoutDeTige(VueOffscreen(pageScan.offscreenPortee), note, il, largeur, nullptr);
+          if (nb > 1) note.nbDivDuree = nb;
+        }
+      } else if (const int16_t nb = CrocheAuBoutDeTige(VueOffscreen(pageScan.offscreenPortee), note, il, largeur, &pos);
+                 nb != 0) {
+        note.tabCroche[0].pos = pos;
+        note.tabCroche[0].probPresence = static_cast<int16_t>(seuil + 1);
+        note.nbDivDuree = nb;
       }
     }
     if (BreakUtilisateur()) return false;

@@ -33,14 +33,35 @@ struct Trace {
 
 bool EstNoir(const VueImage& image, int x, int y) { return image.Ligne(y)[x] == idxCouleurNoir; }
 
+/// Longest stretch, in staff spaces, of a trace's columns whose run is only staff line (white in
+/// the strip without lines): a slur crossing a line at a slant keeps ink off the line within it,
+/// a trace running on longer has left its curve and follows the line.
+constexpr double kMaxColonnesSurLigne = 0.5;
+
+/// True when one of the rows haut .. haut + t - 1 of column x is black in `sansLignes`.
+bool EncreHorsLigne(const VueImage& sansLignes, int x, int haut, int t) {
+  if (x < 0 || x >= sansLignes.largeur) return false;
+  for (int r = std::max(haut, 0); r < haut + t && r < sansLignes.hauteur; ++r) {
+    if (EstNoir(sansLignes, x, r)) return true;
+  }
+  return false;
+}
+
 /// Follows a thin curve to the right from the black pixel (x, y) of `copie`, painting each column
 /// run it takes in idxCouleurVert. A run must be at least one and less than `tol` pixels tall;
 /// the next run is the first black pixel of the next column within `tol` rows starting half a
 /// tolerance above the current top (never above the first row), and the trace stops at the right
-/// edge.
-Trace TraceLiaison(const VueImage& copie, int x, int y, double tol) {
+/// edge. `sansLignes` is the same strip without its staff lines: the trace ends after its last
+/// column with ink off the lines, and stops once more than kMaxColonnesSurLigne spaces of its runs
+/// lie on lines only (so a curve meeting a line, a flag at the top of a stem for one, is not
+/// carried along the line into a long slur).
+Trace TraceLiaison(const VueImage& copie, const VueImage& sansLignes, int x, int y, double tol, double interligne) {
   Trace trace;
   trace.yFin = static_cast<int16_t>(y);
+  Trace retenue = trace;  // the trace up to its last column with ink off the lines
+  retenue.xFin = static_cast<int16_t>(x);
+  const double maxSurLigne = kMaxColonnesSurLigne * interligne;
+  int surLigne = 0;
   int cx = x;
   int cy = y;
   for (;;) {
@@ -52,6 +73,13 @@ Trace TraceLiaison(const VueImage& copie, int x, int y, double tol) {
     trace.basMax = std::max(trace.basMax, haut + t - 1);
     trace.yFin = haut;
     for (int r = haut; r < haut + t; ++r) copie.Ligne(r)[cx] = idxCouleurVert;
+    if (EncreHorsLigne(sansLignes, cx, haut, t)) {
+      surLigne = 0;
+      retenue = trace;
+      retenue.xFin = static_cast<int16_t>(cx + 1);
+    } else if (++surLigne > maxSurLigne) {
+      break;
+    }
     ++cx;
     if (cx >= copie.largeur) break;
     const int debut = static_cast<int>(haut - 0.5 * tol);
@@ -65,8 +93,7 @@ Trace TraceLiaison(const VueImage& copie, int x, int y, double tol) {
     if (suivant < 0) break;
     cy = suivant;
   }
-  trace.xFin = static_cast<int16_t>(cx);
-  return trace;
+  return retenue;
 }
 
 bool AjouteRecordLiaison(PorteeScan& portee, const LiaisonScan& liaison) {
@@ -144,7 +171,7 @@ bool RechercheLiaisons(const VueImage& copie, const VueImage& bande, PorteeScan&
     for (const auto& zone : zones) {
       for (int y = zone.debut; y < zone.fin; ++y) {
         if (!EstNoir(copie, x, y)) continue;
-        const Trace trace = TraceLiaison(copie, x, y, tol);
+        const Trace trace = TraceLiaison(copie, bande, x, y, tol, i);
         if (trace.xFin - x < 1.5 * i || trace.hautMax - trace.hautMin < 0.5 * i) continue;
         if (!AjouteLiaison(copie, bande, portee, x, y, trace, zone.auDessus)) return false;
       }

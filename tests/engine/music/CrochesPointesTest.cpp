@@ -1,12 +1,14 @@
 // Flags of unbeamed black heads and augmentation dots, alone and in the passes over a staff.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "engine/music/AnalyseCroches.h"
 #include "engine/music/AnalyseSymboles.h"
 #include "engine/music/PointeNotes.h"
 #include "engine/records/Sonata.h"
+#include "engine/staff/RecherchePortees.h"
 #include "tests/engine/music/PorteeNotes.h"
 
 namespace {
@@ -84,6 +86,170 @@ TEST_F(NotesTest, BeamedHeadsOpenHeadsAndFarFlagsTakeNoFlagButRejectedBlackHeads
   EXPECT_EQ(NoteIndex(1).nbDivDuree, 0);
   EXPECT_EQ(NoteIndex(2).nbDivDuree, 2);
   EXPECT_EQ(NoteIndex(3).nbDivDuree, 0);
+}
+
+// ---- Flags read on the strip at the stem's end ----
+
+/// A note drawn on the strip of the staff (interline 16): a black head around (x, y) `largeur`
+/// wide, a stem two columns wide from the head's centre row to its end longueurTige_ rows away
+/// (right of the head going up, left of it going down) and, when asked, a flag drawn at the stem's end as the
+/// common engravings draw it: a wedge touching the stem, 12 rows long and growing to 10 columns,
+/// then a thin tail two columns wide running on toward the head to row 40 from the end, cut for
+/// two rows where a staff line was removed. `decalage` moves the flag right of the stem, `racine`
+/// moves it back from the stem's end toward the head (the stem running on bare past the flag).
+/// With `nbCroches` flags, each further wedge starts a space (16 rows) after the one before and the
+/// tail hangs from the last.
+class CrocheDessinee : public NotesTest {
+ protected:
+
+  NoteScan& NoteDessinee(int16_t x, int16_t y, bool monte, bool avecCroche, int largeur, int decalage = 0,
+                         int racine = 0, int nbCroches = 1) {
+    NoteScan& note = Note(TYPE_CORPS_NOIRE, x, y, monte ? QUEUE_HAUT_DROITE : QUEUE_BAS_GAUCHE);
+    note.hauteurQueue = static_cast<int16_t>(longueurTige_);
+    OffscreenPtr bande = pageScan.offscreenPortee;
+    Noircit(bande, x, y - 7, x + largeur, y + 8);
+    const int tige = monte ? x + largeur : x - 2;  // the stem's left column
+    const int versTete = monte ? 1 : -1;
+    const int finTige = monte ? y - longueurTige_ : y + longueurTige_;
+    Noircit(bande, tige, std::min<int>(y, finTige), tige + 2, std::max<int>(y, finTige) + 1);
+    const int bout = finTige + versTete * racine;  // where the flag starts
+    xTige_ = tige + 1;
+    bout_ = finTige;
+    if (!avecCroche) return note;
+    const int x0 = tige + 2 + decalage;  // first column right of the stem
+    for (int n = 0; n < nbCroches; ++n) {
+      for (int k = 1; k <= 12; ++k) {
+        const int r = bout + versTete * (16 * n + k);
+        Noircit(bande, x0, r, x0 + 1 + std::min(k, 9), r + 1);
+      }
+    }
+    for (int k = 13; k <= 40; ++k) {
+      if (k == 28 || k == 29) continue;  // the removed staff line
+      const int r = bout + versTete * (16 * (nbCroches - 1) + k);
+      const int c = k < 28 ? x0 + 8 : x0 + 7;
+      Noircit(bande, c, r, c + 2, r + 1);
+    }
+    return note;
+  }
+  /// The strip's view.
+  static VueImage Bande() { return VueOffscreen(pageScan.offscreenPortee); }
+
+  int longueurTige_ = 56;  // head centre to stem end, rows
+  int xTige_ = 0;          // the stem's right column
+  int bout_ = 0;   // the stem's end row
+};
+
+TEST_F(CrocheDessinee, AFlagAtTheEndOfAStemUpOrDownIsRead) {
+  // The stem may run on bare past the flag's root for a few rows (a slanted stem, an engraving
+  // whose stem outruns the flag): the flag is still read.
+  for (const int racine : {0, 6}) {
+    for (const bool monte : {true, false}) {
+      SCOPED_TRACE(monte);
+      SCOPED_TRACE(racine);
+      EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+      LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+      const NoteScan note = NoteDessinee(300, monte ? 130 : 70, monte, true, 18, 0, racine);
+      Point pos{-1, -1};
+      EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, &pos), 1);
+      if (racine == 0) {
+        // Halfway along the 41 rows of ink (row 20 from the end), halfway across its 10 columns.
+        EXPECT_EQ(pos.v, bout_ + (monte ? 20 : -20));
+        EXPECT_EQ(pos.h, xTige_ + 5);
+      }
+    }
+  }
+}
+
+TEST_F(CrocheDessinee, LoneSpecksBesideTheFlagDoNotHideIt) {
+  // On a specked page: one pixel in the band a flag never reaches (23 columns right of the stem,
+  // beside the flag's rows) and one just off the stem before the flag's root.
+  const NoteScan note = NoteDessinee(300, 130, true, true, 18);
+  Noircit(pageScan.offscreenPortee, xTige_ + 23, bout_ + 20, xTige_ + 24, bout_ + 21);
+  Noircit(pageScan.offscreenPortee, xTige_ + 5, bout_, xTige_ + 6, bout_ + 1);
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 1);
+  // Two pixels there, one above the other, are the edge of something wider than a flag.
+  Noircit(pageScan.offscreenPortee, xTige_ + 23, bout_ + 21, xTige_ + 24, bout_ + 22);
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 0);
+}
+
+TEST_F(CrocheDessinee, TheFlagsAreCountedByTheirRootsAlongTheStem) {
+  // Two wedges a space apart on a stem of four and a half spaces: a sixteenth's flags, up or down.
+  longueurTige_ = 72;
+  for (const bool monte : {true, false}) {
+    SCOPED_TRACE(monte);
+    EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    const NoteScan note = NoteDessinee(300, monte ? 130 : 70, monte, true, 18, 0, 0, 2);
+    EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, nullptr), 2);
+  }
+}
+
+TEST_F(CrocheDessinee, OneFlagCandidateOnAStemWithTwoRootsMakesASixteenth) {
+  // The candidates give each head one flag; the strip shows two on the first stem, one on the
+  // second.
+  longueurTige_ = 72;
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 130, true, true, largeur, 0, 0, 2);
+  NoteDessinee(400, 130, true, true, largeur, 0, 0, 1);
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 800, 220, 80);  // in each head's flag zone
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 800, 420, 80);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 2);
+  EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, 800);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(1).tabCroche[0].probPresence, 800);
+}
+
+TEST_F(CrocheDessinee, WhatIsNoFlagAtTheStemsEndIsNotRead) {
+  struct Cas {
+    const char* nom;
+    void (*dessine)(OffscreenPtr bande, int xTige, int bout);
+  };
+  const Cas cas[] = {
+      {"BareStem", [](OffscreenPtr, int, int) {}},
+      // Three rows of a line remnant, a space wide: too short along the stem.
+      {"LineRemnant", [](OffscreenPtr b, int x, int bout) { Noircit(b, x + 1, bout, x + 17, bout + 3); }},
+      // A slur leaving the stem's end downward to the right, one row every two columns for 60
+      // columns: long enough along the stem, but it reaches far right of a flag.
+      {"SlurFromTheEnd",
+       [](OffscreenPtr b, int x, int bout) {
+         for (int c = 0; c < 60; ++c) Noircit(b, x + 1 + c, bout + c / 2, x + 2 + c, bout + c / 2 + 2);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    const NoteScan note = NoteDessinee(300, 130, true, false, 18);
+    c.dessine(pageScan.offscreenPortee, xTige_, bout_);
+    Point pos{-1, -1};
+    EXPECT_EQ(CrocheAuBoutDeTige(Bande(), note, kInterligne, 18, &pos), 0);
+    EXPECT_EQ(pos.v, -1);
+  }
+  // A flag's shape three columns off the stem touches nothing: no flag.
+  EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+  LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+  const NoteScan loin = NoteDessinee(300, 130, true, true, 18, 3);
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), loin, kInterligne, 18, nullptr), 0);
+  // Without a stem position, or with a stem under a space and a half, nothing is read.
+  NoteScan sansTige = loin;
+  sansTige.posQueue = PAS_DE_QUEUE;
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), sansTige, kInterligne, 18, nullptr), 0);
+  NoteScan courte = NoteDessinee(500, 130, true, true, 18);
+  courte.hauteurQueue = 23;
+  EXPECT_EQ(CrocheAuBoutDeTige(Bande(), courte, kInterligne, 18, nullptr), 0);
+}
+
+TEST_F(CrocheDessinee, AnUnbeamedHeadWithoutAFlagCandidateTakesTheFlagDrawnOnTheStrip) {
+  // No flag candidate at all: the flag is read on the strip, at the threshold plus one.
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 130, true, true, largeur);
+  NoteDessinee(400, 130, true, false, largeur);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence,
+            static_cast<int16_t>(listeFichiers.paramCalcul.SeuilReconnaissanceCroche) + 1);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 0);
 }
 
 // ---- Dots ----

@@ -159,8 +159,46 @@ INSTANTIATE_TEST_SUITE_P(
         // last rows.
         CasTrace{"SlurLeavingTheBottomRightCorner", {{200, 400, 180.0, -74.5}}, {{0, 180, 200, 254, 300}}},
         // An arc touching the first row: the next column is searched from row 0, never above.
-        CasTrace{"ArcTouchingTheFirstRow", {{100, 200, 15.0, 15.0}}, {{1, 15, 100, 15, 200}}}),
+        CasTrace{"ArcTouchingTheFirstRow", {{100, 200, 15.0, 15.0}}, {{1, 15, 100, 15, 200}}},
+        // A flag's thin curve above the staff coming down onto the top line (rows 95-96 at both
+        // ends, 81 in the middle, 12 columns): the trace reaches the line and would run along it to
+        // the strip's edge; it ends after the curve, too short for a slur, and the flag stays.
+        CasTrace{"CurveComingDownOntoTheTopLineIsNoSlur", {{100, 112, 95.0, 14.0}}, {}}),
     [](const auto& info) { return info.param.nom; });
+
+TEST(TraceLiaisons, ASlurEndingOnTheTopLineEndsWhereItsInkEnds) {
+  InitCouleurs();
+  Bande lignes(kLargeur, kHauteur);
+  Bande bande(kLargeur, kHauteur);
+  // An arc above the staff from column 100 to 199, then its end coming down one row a column, two
+  // pixels thick, from row 80 at column 200 onto the top line (row 96) at column 215.
+  const Courbe arc{100, 200, 80.0, 15.0};
+  for (Bande* b : {&lignes, &bande}) {
+    arc.Dessine(*b);
+    for (int x = 200; x < 216; ++x) {
+      b->Pixel(x, 80 + (x - 200));
+      b->Pixel(x, 81 + (x - 200));
+    }
+  }
+  for (int k = 0; k < 5; ++k) {
+    for (int x = 0; x < kLargeur; ++x) lignes.Pixel(x, kPremiereLigne + static_cast<int>(k * kInterligne));
+  }
+  PorteeScan portee;
+  PreparePortee(portee, kLargeur);
+
+  ASSERT_TRUE(RechercheLiaisons(lignes.Vue(), bande.Vue(), portee));
+
+  // The slur ends after its last column of ink off the line (top row 95), not at the strip's edge
+  // the line leads to; all of its ink is erased.
+  ASSERT_EQ(portee.nbLiaisons, 1);
+  const LiaisonScan& l = TabLiaisons(portee)[0];
+  EXPECT_EQ(l.ptDep.v, 80);
+  EXPECT_EQ(l.ptDep.h, 100);
+  EXPECT_EQ(l.ptFin.v, 95);
+  EXPECT_EQ(l.ptFin.h, 216);
+  EXPECT_EQ(bande.NombreNoirs(), 0);
+  LiberePorteeScan(portee);
+}
 
 /// Notes, slurs and the slur counter on one staff.
 class AttacheLiaisons : public ::testing::Test {
@@ -352,12 +390,7 @@ class RechercheSurLaPage : public ::testing::Test {
     pageScan.offscreenPortee = CreeOffscreen(kLargeur, kHauteur, 8);
     EraseSurface(*pageScan.offscreenLignes, idxCouleurBlanc);
     EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
-    const Courbe arc{100, 200, 80.0, 15.0};
-    for (OffscreenPtr o : {pageScan.offscreenLignes, pageScan.offscreenPortee}) {
-      for (int x = arc.x0; x < arc.x1; ++x) {
-        for (int r = 0; r < arc.epaisseur; ++r) o->pixels[(arc.Haut(x) + r) * o->rowBytes + x] = idxCouleurNoir;
-      }
-    }
+    for (OffscreenPtr o : {pageScan.offscreenLignes, pageScan.offscreenPortee}) DessineArc(o);
     for (int x = 0; x < kLargeur; ++x) pageScan.offscreenLignes->pixels[kPremiereLigne * pageScan.offscreenLignes->rowBytes + x] = idxCouleurNoir;
   }
   void TearDown() override {
@@ -367,6 +400,13 @@ class RechercheSurLaPage : public ::testing::Test {
     pageScan = PageScan{};
     listeFichiers.configCalcul = configAvant_;
     EXPECT_EQ(NombreOffscreensEnregistres(), bitmapsAvant_);
+  }
+  /// The arc above the staff, 2 pixels thick, from column 100 to 199.
+  static void DessineArc(OffscreenPtr o) {
+    const Courbe arc{100, 200, 80.0, 15.0};
+    for (int x = arc.x0; x < arc.x1; ++x) {
+      for (int r = 0; r < arc.epaisseur; ++r) o->pixels[(arc.Haut(x) + r) * o->rowBytes + x] = idxCouleurNoir;
+    }
   }
   static int Noirs(OffscreenPtr o) {
     int n = 0;
@@ -390,7 +430,9 @@ TEST_F(RechercheSurLaPage, RecordsTheSlurErasesItAndKeepsTheCopyWithLines) {
   EXPECT_EQ(NoirsBande(), 0);
   // The trace works on its own copy: the strip with lines keeps the slur.
   EXPECT_EQ(Noirs(pageScan.offscreenLignes), noirsLignes);
-  // A second search on the same staff traces the slur again and replaces the table.
+  // A second search on the same staff, on its strip cut again (the trace follows ink the strip
+  // without lines still holds), traces the slur again and replaces the table.
+  DessineArc(pageScan.offscreenPortee);
   ASSERT_TRUE(DoRechercheLiaisons());
   EXPECT_EQ(PorteeScanIndex(0).nbLiaisons, 1);
 }
