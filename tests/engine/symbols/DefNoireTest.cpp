@@ -150,6 +150,36 @@ TEST(DefAppogiature, HeadsWithoutARightStemOrOfANormalSizeAreNoGraceNotes) {
   }
 }
 
+TEST(DefAppogiature, AFullSmallHeadIsAGraceNoteOnlyInAGraphAsShortAsOne) {
+  // A ball of 13 (0.65 interline): a small head drawn full, larger than the half-interline heads
+  // above, but still smaller than a normal one (17).
+  struct Cas {
+    const char* nom;
+    int haut;  // top row of the stem, which rises from row 80
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"short stem: a grace note", 40, true},
+      {"stem of a normal note", 5, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(140, 240, kInterligne, 60.0);
+    DessineTete(bande, 50, 80, 11.0);
+    bande.Rectangle(59, c.haut, 61, 80);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences =
+        RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), c.accepte ? 1u : 0u);
+    if (c.accepte) {
+      EXPECT_EQ(occurrences[0].pos.v, 80);
+      // The small head wins over the reading of the same ball as a black head.
+      EXPECT_GT(occurrences[0].prob, ProbAttendue(13, 0.85));
+    }
+  }
+}
+
 TEST(DefAppogiature, GraphNoTallerThanAnInterlineIsNoGraceNote) {
   BandeDessinee bande(120, 240, kInterligne, 60.0);
   DessineTete(bande, 50, 80, 8.5);
