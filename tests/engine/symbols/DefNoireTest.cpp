@@ -151,8 +151,8 @@ TEST(DefAppogiature, HeadsWithoutARightStemOrOfANormalSizeAreNoGraceNotes) {
 }
 
 TEST(DefAppogiature, AFullSmallHeadIsAGraceNoteOnlyInAGraphAsShortAsOne) {
-  // A ball of 13 (0.65 interline): a small head drawn full, larger than the half-interline heads
-  // above, but still smaller than a normal one (17).
+  // A ball of 12 (0.6 interline): a small head drawn full, larger than a grace head in any graph
+  // may be (0.59) and no black head either (more than 0.6), smaller than a normal one (17).
   struct Cas {
     const char* nom;
     int haut;  // top row of the stem, which rises from row 80
@@ -165,8 +165,8 @@ TEST(DefAppogiature, AFullSmallHeadIsAGraceNoteOnlyInAGraphAsShortAsOne) {
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
     BandeDessinee bande(140, 240, kInterligne, 60.0);
-    DessineTete(bande, 50, 80, 11.0);
-    bande.Rectangle(59, c.haut, 61, 80);
+    DessineTete(bande, 50, 80, 10.5);
+    bande.Rectangle(58, c.haut, 60, 80);
     ASSERT_TRUE(bande.Coupe());
     ASSERT_EQ(bande.Table().nbGraphes, 1);
     const auto occurrences =
@@ -174,8 +174,7 @@ TEST(DefAppogiature, AFullSmallHeadIsAGraceNoteOnlyInAGraphAsShortAsOne) {
     ASSERT_EQ(occurrences.size(), c.accepte ? 1u : 0u);
     if (c.accepte) {
       EXPECT_EQ(occurrences[0].pos.v, 80);
-      // The small head wins over the reading of the same ball as a black head.
-      EXPECT_GT(occurrences[0].prob, ProbAttendue(13, 0.85));
+      EXPECT_EQ(occurrences[0].prob, ProbAttendue(12, 0.5));
     }
   }
 }
