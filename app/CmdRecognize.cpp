@@ -32,6 +32,7 @@
 #include "app/CommandSupport.h"
 #include "app/Commands.h"
 #include "app/PreparePage.h"
+#include "engine/frame/ConfigCalcul.h"
 #include "engine/frame/PoliceMusique.h"
 #include "engine/driver/Compute.h"
 #include "engine/driver/Main.h"
@@ -309,6 +310,9 @@ int ExecuteRecognize(const OptionsRecognize& options, RapportRun& rapport) {
       return Erreur(kSortieUsage, conflit);
     }
   } else {
+    // Page images make a new document: it starts from the standard configuration, as a project
+    // made in the window does (a project brings its own).
+    ChargeConfigStd(listeFichiers.configCalcul);
     CopieChamp(listeFichiers.nom, sizeof listeFichiers.nom, ajoute_extension(sortie.stem().string(), "fsf").c_str());
   }
   for (const fs::path& entree : entrees) {

@@ -98,9 +98,10 @@ bool TraiteAlterationsNotes(Rect zone) {
     int distance = 0;
     for (int16_t n = 0; n < portee.nbNotes; ++n) {
       const NoteScan& note = notes[n];
-      // Only heads take an accidental: rests, grace notes and rejected notes are passed over.
-      if (note.valide != kNoteValide || note.isSilence || note.typeCorps == TYPE_CORPS_APPOGIATURE ||
-          note.alteration != PAS_D_ALTERATION || std::abs(note.ptPos.v - pos.v) >= 0.5 * i)
+      // Only heads take an accidental, grace heads too (their small accidental may be read at the
+      // normal size): rests and rejected notes are passed over.
+      if (note.valide != kNoteValide || note.isSilence || note.alteration != PAS_D_ALTERATION ||
+          std::abs(note.ptPos.v - pos.v) >= 0.5 * i)
         continue;
       const int d = note.ptPos.h - pos.h;
       if (d >= 0 && (choisie < 0 || d < distance)) {

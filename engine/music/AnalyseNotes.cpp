@@ -18,6 +18,19 @@
 
 namespace {
 
+// Grace notes, in staff spaces. Two heads closer than this stand in one column (a chord).
+constexpr double kEcartMinAppogiatures = 0.5;
+// Farthest step from one grace note of a run to the next: a small accidental and a head, or a
+// member the recognition missed.
+constexpr double kPasMaxAppogiatures = 3.5;
+// Farthest the main note stands right of the last grace note: a normal accidental and a head.
+constexpr double kDistanceMaxPrincipale = 3.0;
+// Farthest a grace note stands above or below its main note: a leap of two octaves and more.
+constexpr double kHauteurMaxPrincipale = 8.0;
+
+// Two head readings this close stand on the same ball.
+constexpr double kMemeTete = 0.5;
+
 // Running counter of the notes of the page being recognised.
 int32_t idNote = 1;
 
@@ -49,6 +62,36 @@ int BoutTige(const NoteScan& note) {
 
 bool EstNoteNormale(const NoteScan& note) {
   return note.valide == kNoteValide && note.isSilence == 0 && note.typeCorps != TYPE_CORPS_APPOGIATURE;
+}
+
+/// One ink, one head: once the candidate `index` (a black head or a grace head) is taken, the
+/// reading of the same ball as the other of the two, from the same graph, goes.
+void ConsommeAutreLectureTete(int16_t index, double interligne) {
+  ProbCar* candidats = TabProbCar(pageScan);
+  if (candidats == nullptr || index < 0 || index >= pageScan.nbProbCar) return;
+  const ProbCar& pris = candidats[index];
+  const int16_t autre = pris.car == TYPE_CORPS_APPOGIATURE ? TYPE_CORPS_NOIRE : TYPE_CORPS_APPOGIATURE;
+  for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
+    ProbCar& candidat = candidats[c];
+    if (candidat.actif == 0 || candidat.car != autre || candidat.idGraphe != pris.idGraphe) continue;
+    if (std::abs(candidat.pos.h - pris.pos.h) <= kMemeTete * interligne &&
+        std::abs(candidat.pos.v - pris.pos.v) <= kMemeTete * interligne)
+      candidat.actif = 0;
+  }
+}
+
+/// The position of the accidental candidate of graph `idGraphe`. False when there is none.
+bool PositionAlteration(int16_t idGraphe, Point* pos) {
+  const ProbCar* candidats = TabProbCar(pageScan);
+  for (int16_t c = 0; candidats != nullptr && c < pageScan.nbProbCar; ++c) {
+    const ProbCar& candidat = candidats[c];
+    if (candidat.idGraphe != idGraphe) continue;
+    if (candidat.car == SONATA_DIESE || candidat.car == SONATA_BEMOL || candidat.car == SONATA_BECARRE) {
+      *pos = candidat.pos;
+      return true;
+    }
+  }
+  return false;
 }
 
 /// Grows the note table of `portee` by one cleared record. \return its index, or -1.
@@ -206,13 +249,14 @@ bool VerifieAppogiatures(PorteeScan& portee) {
   for (int16_t g = 0; g < portee.nbNotes; ++g) {
     NoteScan& grace = notes[g];
     if (grace.typeCorps == TYPE_CORPS_APPOGIATURE && grace.valide == kNoteValide) {
-      // A run of grace notes is measured from its last member.
+      // A run of grace notes is measured from its last member: each member follows the one before
+      // within a step (a small head, or a small accidental and a head, apart).
       int x0 = grace.ptPos.h;
       for (int16_t h = 0; h < portee.nbNotes; ++h) {
         const NoteScan& autre = notes[h];
         if (h == g || autre.typeCorps != TYPE_CORPS_APPOGIATURE || autre.valide != kNoteValide) continue;
         const int dx = autre.ptPos.h - x0;
-        if (dx > 0.5 * i && dx < 2.0 * i) x0 = autre.ptPos.h;
+        if (dx > kEcartMinAppogiatures * i && dx < kPasMaxAppogiatures * i) x0 = autre.ptPos.h;
       }
       // Rests neither carry a grace note nor stand in its way.
       bool conflit = false;
@@ -221,9 +265,10 @@ bool VerifieAppogiatures(PorteeScan& portee) {
         const NoteScan& note = notes[n];
         if (!EstNoteNormale(note)) continue;
         const int dx = note.ptPos.h - x0;
-        if (std::abs(dx) <= 0.5 * i) {
+        if (std::abs(dx) <= kEcartMinAppogiatures * i) {
           conflit = true;
-        } else if (dx > 0.5 * i && dx < 3.0 * i && std::abs(note.ptPos.v - grace.ptPos.v) < 5.0 * i) {
+        } else if (dx > kEcartMinAppogiatures * i && dx < kDistanceMaxPrincipale * i &&
+                   std::abs(note.ptPos.v - grace.ptPos.v) < kHauteurMaxPrincipale * i) {
           principale = n;
         }
       }
@@ -242,6 +287,46 @@ bool VerifieAppogiatures(PorteeScan& portee) {
       }
     }
     if (BreakUtilisateur()) return false;
+  }
+  // An accidental read for a normal note but standing left of a grace note in front of it, at the
+  // grace note's height, is the grace note's.
+  for (int16_t n = 0; n < portee.nbNotes; ++n) {
+    NoteScan& note = notes[n];
+    if (!EstNoteNormale(note) || note.alteration == PAS_D_ALTERATION || note.idGrapheAlteration < 0) continue;
+    Point signe;
+    if (!PositionAlteration(note.idGrapheAlteration, &signe)) continue;
+    for (int16_t g = 0; g < portee.nbNotes; ++g) {
+      NoteScan& grace = notes[g];
+      if (grace.typeCorps != TYPE_CORPS_APPOGIATURE || grace.valide != kNoteValide ||
+          grace.alteration != PAS_D_ALTERATION)
+        continue;
+      if (signe.h < grace.ptPos.h && grace.ptPos.h < note.ptPos.h &&
+          std::abs(signe.v - grace.ptPos.v) < kMemeTete * i) {
+        grace.alteration = note.alteration;
+        grace.probPresenceAlteration = note.probPresenceAlteration;
+        grace.idGrapheAlteration = note.idGrapheAlteration;
+        note.alteration = PAS_D_ALTERATION;
+        note.probPresenceAlteration = 0;
+        note.idGrapheAlteration = -1;
+        break;
+      }
+    }
+  }
+  // What stands inside a run of grace notes is part of it: a rest there is a small accidental or a
+  // piece of a small head read as a rest.
+  for (int16_t r = 0; r < portee.nbNotes; ++r) {
+    NoteScan& silence = notes[r];
+    if (silence.valide != kNoteValide || silence.isSilence == 0) continue;
+    bool avant = false;
+    bool apres = false;
+    for (int16_t g = 0; g < portee.nbNotes; ++g) {
+      const NoteScan& grace = notes[g];
+      if (grace.typeCorps != TYPE_CORPS_APPOGIATURE || grace.valide != kNoteValide) continue;
+      const int dx = grace.ptPos.h - silence.ptPos.h;
+      if (dx < 0 && -dx < kPasMaxAppogiatures * i) avant = true;
+      if (dx > 0 && dx < kPasMaxAppogiatures * i) apres = true;
+    }
+    if (avant && apres) silence.valide = kNoteRejetee;
   }
   return true;
 }
@@ -271,6 +356,9 @@ bool TraiteNotesPortee() {
     const bool silence = EstSilence(car);
     AjouteSymboleScan(index, iPortee, true, pos.h, pos.v, car, prob, silence,
                       !silence && car != TYPE_CORPS_APPOGIATURE);
+    if (car == TYPE_CORPS_APPOGIATURE || car == TYPE_CORPS_NOIRE) {
+      ConsommeAutreLectureTete(index, PorteeScanIndex(iPortee).interligne);
+    }
     if (silence) {
       SetActiviteProbCarFamille(index, 0);
     } else if (car != TYPE_CORPS_APPOGIATURE) {

@@ -1,5 +1,9 @@
 #include "engine/music/TupletsNotes.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "engine/frame/Status.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
@@ -79,7 +83,45 @@ int16_t ValeurFinger(int16_t car) {
   }
 }
 
-/// Looks for a tuplet digit at note `n` and gives it to every note of its beam group.
+// Heads of one chord stand on one stem: closer than this, in staff spaces, they make one chord.
+constexpr double kEcartAccord = 0.5;
+
+/// Whether beam group `groupe` can carry tuplet digit `tuplet`: counted in its shortest value, it
+/// holds the digit's count, or twice or four times it (a tuplet of eighths written in sixteenths).
+/// A digit over a group that holds another count is a fingering or another small number. A group
+/// whose values are not read yet is taken.
+bool GroupePeutPorterTuplet(const PorteeScan& portee, int16_t groupe, int16_t tuplet) {
+  const NoteScan* notes = TabNotes(portee);
+  std::vector<std::pair<int, int16_t>> tetes;  // column, beams
+  for (int k = 0; k < portee.nbNotes; ++k) {
+    const NoteScan& note = notes[k];
+    if (note.idAccroche == groupe && note.valide == kNoteValide && note.isSilence == 0)
+      tetes.emplace_back(note.ptPos.h, note.nbDivDuree);
+  }
+  std::sort(tetes.begin(), tetes.end());
+  std::vector<int16_t> accords;  // beams of each chord
+  int precedente = 0;
+  for (const auto& [x, nbDiv] : tetes) {
+    if (!accords.empty() && x - precedente < kEcartAccord * portee.interligne) {
+      accords.back() = std::max(accords.back(), nbDiv);
+    } else {
+      accords.push_back(nbDiv);
+    }
+    precedente = x;
+  }
+  int16_t nbDivMax = 0;
+  for (const int16_t nbDiv : accords) nbDivMax = std::max(nbDivMax, nbDiv);
+  if (nbDivMax <= 0) return true;
+  long unites = 0;
+  for (const int16_t nbDiv : accords) unites += 1L << (nbDivMax - std::clamp<int16_t>(nbDiv, 1, nbDivMax));
+  for (const long multiple : {1L, 2L, 4L}) {
+    if (unites == tuplet * multiple) return true;
+  }
+  return false;
+}
+
+/// Looks for a tuplet digit at note `n` and gives it to every note of its beam group when the
+/// group can carry it.
 void CalculeTupletNote(PorteeScan& portee, int n) {
   static const int16_t kChiffres[] = {SONATA_PETIT_3, SONATA_PETIT_4, SONATA_PETIT_5, SONATA_PETIT_6, 0};
   NoteScan* notes = TabNotes(portee);
@@ -87,6 +129,7 @@ void CalculeTupletNote(PorteeScan& portee, int n) {
   const int16_t tuplet = ValeurTuplet(RechercheChiffre(CalculeZonesChiffre(portee, notes[n]), kChiffres, 600, &prob));
   if (tuplet == 0) return;
   const int16_t groupe = notes[n].idAccroche;
+  if (!GroupePeutPorterTuplet(portee, groupe, tuplet)) return;
   for (int k = 0; k < portee.nbNotes; ++k) {
     if (k != n && notes[k].idAccroche != groupe) continue;
     notes[k].tuplet = tuplet;

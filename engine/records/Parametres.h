@@ -22,7 +22,7 @@ struct ConfigCalcul {
   uint8_t rechercheChangementClef = MODE_RECHERCHE_CLE_MESURE;
   uint8_t notationAbregee = 1;
   uint8_t tigesObligatoires = 1;
-  uint8_t autoriserAppogiatures = 0;
+  uint8_t autoriserAppogiatures = 1;
   uint8_t autoriserTuplets = 0;
   uint8_t autoriserFinger = 0;
   uint8_t autoriserVolume = 1;

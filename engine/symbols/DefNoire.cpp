@@ -27,6 +27,17 @@ int16_t DetermineProbPresenceCorpsNoire(GraphElt* graphe, float interligne, Poin
 
 namespace {
 
+// Grace heads, in staff spaces (the ball is the largest disc inside the head: about 0.8 for a
+// normal head). Smaller balls are pieces of other signs.
+constexpr double kTailleMinAppogiature = 0.4;
+// Largest ball of a grace note in any graph: smaller than the smallest normal head.
+constexpr double kTailleMaxAppogiature = 0.59;
+// Largest ball of a grace note standing alone in its graph: a small head drawn full (about two
+// thirds of a normal one), taken only in a graph as short as a grace note.
+constexpr double kTailleMaxAppogiatureCourte = 0.68;
+// Tallest graph of a grace note with its short stem and flag: a normal stem alone is 3.5 long.
+constexpr double kHauteurMaxAppogiatureCourte = 3.0;
+
 /// True when some vertical stroke of the graph (active or not), at least a third of an interline
 /// long, ends beside the ball: a stem rising from the right side of the head.
 bool TigeADroiteDeBoule(const GraphElt* graphe, const BouleElt& boule, float interligne) {
@@ -49,7 +60,11 @@ int16_t DetermineProbPresenceCorpsAppogiature(GraphElt* graphe, float interligne
   // Lowest ball first; every ball looked at is spent, qualifying or not.
   for (BouleElt* boule = PlusBasseBouleDansForme(graphe); boule != nullptr; boule = PlusBasseBouleDansForme(graphe)) {
     boule->actif = 0;
-    if (boule->taille < 0.4 * interligne || boule->taille > 0.59 * interligne) continue;
+    if (boule->taille < kTailleMinAppogiature * interligne) continue;
+    if (boule->taille > kTailleMaxAppogiature * interligne &&
+        (boule->taille > kTailleMaxAppogiatureCourte * interligne ||
+         graphe->nbLignes > kHauteurMaxAppogiatureCourte * interligne))
+      continue;
     if (!avecLignesVert || !TigeADroiteDeBoule(graphe, *boule, interligne)) continue;
 
     pos->v = static_cast<int16_t>(graphe->bound.top + boule->y);

@@ -42,7 +42,7 @@ ConfigCalcul ConfigModifiee() {
   config.rechercheChangementClef = MODE_RECHERCHE_CLE_PORTEE;
   config.notationAbregee = 0;
   config.tigesObligatoires = 0;
-  config.autoriserAppogiatures = 1;
+  config.autoriserAppogiatures = 0;
   config.autoriserTuplets = 1;
   config.autoriserFinger = 1;
   config.autoriserVolume = 0;
@@ -58,7 +58,7 @@ ConfigCalcul ConfigModifiee() {
 
 const char* const kBlocDefautNiveau1 =
     "\n\t DebutConfig \n\t \t ModeArmature 1 \n\t \t RechercherClef 2 \n\t \t NotationAbregee 1 "
-    "\n\t \t TigeObligatoire 1 \n\t \t AutoriserAppogiatures 0 \n\t \t AutoriserTuplets 0 "
+    "\n\t \t TigeObligatoire 1 \n\t \t AutoriserAppogiatures 1 \n\t \t AutoriserTuplets 0 "
     "\n\t \t AutoriserFinger 0 \n\t \t AutoriserVolume 1 \n\t \t AutoriserCorpsInverse 0 "
     "\n\t \t AutoriserEffets 1 \n\t \t AutoriserLiaisons 1 \n\t \t AutoriserRondes 1 "
     "\n\t \t AutoriserRuptures 1 \n\t \t calculerTailleTige 0 \n\t \t PourcentGraceNote 4 \n\t FinConfig ";

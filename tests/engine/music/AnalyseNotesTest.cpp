@@ -351,7 +351,9 @@ TEST_F(NotesTest, AGraceNoteIsKeptOnlyBeforeAMainNoteAndNotOnANormalNote) {
                         Cas{"main note just past half an interline", 109, 100, true},
                         Cas{"normal note on the grace note", 108, 100, false},
                         Cas{"normal note 3 interlines right", 148, 100, false},
-                        Cas{"main note 5 interlines down", 132, 180, false},
+                        // A grace note may leap more than an octave to its main note.
+                        Cas{"main note 5 interlines down", 132, 180, true},
+                        Cas{"main note 8 interlines down", 132, 228, false},
                         Cas{"normal note on the left only", 60, 100, false}}) {
     LibereTable(&Portee().tabNotes, &Portee().nbNotes);
     Note(TYPE_CORPS_APPOGIATURE, 100, 100).idGraphe = 1;
@@ -369,6 +371,72 @@ TEST_F(NotesTest, AGraceNoteRunIsMeasuredFromItsLastMember) {
   ASSERT_TRUE(VerifieAppogiatures(Portee()));
   EXPECT_EQ(NoteIndex(0).valide, kNoteValide);
   EXPECT_EQ(NoteIndex(1).valide, kNoteValide);
+}
+
+TEST_F(NotesTest, TheMembersOfAGraceNoteRunMayStandAnAccidentalApart) {
+  // Interline 16: the second grace note is 2.5 interlines after the first (a small sharp between),
+  // the main note 2 after the second and 4.5 after the first.
+  Note(TYPE_CORPS_APPOGIATURE, 100, 100).idGraphe = 1;
+  Note(TYPE_CORPS_APPOGIATURE, 140, 92).idGraphe = 2;
+  Note(TYPE_CORPS_NOIRE, 172, 100).idGraphe = 3;
+  ASSERT_TRUE(VerifieAppogiatures(Portee()));
+  EXPECT_EQ(NoteIndex(0).valide, kNoteValide);
+  EXPECT_EQ(NoteIndex(1).valide, kNoteValide);
+  EXPECT_EQ(NoteIndex(2).valide, kNoteValide);
+}
+
+TEST_F(NotesTest, ARestInsideARunOfGraceNotesIsRejected) {
+  Note(TYPE_CORPS_APPOGIATURE, 100, 100).idGraphe = 1;
+  Note(TYPE_CORPS_SOUPIR, 120, 92);  // between two members: a piece of the run
+  Note(TYPE_CORPS_APPOGIATURE, 140, 92).idGraphe = 2;
+  Note(TYPE_CORPS_NOIRE, 170, 100).idGraphe = 3;
+  Note(TYPE_CORPS_SOUPIR, 230, 92);  // after the main note: a rest
+  ASSERT_TRUE(VerifieAppogiatures(Portee()));
+  EXPECT_EQ(NoteIndex(0).valide, kNoteValide);
+  EXPECT_EQ(NoteIndex(1).valide, kNoteRejetee);
+  EXPECT_EQ(NoteIndex(2).valide, kNoteValide);
+  EXPECT_EQ(NoteIndex(3).valide, kNoteValide);
+  EXPECT_EQ(NoteIndex(4).valide, kNoteValide);
+}
+
+TEST_F(NotesTest, ABallReadAsAGraceHeadIsNotReadAgainAsABlackHead) {
+  listeFichiers.configCalcul.autoriserAppogiatures = 1;
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  Candidat(SONATA_CORPS_NOIRE, 600, 340, Y(4), 2);         // the main note
+  Candidat(SONATA_PETITE_CROCHE_MONT, 500, 300, Y(4), 1);  // a small head...
+  Candidat(SONATA_CORPS_NOIRE, 450, 302, Y(4), 1);         // ...read as a black head too
+  ASSERT_TRUE(TraiteNotesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  EXPECT_EQ(notes[0].typeCorps, TYPE_CORPS_APPOGIATURE);
+  EXPECT_EQ(notes[0].valide, kNoteValide);
+  EXPECT_EQ(notes[1].ptPos.h, 340);
+  EXPECT_EQ(notes[1].valide, kNoteValide);
+}
+
+TEST_F(NotesTest, AnAccidentalLeftOfAGraceNoteIsTheGraceNotes) {
+  listeFichiers.configCalcul.autoriserAppogiatures = 1;
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  struct Cas {
+    const char* nom;
+    int16_t yPrincipale;
+  };
+  // The sharp is read at the normal size. On the grace note's height with the main note on it too,
+  // the main note takes it first; a step above, nobody did.
+  for (const Cas cas : {Cas{"main note on the same position", Y(4)}, Cas{"main note a step above", Y(3)}}) {
+    SCOPED_TRACE(cas.nom);
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    Candidat(SONATA_CORPS_NOIRE, 600, 330, cas.yPrincipale, 3);
+    Candidat(SONATA_PETITE_CROCHE_MONT, 500, 310, Y(4), 1);
+    Candidat(SONATA_DIESE, 700, 300, Y(4), 2);
+    ASSERT_TRUE(TraiteNotesPortee());
+    const std::vector<NoteScan> notes = Notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].typeCorps, TYPE_CORPS_APPOGIATURE);
+    EXPECT_EQ(notes[0].alteration, ALTERATION_DIESE);
+    EXPECT_EQ(notes[1].alteration, PAS_D_ALTERATION);
+  }
 }
 
 TEST_F(NotesTest, AGraceNoteReadAsAnAccidentalOrSharingItsGraphWithHeads) {

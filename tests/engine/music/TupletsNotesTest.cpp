@@ -49,6 +49,18 @@ const std::vector<Tete> kTroisCrochesHaut = {{100, 150}, {130, 150}, {160, 150},
 const std::vector<Tete> kTroisCrochesBas = {{100, 120, QUEUE_BAS_DROITE}, {130, 120, QUEUE_BAS_DROITE},
                                             {160, 120, QUEUE_BAS_DROITE}, {300, 120, QUEUE_BAS_DROITE, 56, 2}};
 
+/// The count of a tuplet digit.
+int16_t ValeurChiffre(int16_t car) {
+  switch (car) {
+    case SONATA_PETIT_3: return 3;
+    case SONATA_PETIT_4: return 4;
+    default: return 6;
+  }
+}
+
+/// Sets the beams of note k of the staff.
+void Poutres(int k, int16_t nbDiv) { TabNotes(PorteeScanIndex(0))[k].nbDivDuree = nbDiv; }
+
 struct CasTuplet {
   std::string nom;
   std::vector<Tete> tetes;
@@ -101,6 +113,47 @@ INSTANTIATE_TEST_SUITE_P(
                   {0, 0},
                   0}),
     [](const auto& info) { return info.param.nom; });
+
+TEST_F(PorteeNotes, ADigitCountsOnlyOverAGroupThatHoldsItsCountOfTheShortestValue) {
+  // The beams of each note of group 1, the digit over it, and whether the group takes it.
+  struct Cas {
+    const char* nom;
+    std::vector<int16_t> poutres;
+    int16_t chiffre;
+    bool pris;
+  };
+  const Cas cas[] = {
+      {"three eighths under a 3", {1, 1, 1}, SONATA_PETIT_3, true},
+      {"six sixteenths under a 3", {2, 2, 2, 2, 2, 2}, SONATA_PETIT_3, true},
+      {"an eighth and two sixteenths under a 4", {1, 2, 2}, SONATA_PETIT_4, true},
+      {"two eighths under a 4: a fingering", {1, 1}, SONATA_PETIT_4, false},
+      {"four eighths under a 6", {1, 1, 1, 1}, SONATA_PETIT_6, false},
+      {"four sixteenths under a 3", {2, 2, 2, 2}, SONATA_PETIT_3, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cas) {
+      TearDown();
+      SetUp();
+    }
+    std::vector<Tete> tetes;
+    for (size_t k = 0; k < c.poutres.size(); ++k) tetes.push_back({static_cast<int16_t>(100 + 30 * k), 150});
+    Prepare(tetes, {{c.chiffre, 700, 60, 130}});
+    for (size_t k = 0; k < c.poutres.size(); ++k) Poutres(static_cast<int>(k), c.poutres[k]);
+    ASSERT_TRUE(TraiteTupletsPortee());
+    EXPECT_EQ(N(0).tuplet, c.pris ? ValeurChiffre(c.chiffre) : 0);
+    EXPECT_EQ(N(static_cast<int>(c.poutres.size()) - 1).tuplet, c.pris ? ValeurChiffre(c.chiffre) : 0);
+  }
+}
+
+TEST_F(PorteeNotes, TheHeadsOfAChordCountOnce) {
+  // Three chords of two heads on one stem each, under a 3.
+  Prepare({{100, 150}, {100, 134}, {130, 150}, {130, 134}, {160, 150}, {160, 134}}, {{SONATA_PETIT_3, 700, 60, 130}});
+  for (int k = 0; k < 6; ++k) Poutres(k, 1);
+  ASSERT_TRUE(TraiteTupletsPortee());
+  EXPECT_EQ(N(0).tuplet, 3);
+  EXPECT_EQ(N(5).tuplet, 3);
+}
 
 TEST_F(PorteeNotes, TheTupletDigitIsConsumed) {
   Prepare(kTroisCrochesHaut, {{SONATA_PETIT_3, 700, 60, 130}});

@@ -150,6 +150,35 @@ TEST(DefAppogiature, HeadsWithoutARightStemOrOfANormalSizeAreNoGraceNotes) {
   }
 }
 
+TEST(DefAppogiature, AFullSmallHeadIsAGraceNoteOnlyInAGraphAsShortAsOne) {
+  // A ball of 12 (0.6 interline): a small head drawn full, larger than a grace head in any graph
+  // may be (0.59) and no black head either (more than 0.6), smaller than a normal one (17).
+  struct Cas {
+    const char* nom;
+    int haut;  // top row of the stem, which rises from row 80
+    bool accepte;
+  };
+  const Cas cas[] = {
+      {"short stem: a grace note", 40, true},
+      {"stem of a normal note", 5, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(140, 240, kInterligne, 60.0);
+    DessineTete(bande, 50, 80, 10.5);
+    bande.Rectangle(58, c.haut, 60, 80);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences =
+        RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), c.accepte ? 1u : 0u);
+    if (c.accepte) {
+      EXPECT_EQ(occurrences[0].pos.v, 80);
+      EXPECT_EQ(occurrences[0].prob, ProbAttendue(12, 0.5));
+    }
+  }
+}
+
 TEST(DefAppogiature, GraphNoTallerThanAnInterlineIsNoGraceNote) {
   BandeDessinee bande(120, 240, kInterligne, 60.0);
   DessineTete(bande, 50, 80, 8.5);
