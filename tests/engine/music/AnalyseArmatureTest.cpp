@@ -645,3 +645,52 @@ TEST_F(ArmatureTableTest, TheGeneralPassAsksTheDialogOnlyInTheManualMode) {
 }
 
 }  // namespace
+
+TEST_F(ArmatureTableTest, AKeyAfterABarLineOpensWithTheFirstSharpOrFlatUnderTheClefInForce) {
+  struct Cas {
+    const char* nom;
+    int16_t typeOuverture;  // the staff's opening clef
+    int16_t cleAvant;       // a clef candidate before the bar line, 0 none
+    int16_t car;
+    int position;           // half spaces from the top line
+    int16_t dieses, bemols;
+  };
+  const Cas cas[] = {
+      {"an F sharp under a G clef", TYPE_CLE_SOL, 0, SONATA_DIESE, 0, 1, 0},
+      {"a sharp on the top line of a bass staff is a note's", TYPE_CLE_FA, 0, SONATA_DIESE, 0, 0, 0},
+      {"an F sharp of a bass staff", TYPE_CLE_FA, 0, SONATA_DIESE, 2, 1, 0},
+      {"a sharp on the first note's D", TYPE_CLE_SOL, 0, SONATA_DIESE, 2, 0, 0},
+      {"a B flat under a G clef drawn before the bar line", TYPE_CLE_FA, SONATA_CLE_SOL, SONATA_BEMOL, 4, 0, 1},
+      {"a B flat of a bass staff", TYPE_CLE_FA, 0, SONATA_BEMOL, 6, 0, 1},
+  };
+  const int x = 200;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    Portee().clef.typeCle = c.typeOuverture;
+    Portee().clef.limiteDroite = 60;
+    if (c.cleAvant != 0) Ajoute(c.cleAvant, 900, kY1 + 60, x - 60);
+    const int16_t alteration = Ajoute(c.car, 600, kY1 + c.position * 10, x + 10);
+    CleScan cle;
+    EXPECT_EQ(TraiteArmaturePortee(0, x, 120, nullptr, false, &cle), c.dieses + c.bemols > 0);
+    EXPECT_EQ(cle.nbDieses, c.dieses);
+    EXPECT_EQ(cle.nbBemols, c.bemols);
+    // An accidental the key does not take stays for the notes.
+    EXPECT_EQ(Candidats()[alteration].actif, c.dieses + c.bemols > 0 ? 0 : 1);
+  }
+}
+
+TEST_F(ArmatureTableTest, AFlatReadOnTheMetresCSignEndsTheKey) {
+  // Three flats (the E flat lost with a staff line: B and A read), then a cut C whose bowl's end
+  // reads as a flat on the C's own middle row.
+  const int L = Cle();
+  Armature({SONATA_BEMOL, SONATA_BEMOL}, {4, 5}, L + 10, 40);
+  const int c = L + 10 + 40 + 3 * static_cast<int>(kF);
+  Ajoute(SONATA_C_BARRE, 450, kY1 + 40, c);
+  Ajoute(SONATA_BEMOL, 980, kY1 + 30, c + static_cast<int>(kF) / 4);
+  TraiteArmatureDebutPortee(0, nullptr);
+  EXPECT_EQ(Portee().clef.nbBemols, 3);
+  EXPECT_EQ(Portee().clef.numerateur, 2);
+  EXPECT_EQ(Portee().clef.notationAbregee, 1);
+}
