@@ -146,20 +146,34 @@ int16_t NombreAlterationsSelonPositions(const AltCle* lues, int nbLues, int16_t 
   return static_cast<int16_t>(std::max<int>(nbTrouves, dernier));
 }
 
-/// Farthest an accidental candidate lies from the middle of a C or cut-C sign, in staff spaces, to be
-/// taken as a piece of that sign: the sign's bowl ends half a space right of its middle, where the
-/// bowl's end, cut off from the rest by the staff lines' removal, reads as a flat; the last
-/// accidental of a key stands more than a space left of the sign's middle.
-constexpr double kEcartPieceSigneC = 0.5;
+/// Farthest an accidental candidate lies from the middle of a C or cut-C sign or of a time
+/// signature's digits, in staff spaces, to be taken as a piece of it: the C's bowl ends half a
+/// space right of its middle, where the bowl's end, cut off from the rest by the staff lines'
+/// removal, reads as a flat; the last accidental of a key stands more than a space left of the
+/// metre's middle.
+constexpr double kEcartPieceMetrique = 0.5;
 
-/// True when the accidental candidate t lies on a C or cut-C sign of the metre (when the
-/// configuration allows those signs): t is then a piece of the sign, not of the key.
-bool PieceDeSigneC(double i, const Trouve& t) {
+/// True when the accidental candidate t lies on the time signature: on a C or cut-C sign (when the
+/// configuration allows those signs), or in the column of a digit above the staff's middle line and
+/// one below it. t is then a piece of the metre, not of the key.
+bool PieceDeMetrique(const PorteeScan& staff, double i, const Trouve& t) {
+  const int gauche = static_cast<int>(t.pos.h - kEcartPieceMetrique * i);
+  const int droite = static_cast<int>(t.pos.h + kEcartPieceMetrique * i) + 1;
+  const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, t.pos.h));
+  const int16_t seuilChiffre = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceChiffre);
+  if (Cherche(false, Zone(static_cast<int>(y1 - i), gauche, static_cast<int>(y1 + 1.5 * i), droite), seuilChiffre,
+              kListeChiffres)
+              .car != 0 &&
+      Cherche(false, Zone(static_cast<int>(y1 + 2.0 * i), gauche, static_cast<int>(y1 + 4.0 * i), droite), seuilChiffre,
+              kListeChiffres)
+              .car != 0) {
+    return true;
+  }
   if (!listeFichiers.configCalcul.notationAbregee) return false;
   const int16_t seuil = static_cast<int16_t>(
       std::min<float>(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee, kSeuilNotationAbregeeMax));
-  const Rect zone = Zone(static_cast<int>(t.pos.v - 3.0 * i), static_cast<int>(t.pos.h - kEcartPieceSigneC * i),
-                         static_cast<int>(t.pos.v + 3.0 * i), static_cast<int>(t.pos.h + kEcartPieceSigneC * i) + 1);
+  const Rect zone = Zone(static_cast<int>(t.pos.v - 3.0 * i), static_cast<int>(t.pos.h - kEcartPieceMetrique * i),
+                         static_cast<int>(t.pos.v + 3.0 * i), static_cast<int>(t.pos.h + kEcartPieceMetrique * i) + 1);
   return Cherche(false, zone, seuil, kListeNotationAbregee).car != 0;
 }
 
@@ -191,7 +205,7 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     zone = Zone(static_cast<int>(y1 - i), x, static_cast<int>(y1 + 4.0 * i), x + w + 1);
     t = Cherche(true, zone, seuil, kListeAlterations);
   }
-  if (t.car == 0 || PieceDeSigneC(i, t)) return false;
+  if (t.car == 0 || PieceDeMetrique(staff, i, t)) return false;
   if (changement && !OuvreUneTonalite(portee, t, typeCleEnVigueur)) {
     TabProbCar(pageScan)[t.index].actif = 1;  // taken by the search above: it stays for the notes
     return false;
@@ -236,8 +250,8 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
       const int16_t liste[] = {genre, 0};
       t = Cherche(true, zone, seuil, liste);
     }
-    // The metre's C sign ends the key.
-    if (t.car != 0 && PieceDeSigneC(i, t)) break;
+    // The time signature ends the key.
+    if (t.car != 0 && PieceDeMetrique(staff, i, t)) break;
   }
   std::stable_sort(lues.begin(), lues.end(), [](const AltLue& a, const AltLue& b) { return a.colonne < b.colonne; });
   for (size_t k = 0; k < lues.size(); ++k) cle->tabAltCle[k] = lues[k].alt;

@@ -681,16 +681,39 @@ TEST_F(ArmatureTableTest, AKeyAfterABarLineOpensWithTheFirstSharpOrFlatUnderTheC
   }
 }
 
-TEST_F(ArmatureTableTest, AFlatReadOnTheMetresCSignEndsTheKey) {
-  // Three flats (the E flat lost with a staff line: B and A read), then a cut C whose bowl's end
-  // reads as a flat on the C's own middle row.
-  const int L = Cle();
-  Armature({SONATA_BEMOL, SONATA_BEMOL}, {4, 5}, L + 10, 40);
-  const int c = L + 10 + 40 + 3 * static_cast<int>(kF);
-  Ajoute(SONATA_C_BARRE, 450, kY1 + 40, c);
-  Ajoute(SONATA_BEMOL, 980, kY1 + 30, c + static_cast<int>(kF) / 4);
-  TraiteArmatureDebutPortee(0, nullptr);
-  EXPECT_EQ(Portee().clef.nbBemols, 3);
-  EXPECT_EQ(Portee().clef.numerateur, 2);
-  EXPECT_EQ(Portee().clef.notationAbregee, 1);
+TEST_F(ArmatureTableTest, AnAccidentalReadOnTheTimeSignatureEndsTheKey) {
+  struct Cas {
+    const char* nom;
+    bool chiffres;  // a time signature in digits, else a cut C
+    int16_t dieses, bemols;
+    int16_t numerateur;
+  };
+  // Three flats (the E flat lost with a staff line: B and A read) or three sharps, then the metre,
+  // a piece of which reads as one more accidental of the key's kind in its column.
+  const Cas cas[] = {{"the end of a cut C's bowl read as a flat", false, 0, 3, 2},
+                     {"the lower digit of 6/8 read as a sharp", true, 3, 0, 6}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    int metre = 0;
+    if (c.chiffres) {
+      Armature({SONATA_DIESE, SONATA_DIESE, SONATA_DIESE}, {0, 3, -1}, L + 10);
+      metre = L + 10 + 2 * 20 + 2 * static_cast<int>(kF);
+      Ajoute(SONATA_6, 800, kY1 + 20, metre);
+      Ajoute(SONATA_8, 800, kY1 + 60, metre);
+      Ajoute(SONATA_DIESE, 480, kY1 + 50, metre);  // A, the fifth sharp
+    } else {
+      Armature({SONATA_BEMOL, SONATA_BEMOL}, {4, 5}, L + 10, 40);
+      metre = L + 10 + 40 + 3 * static_cast<int>(kF);
+      Ajoute(SONATA_C_BARRE, 450, kY1 + 40, metre);
+      Ajoute(SONATA_BEMOL, 980, kY1 + 30, metre + static_cast<int>(kF) / 4);  // C, the sixth flat
+    }
+    TraiteArmatureDebutPortee(0, nullptr);
+    EXPECT_EQ(Portee().clef.nbDieses, c.dieses);
+    EXPECT_EQ(Portee().clef.nbBemols, c.bemols);
+    EXPECT_EQ(Portee().clef.numerateur, c.numerateur);
+  }
 }
+
