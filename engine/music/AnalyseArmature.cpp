@@ -100,8 +100,14 @@ constexpr double kEcartAlterationSuivanteCle = 3.0;
 
 /// Width (staff spaces) right of the clef's estimated right edge where the first accidental of a key
 /// is looked for: the clef's edge is estimated from the font's glyph and the first accidental's
-/// middle lies up to about three spaces past it on engraved pages.
-constexpr double kFenetrePremiereAlterationCle = 3.0;
+/// middle lies up to about three spaces past it on engraved pages (kFenetreAlterationCleSure), the
+/// second one's a space more when the first was lost (its strokes broken by the staff lines'
+/// removal on a scanned page). An accidental found only in that last space opens a key when it
+/// stands where one of the first kRangMaxAuDela sharps or flats of a key stands (the first ones
+/// lost, or two of them drawn as one shape); otherwise it is the first note's.
+constexpr double kFenetreAlterationCleSure = 3.0;
+constexpr double kFenetrePremiereAlterationCle = 4.0;
+constexpr int kRangMaxAuDela = 3;
 
 /// Highest threshold of the C and cut-C signs: their silhouettes score 290 to 630 on pages engraved
 /// with several fonts (the models were drawn after one), while the C window right of the clef and
@@ -177,20 +183,32 @@ bool PieceDeMetrique(const PorteeScan& staff, double i, const Trouve& t) {
   return Cherche(false, zone, seuil, kListeNotationAbregee).car != 0;
 }
 
-/// True when accidental t can open a key under clef `typeCle`: a key's first sharp is an F and its
-/// first flat a B; a natural may open one (it cancels the previous key).
-bool OuvreUneTonalite(int16_t portee, const Trouve& t, int16_t typeCle) {
-  if (t.car == SONATA_BECARRE) return true;
+/// Place (1 to 7) of sharp or flat t in the order keys are written, under clef `typeCle`; 0 for a
+/// natural.
+int RangDansLOrdre(int16_t portee, const Trouve& t, int16_t typeCle) {
+  if (t.car != SONATA_DIESE && t.car != SONATA_BEMOL) return 0;
   int16_t position = 0;
   CalculePosInterligne(portee, t.pos.h, t.pos.v, &position, false);
   const int lettre = ((LettreLigneHaute(typeCle) - position) % 7 + 7) % 7;
-  return lettre == (t.car == SONATA_DIESE ? kOrdreDieses[0] : kOrdreBemols[0]);
+  const int* ordre = t.car == SONATA_DIESE ? kOrdreDieses : kOrdreBemols;
+  for (int rang = 0; rang < 7; ++rang) {
+    if (ordre[rang] == lettre) return rang + 1;
+  }
+  return 0;
+}
+
+/// True when accidental t can open a key under clef `typeCle`: a key's first sharp is an F and its
+/// first flat a B; a natural may open one (it cancels the previous key).
+bool OuvreUneTonalite(int16_t portee, const Trouve& t, int16_t typeCle) {
+  return t.car == SONATA_BECARRE || RangDansLOrdre(portee, t, typeCle) == 1;
 }
 
 /// Reads the key signature to the right of cle->limiteDroite. With `changement` (a key read after a
 /// bar line, where an accidental may as well belong to the measure's first note), the key's first
 /// sharp or flat must stand where a key's first one stands under clef `typeCleEnVigueur`; otherwise
-/// nothing is read and the accidental stays for the notes. \return true when one was found.
+/// nothing is read and the accidental stays for the notes; the same when the first accidental lies
+/// past kFenetreAlterationCleSure and is none of a key's first kRangMaxAuDela. \return true when
+/// one was found.
 bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle, bool changement,
                              int16_t typeCleEnVigueur) {
   const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceAlterationClef);
@@ -206,7 +224,10 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     t = Cherche(true, zone, seuil, kListeAlterations);
   }
   if (t.car == 0 || PieceDeMetrique(staff, i, t)) return false;
-  if (changement && !OuvreUneTonalite(portee, t, typeCleEnVigueur)) {
+  const int rang = RangDansLOrdre(portee, t, typeCleEnVigueur);
+  const bool auDela = t.pos.h > L + kFenetreAlterationCleSure * i;
+  if ((changement && !OuvreUneTonalite(portee, t, typeCleEnVigueur)) ||
+      (auDela && (rang < 1 || rang > kRangMaxAuDela))) {
     TabProbCar(pageScan)[t.index].actif = 1;  // taken by the search above: it stays for the notes
     return false;
   }

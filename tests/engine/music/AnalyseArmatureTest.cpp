@@ -717,3 +717,25 @@ TEST_F(ArmatureTableTest, AnAccidentalReadOnTheTimeSignatureEndsTheKey) {
   }
 }
 
+
+TEST_F(ArmatureTableTest, AnAccidentalFourSpacesPastTheClefOpensAKeyOnlyAsItsFirstOrSecond) {
+  struct Cas {
+    const char* nom;
+    int position;  // half spaces from the top line, G clef
+    int16_t dieses;
+  };
+  // The F sharp's strokes were broken with the staff lines; the C sharp stands a space further.
+  // A sharp there on another line or space is the first note's.
+  const Cas cas[] = {{"the C sharp of a key whose F sharp was lost", 3, 2},
+                     {"a sharp on D, the first note's", 2, 0}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    const int16_t diese = Ajoute(SONATA_DIESE, 1000, kY1 + c.position * 10, L + static_cast<int>(3.75 * kF));
+    TraiteArmatureDebutPortee(0, nullptr);
+    EXPECT_EQ(Portee().clef.nbDieses, c.dieses);
+    EXPECT_EQ(Candidats()[diese].actif, c.dieses > 0 ? 0 : 1);
+  }
+}
