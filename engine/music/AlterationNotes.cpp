@@ -42,7 +42,7 @@ int16_t GrapheDe(int16_t index) {
 
 }  // namespace
 
-int16_t CalculeAlteration(int16_t portee, int16_t x, int16_t y, int16_t /*posInterligne*/, int16_t* prob,
+int16_t CalculeAlteration(int16_t portee, int16_t x, int16_t y, int16_t posInterligne, int16_t* prob,
                           int16_t* idGraphe) {
   const double il = CalculeInterlignePortee(portee, x);
   const Rect zone{static_cast<int16_t>(y - 0.5 * il), static_cast<int16_t>(x - 2.0 * il),
@@ -52,6 +52,15 @@ int16_t CalculeAlteration(int16_t portee, int16_t x, int16_t y, int16_t /*posInt
   const int16_t car = RechercheListeCaracteresDansZoneSelonFormes(false, zone, &pos, prob, &index, SeuilAlteration(),
                                                                   SONATA_DIESE, SONATA_BEMOL, SONATA_BECARRE, 0);
   if (car == 0 || std::abs(pos.v - y) >= 0.5 * il) return PAS_D_ALTERATION;
+  // Inside the staff an accidental stands on its head's own staff position: one a step higher or
+  // lower is another sign's (a key change after a bar line, the accidental of a chord's other head)
+  // and is left for the later passes.
+  const double premiere = CalculePremiereLignePortee(portee, pos.h);
+  if (pos.v >= premiere && pos.v <= premiere + 4.0 * il) {
+    int16_t position = 0;
+    CalculePosInterligne(portee, pos.h, pos.v, &position, false);
+    if (position != posInterligne) return PAS_D_ALTERATION;
+  }
   const int16_t alteration = AlterationDe(car, "CalculeAlteration");
   SetActiviteProbCarFamille(index, 0);
   *idGraphe = GrapheDe(index);

@@ -8,7 +8,8 @@
 #include "toolbox/Types.h"
 
 /// Accidental of the head at (x, y) of staff `portee`: a sharp, flat or natural up to two
-/// interlines left of it on the same row. The found probability goes to *prob even when nothing
+/// interlines left of it on the same row, and inside the staff on the head's staff position
+/// `posInterligne`. The found probability goes to *prob even when nothing
 /// is attached; the accidental's whole graph is spent and its graph goes to *idGraphe.
 /// \return the alteration (ALTERATION_DIESE, ALTERATION_BEMOL, ALTERATION_BECARRE) or
 ///         PAS_D_ALTERATION.

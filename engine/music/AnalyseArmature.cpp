@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/music/GereMesures.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/records/PageScan.h"
 #include "engine/records/Parametres.h"
@@ -99,8 +100,14 @@ constexpr double kEcartAlterationSuivanteCle = 3.0;
 
 /// Width (staff spaces) right of the clef's estimated right edge where the first accidental of a key
 /// is looked for: the clef's edge is estimated from the font's glyph and the first accidental's
-/// middle lies up to about three spaces past it on engraved pages.
-constexpr double kFenetrePremiereAlterationCle = 3.0;
+/// middle lies up to about three spaces past it on engraved pages (kFenetreAlterationCleSure), the
+/// second one's a space more when the first was lost (its strokes broken by the staff lines'
+/// removal on a scanned page). An accidental found only in that last space opens a key when it
+/// stands where one of the first kRangMaxAuDela sharps or flats of a key stands (the first ones
+/// lost, or two of them drawn as one shape); otherwise it is the first note's.
+constexpr double kFenetreAlterationCleSure = 3.0;
+constexpr double kFenetrePremiereAlterationCle = 4.0;
+constexpr int kRangMaxAuDela = 3;
 
 /// Highest threshold of the C and cut-C signs: their silhouettes score 290 to 630 on pages engraved
 /// with several fonts (the models were drawn after one), while the C window right of the clef and
@@ -145,8 +152,65 @@ int16_t NombreAlterationsSelonPositions(const AltCle* lues, int nbLues, int16_t 
   return static_cast<int16_t>(std::max<int>(nbTrouves, dernier));
 }
 
-/// Reads the key signature to the right of cle->limiteDroite. \return true when one was found.
-bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle) {
+/// Farthest an accidental candidate lies from the middle of a C or cut-C sign or of a time
+/// signature's digits, in staff spaces, to be taken as a piece of it: the C's bowl ends half a
+/// space right of its middle, where the bowl's end, cut off from the rest by the staff lines'
+/// removal, reads as a flat; the last accidental of a key stands more than a space left of the
+/// metre's middle.
+constexpr double kEcartPieceMetrique = 0.5;
+
+/// True when the accidental candidate t lies on the time signature: on a C or cut-C sign (when the
+/// configuration allows those signs), or in the column of a digit above the staff's middle line and
+/// one below it. t is then a piece of the metre, not of the key.
+bool PieceDeMetrique(const PorteeScan& staff, double i, const Trouve& t) {
+  const int gauche = static_cast<int>(t.pos.h - kEcartPieceMetrique * i);
+  const int droite = static_cast<int>(t.pos.h + kEcartPieceMetrique * i) + 1;
+  const int y1 = static_cast<int>(CalculePremiereLignePortee(staff, t.pos.h));
+  const int16_t seuilChiffre = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceChiffre);
+  if (Cherche(false, Zone(static_cast<int>(y1 - i), gauche, static_cast<int>(y1 + 1.5 * i), droite), seuilChiffre,
+              kListeChiffres)
+              .car != 0 &&
+      Cherche(false, Zone(static_cast<int>(y1 + 2.0 * i), gauche, static_cast<int>(y1 + 4.0 * i), droite), seuilChiffre,
+              kListeChiffres)
+              .car != 0) {
+    return true;
+  }
+  if (!listeFichiers.configCalcul.notationAbregee) return false;
+  const int16_t seuil = static_cast<int16_t>(
+      std::min<float>(listeFichiers.paramCalcul.SeuilReconnaissanceNotationAbregee, kSeuilNotationAbregeeMax));
+  const Rect zone = Zone(static_cast<int>(t.pos.v - 3.0 * i), static_cast<int>(t.pos.h - kEcartPieceMetrique * i),
+                         static_cast<int>(t.pos.v + 3.0 * i), static_cast<int>(t.pos.h + kEcartPieceMetrique * i) + 1);
+  return Cherche(false, zone, seuil, kListeNotationAbregee).car != 0;
+}
+
+/// Place (1 to 7) of sharp or flat t in the order keys are written, under clef `typeCle`; 0 for a
+/// natural.
+int RangDansLOrdre(int16_t portee, const Trouve& t, int16_t typeCle) {
+  if (t.car != SONATA_DIESE && t.car != SONATA_BEMOL) return 0;
+  int16_t position = 0;
+  CalculePosInterligne(portee, t.pos.h, t.pos.v, &position, false);
+  const int lettre = ((LettreLigneHaute(typeCle) - position) % 7 + 7) % 7;
+  const int* ordre = t.car == SONATA_DIESE ? kOrdreDieses : kOrdreBemols;
+  for (int rang = 0; rang < 7; ++rang) {
+    if (ordre[rang] == lettre) return rang + 1;
+  }
+  return 0;
+}
+
+/// True when accidental t can open a key under clef `typeCle`: a key's first sharp is an F and its
+/// first flat a B; a natural may open one (it cancels the previous key).
+bool OuvreUneTonalite(int16_t portee, const Trouve& t, int16_t typeCle) {
+  return t.car == SONATA_BECARRE || RangDansLOrdre(portee, t, typeCle) == 1;
+}
+
+/// Reads the key signature to the right of cle->limiteDroite. With `changement` (a key read after a
+/// bar line, where an accidental may as well belong to the measure's first note), the key's first
+/// sharp or flat must stand where a key's first one stands under clef `typeCleEnVigueur`; otherwise
+/// nothing is read and the accidental stays for the notes; the same when the first accidental lies
+/// past kFenetreAlterationCleSure and is none of a key's first kRangMaxAuDela. \return true when
+/// one was found.
+bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle, bool changement,
+                             int16_t typeCleEnVigueur) {
   const int16_t seuil = Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceAlterationClef);
   const int L = cle->limiteDroite;
   const int w = static_cast<int>(0.5 * i);
@@ -159,7 +223,14 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     zone = Zone(static_cast<int>(y1 - i), x, static_cast<int>(y1 + 4.0 * i), x + w + 1);
     t = Cherche(true, zone, seuil, kListeAlterations);
   }
-  if (t.car == 0) return false;
+  if (t.car == 0 || PieceDeMetrique(staff, i, t)) return false;
+  const int rang = RangDansLOrdre(portee, t, typeCleEnVigueur);
+  const bool auDela = t.pos.h > L + kFenetreAlterationCleSure * i;
+  if ((changement && !OuvreUneTonalite(portee, t, typeCleEnVigueur)) ||
+      (auDela && (rang < 1 || rang > kRangMaxAuDela))) {
+    TabProbCar(pageScan)[t.index].actif = 1;  // taken by the search above: it stays for the notes
+    return false;
+  }
 
   // A key is all sharps or all flats, with the naturals that cancel the previous key: once the
   // first sharp or flat is known only that kind and naturals are searched; while only naturals
@@ -200,6 +271,8 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
       const int16_t liste[] = {genre, 0};
       t = Cherche(true, zone, seuil, liste);
     }
+    // The time signature ends the key.
+    if (t.car != 0 && PieceDeMetrique(staff, i, t)) break;
   }
   std::stable_sort(lues.begin(), lues.end(), [](const AltLue& a, const AltLue& b) { return a.colonne < b.colonne; });
   for (size_t k = 0; k < lues.size(); ++k) cle->tabAltCle[k] = lues[k].alt;
@@ -211,6 +284,33 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
     cle->nbBemols = NombreAlterationsSelonPositions(cle->tabAltCle, nbLues, ALTERATION_BEMOL, cle->typeCle, cle->nbBemols);
   }
   return true;
+}
+
+/// The clef in force at column x of the staff: the opening clef, or the last clef left of x among
+/// those of the boundaries and the clef candidates inside the staff strong enough to be read as
+/// clef changes (those are read once every bar line is known, after this search).
+int16_t TypeCleEnVigueur(const PorteeScan& staff, int16_t x) {
+  int16_t type = staff.clef.typeCle;
+  int16_t colonne = -1;
+  const MesureScan* mesures = TabMesures(staff);
+  for (int16_t m = 0; mesures != nullptr && m < staff.nbMesures; ++m) {
+    if (mesures[m].x < x && mesures[m].x > colonne && mesures[m].clef.typeCle != TYPE_CLE_INCONNU) {
+      colonne = mesures[m].x;
+      type = mesures[m].clef.typeCle;
+    }
+  }
+  const ProbCar* cars = TabProbCar(pageScan);
+  for (int16_t c = 0; cars != nullptr && c < pageScan.nbProbCar; ++c) {
+    const ProbCar& car = cars[c];
+    const int16_t typeCar = TypeDeCle(car.car);
+    if (typeCar == TYPE_CLE_INCONNU || car.actif == 0 || car.utiliseParNote != 0 || car.prob < kProbChangementClefMin ||
+        car.pos.h <= staff.clef.limiteDroite || car.pos.h >= x || car.pos.h <= colonne) {
+      continue;
+    }
+    colonne = car.pos.h;
+    type = typeCar;
+  }
+  return type;
 }
 
 /// Reads one number of a time signature in `zone` with the kinds `liste`. In the complex mode a
@@ -348,7 +448,8 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
     if (cleObligatoire) return false;
   }
 
-  if (RechercheAlterationsCle(portee, staff, i, cle)) trouve = true;
+  const int16_t typeCleEnVigueur = trouve ? cle->typeCle : TypeCleEnVigueur(staff, x);
+  if (RechercheAlterationsCle(portee, staff, i, cle, !cleObligatoire, typeCleEnVigueur)) trouve = true;
   if (RechercheChiffresMesure(staff, i, cle) ||
       (listeFichiers.configCalcul.notationAbregee && RechercheNotationAbregee(staff, i, cle))) {
     trouve = true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "engine/frame/Status.h"
 #include "engine/music/AnalyseArmature.h"
@@ -16,6 +17,20 @@
 namespace {
 
 bool PorteeValide(int16_t portee) { return portee >= 0 && portee < pageScan.nbPortees && TabPortees() != nullptr; }
+
+/// Clef type of a clef character; TYPE_CLE_INCONNU for any other character.
+int16_t TypeCleCaractere(int16_t car) {
+  switch (car) {
+    case SONATA_CLE_SOL: return TYPE_CLE_SOL;
+    case SONATA_CLE_SOL_OCTAVA: return TYPE_CLE_SOL_OCTAVA;
+    case SONATA_CLE_SOL_OCTAVA_BASSA: return TYPE_CLE_SOL_OCTAVA_BASSA;
+    case SONATA_CLE_FA: return TYPE_CLE_FA;
+    case SONATA_CLE_FA_OCTAVA: return TYPE_CLE_FA_OCTAVA;
+    case SONATA_CLE_FA_OCTAVA_BASSA: return TYPE_CLE_FA_OCTAVA_BASSA;
+    case SONATA_CLE_UT: return TYPE_CLE_UT;
+    default: return TYPE_CLE_INCONNU;
+  }
+}
 
 /// Spends the clef candidates read on a graph that a note head has claimed: an accidental, a head
 /// and its stem merged can take a clef's shape, and such a clef after a bar line would change the
@@ -38,6 +53,86 @@ void EcarteClesSurNotes() {
       default:
         break;
     }
+  }
+}
+
+/// Columns right of the left edge of an F clef's graph where its two dots are looked for, in staff
+/// spaces: the clef's body is about two spaces wide and its dots stand just right of it.
+constexpr double kPointsCleFaDebut = 1.2;
+constexpr double kPointsCleFaFin = 3.5;
+
+/// Half the white between the two dots of an F clef, around the line they frame, in staff spaces:
+/// each dot is under half a space across and centred in its space, while a stroke or a flag that
+/// crosses the line is only cut there by the line's removal.
+constexpr double kBlancEntrePointsCleFa = 0.2;
+
+bool EstCleFa(int16_t type) {
+  return type == TYPE_CLE_FA || type == TYPE_CLE_FA_OCTAVA || type == TYPE_CLE_FA_OCTAVA_BASSA;
+}
+
+/// True when column x of `vue` holds ink on a row from ya to yb.
+bool NoirDans(const VueImage& vue, int x, int ya, int yb) {
+  if (x < 0 || x >= vue.largeur) return false;
+  for (int y = std::max(ya, 0); y <= yb && y < vue.hauteur; ++y) {
+    if (vue.Ligne(y)[x] == idxCouleurNoir) return true;
+  }
+  return false;
+}
+
+/// Widths of a dot of an F clef, in staff spaces: a round dot is a third to half a space across,
+/// while the strokes of flags and slurs that may cross the same spaces are under a fifth.
+constexpr double kLargeurPointCleFaMin = 0.25;
+constexpr double kLargeurPointCleFaMax = 0.8;
+
+/// Width of the ink of row y of `vue` around column x, through the middle row of the ink that
+/// column x holds between rows ya and yb; 0 when there is none.
+int LargeurPoint(const VueImage& vue, int x, int ya, int yb) {
+  int premier = -1;
+  int dernier = -1;
+  for (int y = std::max(ya, 0); y <= yb && y < vue.hauteur; ++y) {
+    if (vue.Ligne(y)[x] != idxCouleurNoir) continue;
+    if (premier < 0) premier = y;
+    dernier = y;
+  }
+  if (premier < 0) return 0;
+  const uint8_t* ligne = vue.Ligne((premier + dernier) / 2);
+  int gauche = x;
+  int droite = x;
+  while (gauche > 0 && ligne[gauche - 1] == idxCouleurNoir) --gauche;
+  while (droite + 1 < vue.largeur && ligne[droite + 1] == idxCouleurNoir) ++droite;
+  return ligne[x] == idxCouleurNoir ? droite - gauche + 1 : 0;
+}
+
+/// True when the two dots of an F clef whose graph starts at column x stand on either side of the
+/// staff's second line: a column right of the body holds ink in both spaces around that line, none
+/// on the line itself and kBlancEntrePointsCleFa around it, and none in the space above the top line
+/// nor in the space under the third line, which a stem or any other tall shape would cross; and the
+/// ink in each space is a dot's width across.
+bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
+  const double i = portee.interligne;
+  for (int c = static_cast<int>(x + kPointsCleFaDebut * i); c <= x + kPointsCleFaFin * i; ++c) {
+    const double y1 = CalculePremiereLignePortee(portee, static_cast<int16_t>(c));
+    const auto noir = [&](double haut, double bas) {
+      return NoirDans(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
+    };
+    if (!noir(0.3, 0.7) || !noir(1.3, 1.7) || noir(1.0 - kBlancEntrePointsCleFa, 1.0 + kBlancEntrePointsCleFa) ||
+        noir(-0.7, -0.3) || noir(2.3, 2.7)) {
+      continue;
+    }
+    const auto point = [&](double haut, double bas) {
+      const int largeur = LargeurPoint(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
+      return largeur >= kLargeurPointCleFaMin * i && largeur <= kLargeurPointCleFaMax * i;
+    };
+    if (point(0.2, 0.8) && point(1.2, 1.8)) return true;
+  }
+  return false;
+}
+
+/// Every candidate of the family of cars[index] (same graph) becomes inactive.
+void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index) {
+  const int16_t famille = cars[index].idGraphe;
+  for (int16_t k = 0; k < nbCars; ++k) {
+    if (cars[k].idGraphe == famille) cars[k].actif = 0;
   }
 }
 
@@ -155,12 +250,72 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
   AjouteMesurePortee(*portee, portee->airePortee.right);
   TrieLesMesures(*portee);
   TraiteCarRepetitionMesure(*portee, TabProbCar(pageScan), pageScan.nbProbCar);
+  if (config.rechercheChangementClef == MODE_RECHERCHE_CLE_MESURE) {
+    TraiteChangementsClefDansMesures(*portee, TabProbCar(pageScan), pageScan.nbProbCar, VueOffscreen(bande));
+  }
   return !interrompu;
 }
 
 bool TransformeLignesVerticalesEnBarreMesures() {
   return TransformeLignesVerticalesEnBarreMesures(pageScan.indexPortee, pageScan.offscreenPortee,
                                                   listeFichiers.paramCalcul, listeFichiers.configCalcul);
+}
+
+int TraiteChangementsClefDansMesures(PorteeScan& portee, ProbCar* cars, int16_t nbCars, const VueImage& bande) {
+  MesureScan* mesures = TabMesures(portee);
+  if (mesures == nullptr || cars == nullptr || portee.nbMesures < 2) return 0;
+  // The best reading of each graph: the highest probability, the plain clef among equals (the
+  // octava readings of a graph score as much as the plain one).
+  std::vector<int16_t> choisis;
+  for (int16_t c = 0; c < nbCars; ++c) {
+    const ProbCar& car = cars[c];
+    const int16_t type = TypeCleCaractere(car.car);
+    if (type == TYPE_CLE_INCONNU || car.actif == 0 || car.utiliseParNote != 0 || car.prob < kProbChangementClefMin ||
+        car.pos.h <= portee.clef.limiteDroite) {
+      continue;
+    }
+    auto meme = std::find_if(choisis.begin(), choisis.end(),
+                             [&](int16_t k) { return cars[k].idGraphe == car.idGraphe; });
+    if (meme == choisis.end()) {
+      choisis.push_back(c);
+    } else if (car.prob > cars[*meme].prob ||
+               (car.prob == cars[*meme].prob && type < TypeCleCaractere(cars[*meme].car))) {
+      *meme = c;
+    }
+  }
+  std::sort(choisis.begin(), choisis.end(), [&](int16_t a, int16_t b) { return cars[a].pos.h < cars[b].pos.h; });
+
+  NoteScan* notes = TabNotes(portee);
+  std::vector<bool> posees(static_cast<size_t>(portee.nbMesures), false);  // boundary clefs set here
+  int lus = 0;
+  for (int16_t c : choisis) {
+    const ProbCar& clef = cars[c];
+    const int16_t type = TypeCleCaractere(clef.car);
+    int16_t k = -1;
+    while (k + 1 < portee.nbMesures && mesures[k + 1].x < clef.pos.h) ++k;
+    // Left of the first boundary or right of the last one: no measure to change.
+    if (k < 0 || k + 1 >= portee.nbMesures) continue;
+    // The F clef reading also fits heads with stems and other shapes: its dots make it sure.
+    if (EstCleFa(type) && !PointsCleFa(bande, portee, clef.pos.h)) continue;
+    const int16_t fin = mesures[k + 1].x;
+    for (int16_t n = 0; notes != nullptr && n < portee.nbNotes; ++n) {
+      NoteScan& note = notes[n];
+      if (note.valide == kNoteValide && note.ptPos.h > clef.pos.h && note.ptPos.h < fin) note.typeCle = type;
+    }
+    // The boundary that closes the staff starts no measure. A later change in the same measure
+    // replaces the clef an earlier one gave the boundary.
+    CleScan& suivante = mesures[k + 1].clef;
+    if (k + 2 < portee.nbMesures && (suivante.typeCle == TYPE_CLE_INCONNU || posees[static_cast<size_t>(k + 1)])) {
+      posees[static_cast<size_t>(k + 1)] = true;
+      suivante.typeCle = type;
+      suivante.car = clef.car;
+      suivante.posCle = clef.pos;
+      suivante.probPresence = clef.prob;
+    }
+    SetActiviteProbCarFamilleDans(cars, nbCars, c);
+    ++lus;
+  }
+  return lus;
 }
 
 void CalculeMesureNote(const MesureScan* mesures, int16_t nb, int16_t x, int16_t* numMesure, int16_t* posMesure) {

@@ -13,6 +13,7 @@
 
 #include "engine/records/Parametres.h"
 #include "engine/records/PorteeScan.h"
+#include "engine/records/ProbCar.h"
 #include "engine/storage/Offscreen.h"
 
 /// Smallest distance between two boundaries added by AjouteMesurePortee, in interlines.
@@ -23,6 +24,12 @@ inline constexpr double kLargeurChangementClef = 6.0;
 /// stops on the line or runs on to the next staff of its system, while a stem from a head outside
 /// the staff or a steep slur ends a space or more beyond it.
 inline constexpr double kDepassementBarreMax = 1.0;
+
+/// Lowest probability of a clef candidate left inside a staff once the notes and the clefs after
+/// the bar lines have taken theirs, for it to be read as a clef change: the G and F clef
+/// recognisers give 725 to 900 to the clefs drawn inside a staff and seldom more than 500 to other
+/// shapes that no note claimed.
+inline constexpr int16_t kProbChangementClefMin = 700;
 
 /// Appends a boundary at x unless one lies closer than 2.0 interlines of the staff.
 /// \return the new index, or -1 when nothing was added (or the table could not grow).
@@ -55,6 +62,16 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t portee, OffscreenPtr bande
                                               const ConfigCalcul& config);
 /// The same on the current staff of pageScan, its strip and the document's settings.
 bool TransformeLignesVerticalesEnBarreMesures();
+
+/// Reads the clef changes drawn inside the measures of `portee` (its table sorted by x) from the
+/// active clef candidates `cars` right of its opening clef area that no note claimed and that score
+/// at least kProbChangementClefMin (one per shape graph, the best reading): the notes of the
+/// measure right of such a clef get its type in `typeCle`, and the next boundary, when it starts a
+/// measure and holds no clef of its own, takes it as the clef in force from there on (a clef drawn
+/// just before a bar line changes only the following measures). An F clef is taken only when its
+/// two dots show in `bande` (the staff's strip, lines removed) around the staff's second line. Each
+/// clef used is spent with its family. \return the number of clef changes read.
+int TraiteChangementsClefDansMesures(PorteeScan& portee, ProbCar* cars, int16_t nbCars, const VueImage& bande);
 
 /// Measure of a note at column x in a table of nb boundaries sorted by x: the first boundary
 /// k with x[k] >= x closes the note's measure k - 1, and the position is the share of that

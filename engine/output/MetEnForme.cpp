@@ -307,7 +307,8 @@ bool LitTagNote(const char* mot, void* contexte) {
                                       {"Finger", &NoteMiseEnForme::finger},
                                       {"TaillePixInterligne", &NoteMiseEnForme::taillePixInterligne},
                                       {"DebutLiaison", &NoteMiseEnForme::liaisonDebut},
-                                      {"FinLiaison", &NoteMiseEnForme::liaisonFin}};
+                                      {"FinLiaison", &NoteMiseEnForme::liaisonFin},
+                                      {"TypeCle", &NoteMiseEnForme::typeCle}};
   for (const Champ& champ : kChamps) {
     if (std::strcmp(mot, champ.mot) == 0) {
       note.*champ.champ = TagReadShort();

@@ -76,6 +76,7 @@ struct NoteMiseEnForme {
   uint8_t comblement = 0;         // a rest the formatting added to fill the measure
   uint8_t tupletImplicite = 0;    // a tuplet the formatting deduced: its digit is not printed
   uint8_t voix = 0;               // 2 for the second voice of a measure the formatting split
+  int16_t typeCle = 0;            // clef of a change inside the measure left of the note; 0 none
 };
 
 struct MesureMiseEnForme {

@@ -186,7 +186,8 @@ int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
 bool EcritNote(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i, int32_t debut, int16_t typeCle,
                int16_t numero) {
   const NoteMiseEnForme& note = notes[i];
-  const int16_t base = BaseHauteurClef(typeCle);
+  // A clef change inside the measure before the note sets the note's own clef.
+  const int16_t base = BaseHauteurClef(note.typeCle != 0 ? note.typeCle : typeCle);
   bool ok = TagIncTabShort("DebutNote", numero);
   ok = ok && TagWriteLongTag("DureeNote", DureeEcrite(notes, nbNotes, i));
   ok = ok && TagWriteLongTag("PosNote", debut);

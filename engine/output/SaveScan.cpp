@@ -269,6 +269,7 @@ bool SauveNoteScan(const PorteeScan& portee, int16_t indexNote) {
   ok = ok && TagWriteShortTag("ProbNote", note.probPresence) && TagWriteShortTag("PosXY", note.ptPos.h) &&
        TagWriteShort(note.ptPos.v) && TagWriteShortTag("Mesure", Court(portee.numMesureJouee + note.numMesure)) &&
        TagWriteShortTag("PosMesure", note.posMesure) && TagWriteShortTag("TaillePixInterligne", Court(taillePix));
+  if (ok && note.typeCle != 0) ok = TagWriteShortTag("TypeCle", note.typeCle);
   if (ok && note.liaisonDebut.idLiaison != 0) ok = TagWriteShortTag("DebutLiaison", note.liaisonDebut.idLiaison);
   if (ok && note.liaisonFin.idLiaison != 0) ok = TagWriteShortTag("FinLiaison", note.liaisonFin.idLiaison);
   return ok && EcritMot(MotDe(kMotsEffet, note.effet)) && TagDecTab("FinNote");

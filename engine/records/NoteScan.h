@@ -128,4 +128,6 @@ struct NoteScan {
   uint8_t triangle = 0;
   uint8_t octava = 0;
   uint8_t groupetto = 0;
+  int16_t typeCle = 0;                // clef of a change inside the note's measure left of it
+                                      // (TypeCle); 0: the clef in force at the measure's start
 };

@@ -209,6 +209,73 @@ LigneVertElt* TigeSeule(GraphElt* travail, float interligne) {
   return tige;
 }
 
+/// Widest graph taken as the left arc of a whole note cut open by the staff lines, in staff spaces:
+/// the arc is the head's thick side, about half its width (0.7 spaces seen).
+constexpr double kLargeurArcRondeMax = 0.85;
+/// Heights of such an arc, in staff spaces: a head fills a space (one staff space less a line) and
+/// loses its top and bottom rows with the two lines around it.
+constexpr double kHauteurArcRondeMin = 0.5;
+constexpr double kHauteurArcRondeMax = 1.2;
+/// Widths of the whole head the two arcs span, in staff spaces (whole heads are 1.3 to 2 spaces
+/// wide in the fonts seen).
+constexpr double kLargeurRondeMin = 1.2;
+constexpr double kLargeurRondeMax = 2.2;
+/// Smallest white gap between the two arcs on the head's middle row, in staff spaces: the open
+/// inside of the head.
+constexpr double kInterieurRondeMin = 0.3;
+/// Share of the rows of the pair where both arcs show as separate runs.
+constexpr double kPartLignesDeuxArcsMin = 0.6;
+/// Probability of a whole note read from its two arcs: that of a closed whole head, which the note
+/// assembly takes alike.
+constexpr int16_t kProbRondeEnArcs = 501;
+
+/// A whole note in a space whose top and bottom rows went with the staff lines above and below it
+/// is left as two facing arcs, "( )", each its own graph. `graphe` is taken as the left arc when it
+/// is narrow and about a space high, and the shapes within a head's width to its right make with
+/// it a pair of runs on most rows, as wide as a whole head, open between.
+/// \return kProbRondeEnArcs when found (*pos: the head's inside first column and middle row), else
+///         0 (pos unchanged).
+int16_t ProbRondeEnArcs(GraphElt* graphe, float interligne, Point* pos) {
+  const double i = interligne;
+  const int largeurArc = graphe->bound.right - graphe->bound.left;
+  // One head per graph: the search asks again until the answer is 0.
+  if (graphe->compteurTmp != 0) return 0;
+  if (graphe->table == nullptr || largeurArc > kLargeurRondeMax * i || graphe->nbLignes < kHauteurArcRondeMin * i ||
+      graphe->nbLignes > kHauteurArcRondeMax * i) {
+    return 0;
+  }
+  // A narrow graph is the left arc alone; a wider one may hold both.
+  Rect zone = graphe->bound;
+  if (largeurArc <= kLargeurArcRondeMax * i) zone.right = static_cast<int16_t>(zone.left + kLargeurRondeMax * i);
+  GraphElt* paire = AjouteTousGraphesDansZone(*graphe->table, zone, false, kTagRonde);
+  if (paire == nullptr) return 0;
+  int16_t prob = 0;
+  const int largeur = paire->bound.right - paire->bound.left;
+  const bool gabarit = largeur >= kLargeurRondeMin * i && largeur <= kLargeurRondeMax * i &&
+                       paire->nbLignes <= kHauteurArcRondeMax * i && paire->bound.left == graphe->bound.left &&
+                       std::abs(paire->bound.top - graphe->bound.top) <= 0.25 * i &&
+                       std::abs(paire->bound.bottom - graphe->bound.bottom) <= 0.25 * i;
+  if (gabarit && paire->nbLignes > 0) {
+    int deuxArcs = 0;
+    for (int16_t r = 0; r < paire->nbLignes; ++r) {
+      if (paire->ligne[r].nbPoints == 2) ++deuxArcs;
+    }
+    const LigneElt& milieu = paire->ligne[paire->nbLignes / 2];
+    if (deuxArcs >= kPartLignesDeuxArcsMin * paire->nbLignes && milieu.nbPoints == 2) {
+      const int finGauche = milieu.pt[0].x + milieu.pt[0].epaisseur / 2;
+      const int debutDroit = milieu.pt[1].x - (milieu.pt[1].epaisseur - 1) / 2;
+      if (debutDroit - finGauche - 1 >= kInterieurRondeMin * i) {
+        pos->h = static_cast<int16_t>(finGauche + 1);
+        pos->v = static_cast<int16_t>(paire->bound.top + paire->nbLignes / 2);
+        prob = kProbRondeEnArcs;
+        ++graphe->compteurTmp;
+      }
+    }
+  }
+  LibereGraphe(paire);
+  return prob;
+}
+
 }  // namespace
 
 int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps) {
@@ -298,6 +365,8 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
 int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Point* pos) {
   ++nbTestsRonde;
   if (graphe == nullptr || pos == nullptr || interligne <= 0.0f) return 0;
+  const int16_t arcs = ProbRondeEnArcs(graphe, interligne, pos);
+  if (arcs != 0) return arcs;
 
   // A flat graph may be the lower half of a head cut by a removed staff line: look below it too.
   Rect zone = graphe->bound;

@@ -19,6 +19,12 @@ inline constexpr int kMaxCorpsVides = 10;
 int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps);
 
 int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Point* pos);
+/// Whole-note head on `graphe`: a column of closed hollow heads one space each (the next one not yet
+/// reported, counted in graphe->compteurTmp), or a head in a space opened by the removal of the
+/// lines above and below it, left as two facing arcs of which `graphe` is the left one.
+/// \return 501 when a head is found (the note assembly takes every whole head alike), 0 when not;
+///         *pos is then the head's inside first column and middle row (strip coordinates), left
+///         unchanged otherwise.
 int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Point* pos);
 
 /// Number of whole-note tests made (a statistic).

@@ -645,3 +645,97 @@ TEST_F(ArmatureTableTest, TheGeneralPassAsksTheDialogOnlyInTheManualMode) {
 }
 
 }  // namespace
+
+TEST_F(ArmatureTableTest, AKeyAfterABarLineOpensWithTheFirstSharpOrFlatUnderTheClefInForce) {
+  struct Cas {
+    const char* nom;
+    int16_t typeOuverture;  // the staff's opening clef
+    int16_t cleAvant;       // a clef candidate before the bar line, 0 none
+    int16_t car;
+    int position;           // half spaces from the top line
+    int16_t dieses, bemols;
+  };
+  const Cas cas[] = {
+      {"an F sharp under a G clef", TYPE_CLE_SOL, 0, SONATA_DIESE, 0, 1, 0},
+      {"a sharp on the top line of a bass staff is a note's", TYPE_CLE_FA, 0, SONATA_DIESE, 0, 0, 0},
+      {"an F sharp of a bass staff", TYPE_CLE_FA, 0, SONATA_DIESE, 2, 1, 0},
+      {"a sharp on the first note's D", TYPE_CLE_SOL, 0, SONATA_DIESE, 2, 0, 0},
+      {"a B flat under a G clef drawn before the bar line", TYPE_CLE_FA, SONATA_CLE_SOL, SONATA_BEMOL, 4, 0, 1},
+      {"a B flat of a bass staff", TYPE_CLE_FA, 0, SONATA_BEMOL, 6, 0, 1},
+  };
+  const int x = 200;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    Portee().clef.typeCle = c.typeOuverture;
+    Portee().clef.limiteDroite = 60;
+    if (c.cleAvant != 0) Ajoute(c.cleAvant, 900, kY1 + 60, x - 60);
+    const int16_t alteration = Ajoute(c.car, 600, kY1 + c.position * 10, x + 10);
+    CleScan cle;
+    EXPECT_EQ(TraiteArmaturePortee(0, x, 120, nullptr, false, &cle), c.dieses + c.bemols > 0);
+    EXPECT_EQ(cle.nbDieses, c.dieses);
+    EXPECT_EQ(cle.nbBemols, c.bemols);
+    // An accidental the key does not take stays for the notes.
+    EXPECT_EQ(Candidats()[alteration].actif, c.dieses + c.bemols > 0 ? 0 : 1);
+  }
+}
+
+TEST_F(ArmatureTableTest, AnAccidentalReadOnTheTimeSignatureEndsTheKey) {
+  struct Cas {
+    const char* nom;
+    bool chiffres;  // a time signature in digits, else a cut C
+    int16_t dieses, bemols;
+    int16_t numerateur;
+  };
+  // Three flats (the E flat lost with a staff line: B and A read) or three sharps, then the metre,
+  // a piece of which reads as one more accidental of the key's kind in its column.
+  const Cas cas[] = {{"the end of a cut C's bowl read as a flat", false, 0, 3, 2},
+                     {"the lower digit of 6/8 read as a sharp", true, 3, 0, 6}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    int metre = 0;
+    if (c.chiffres) {
+      Armature({SONATA_DIESE, SONATA_DIESE, SONATA_DIESE}, {0, 3, -1}, L + 10);
+      metre = L + 10 + 2 * 20 + 2 * static_cast<int>(kF);
+      Ajoute(SONATA_6, 800, kY1 + 20, metre);
+      Ajoute(SONATA_8, 800, kY1 + 60, metre);
+      Ajoute(SONATA_DIESE, 480, kY1 + 50, metre);  // A, the fifth sharp
+    } else {
+      Armature({SONATA_BEMOL, SONATA_BEMOL}, {4, 5}, L + 10, 40);
+      metre = L + 10 + 40 + 3 * static_cast<int>(kF);
+      Ajoute(SONATA_C_BARRE, 450, kY1 + 40, metre);
+      Ajoute(SONATA_BEMOL, 980, kY1 + 30, metre + static_cast<int>(kF) / 4);  // C, the sixth flat
+    }
+    TraiteArmatureDebutPortee(0, nullptr);
+    EXPECT_EQ(Portee().clef.nbDieses, c.dieses);
+    EXPECT_EQ(Portee().clef.nbBemols, c.bemols);
+    EXPECT_EQ(Portee().clef.numerateur, c.numerateur);
+  }
+}
+
+
+TEST_F(ArmatureTableTest, AnAccidentalFourSpacesPastTheClefOpensAKeyOnlyAsItsFirstOrSecond) {
+  struct Cas {
+    const char* nom;
+    int position;  // half spaces from the top line, G clef
+    int16_t dieses;
+  };
+  // The F sharp's strokes were broken with the staff lines; the C sharp stands a space further.
+  // A sharp there on another line or space is the first note's.
+  const Cas cas[] = {{"the C sharp of a key whose F sharp was lost", 3, 2},
+                     {"a sharp on D, the first note's", 2, 0}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    Portee().clef = CleScan{};
+    const int L = Cle();
+    const int16_t diese = Ajoute(SONATA_DIESE, 1000, kY1 + c.position * 10, L + static_cast<int>(3.75 * kF));
+    TraiteArmatureDebutPortee(0, nullptr);
+    EXPECT_EQ(Portee().clef.nbDieses, c.dieses);
+    EXPECT_EQ(Candidats()[diese].actif, c.dieses > 0 ? 0 : 1);
+  }
+}

@@ -369,3 +369,132 @@ TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
 }
 
 }  // namespace
+
+// ---- Clef changes inside the measures ----
+
+namespace {
+
+/// A staff of interline 10 whose top line lies on row 30 of its strip (800 x 100, white), with
+/// measures 100..300, 300..500 and 500..700 (boundary 700 closes the staff), its opening G clef
+/// area ending at 100, and notes at the columns `xs`.
+struct PorteeChangements : PorteeMesures {
+  std::vector<uint8_t> pixels = std::vector<uint8_t>(800 * 100, idxCouleurBlanc);
+  VueImage bande{pixels.data(), 800, 100, 800};
+
+  explicit PorteeChangements(const std::vector<int16_t>& xs) : PorteeMesures({100, 300, 500, 700}) {
+    portee.clef.limiteDroite = 100;
+    portee.clef.typeCle = TYPE_CLE_SOL;
+    portee.tabPointLigne = NewHandleClear(sizeof(PointLigne));
+    portee.nbPointLigne = 1;
+    TabPointLigne(portee)[0].y = 30.0f;
+    portee.tabNotes = NewHandleClear(xs.size() * sizeof(NoteScan));
+    portee.nbNotes = static_cast<int16_t>(xs.size());
+    NoteScan* notes = TabNotes(portee);
+    for (size_t n = 0; n < xs.size(); ++n) {
+      new (&notes[n]) NoteScan{};
+      notes[n].ptPos.h = xs[n];
+    }
+  }
+  void Noircit(int x1, int x2, int y1, int y2) {
+    for (int y = y1; y <= y2; ++y) {
+      for (int x = x1; x <= x2; ++x) pixels[static_cast<size_t>(y) * 800 + static_cast<size_t>(x)] = idxCouleurNoir;
+    }
+  }
+  /// The dots of an F clef whose graph starts at x: in the spaces above and below the second line.
+  void PointsCleFa(int x) {
+    Noircit(x + 16, x + 19, 33, 37);
+    Noircit(x + 16, x + 19, 43, 47);
+  }
+  std::vector<int16_t> Cles() const {
+    std::vector<int16_t> types;
+    for (int16_t n = 0; n < portee.nbNotes; ++n) types.push_back(TabNotes(portee)[n].typeCle);
+    return types;
+  }
+  int Traite(std::vector<ProbCar>& cars) {
+    return TraiteChangementsClefDansMesures(portee, cars.data(), static_cast<int16_t>(cars.size()), bande);
+  }
+};
+
+ProbCar Candidat(int16_t car, int16_t x, int16_t prob, int16_t graphe) {
+  ProbCar c;
+  c.car = car;
+  c.pos = Point{70, x};
+  c.prob = prob;
+  c.idGraphe = graphe;
+  return c;
+}
+
+}  // namespace
+
+TEST(ChangementsClef, AClefInsideAMeasureChangesTheNotesRightOfItAndTheFollowingMeasures) {
+  PorteeChangements p({150, 250, 280, 350});
+  p.PointsCleFa(200);
+  // An F clef at 200 in the first measure; its octava readings score as much on the same graph.
+  std::vector<ProbCar> cars{Candidat(SONATA_CLE_FA_OCTAVA, 200, 725, 4), Candidat(SONATA_CLE_FA, 200, 725, 4),
+                            Candidat(SONATA_CLE_FA_OCTAVA_BASSA, 200, 725, 4)};
+  EXPECT_EQ(p.Traite(cars), 1);
+  EXPECT_EQ(p.Cles(), (std::vector<int16_t>{0, TYPE_CLE_FA, TYPE_CLE_FA, 0}));
+  EXPECT_EQ(TabMesures(p.portee)[1].clef.typeCle, TYPE_CLE_FA);
+  EXPECT_EQ(TabMesures(p.portee)[1].clef.car, SONATA_CLE_FA);
+  EXPECT_EQ(TabMesures(p.portee)[2].clef.typeCle, TYPE_CLE_INCONNU);  // kept in force, not repeated
+  for (const ProbCar& c : cars) EXPECT_EQ(c.actif, 0);                // the clef is spent
+}
+
+TEST(ChangementsClef, AClefJustBeforeABarLineChangesOnlyTheFollowingMeasures) {
+  PorteeChangements p({150, 250, 350});
+  std::vector<ProbCar> cars{Candidat(SONATA_CLE_SOL, 280, 900, 7)};
+  p.portee.clef.typeCle = TYPE_CLE_FA;
+  EXPECT_EQ(p.Traite(cars), 1);
+  EXPECT_EQ(p.Cles(), (std::vector<int16_t>{0, 0, 0}));
+  EXPECT_EQ(TabMesures(p.portee)[1].clef.typeCle, TYPE_CLE_SOL);
+}
+
+TEST(ChangementsClef, AnFClefWithoutItsTwoDotsIsNoChange) {
+  PorteeChangements p({150, 250, 350, 450});
+  // A head with its stem: ink in both spaces, but on the line between them and beyond them too.
+  p.Noircit(218, 219, 5, 60);
+  // A flag's tail crossing the line, cut only where the line was taken away.
+  p.Noircit(140, 141, 33, 38);
+  p.Noircit(140, 141, 41, 47);
+  // A thin curved stroke meeting both spaces, with white around the line: too narrow for dots.
+  p.Noircit(150, 151, 33, 37);
+  p.Noircit(150, 151, 43, 47);
+  p.PointsCleFa(400);
+  p.Noircit(416, 419, 53, 57);  // a shape under the third line, in the dots' columns
+  std::vector<ProbCar> cars{Candidat(SONATA_CLE_FA, 120, 900, 1), Candidat(SONATA_CLE_FA, 200, 900, 2),
+                            Candidat(SONATA_CLE_FA, 400, 900, 3)};
+  EXPECT_EQ(p.Traite(cars), 0);
+  EXPECT_EQ(p.Cles(), (std::vector<int16_t>{0, 0, 0, 0}));
+  for (const ProbCar& c : cars) EXPECT_EQ(c.actif, 1);
+}
+
+TEST(ChangementsClef, WeakClaimedSpentOrOpeningCandidatesAndClefsOfTheNextBarLineStay) {
+  PorteeChangements p({150, 250, 350, 450});
+  for (int x : {90, 200, 210, 220, 400}) p.PointsCleFa(x);
+  TabMesures(p.portee)[2].clef.typeCle = TYPE_CLE_UT;  // read right of bar line 500 already
+  std::vector<ProbCar> cars{
+      Candidat(SONATA_CLE_FA, 200, kProbChangementClefMin - 1, 1),  // too weak
+      Candidat(SONATA_CLE_FA, 210, 900, 2),                         // claimed by a note
+      Candidat(SONATA_CLE_FA, 220, 900, 3),                         // spent
+      Candidat(SONATA_CLE_FA, 90, 900, 5),                          // in the opening clef area
+      Candidat(SONATA_CLE_FA, 400, 900, 6),                         // next boundary has its own clef
+      Candidat(SONATA_CLE_SOL, 750, 900, 8),                        // right of the staff's end
+  };
+  cars[1].utiliseParNote = 1;
+  cars[2].actif = 0;
+  EXPECT_EQ(p.Traite(cars), 1);
+  EXPECT_EQ(p.Cles(), (std::vector<int16_t>{0, 0, 0, TYPE_CLE_FA}));
+  EXPECT_EQ(TabMesures(p.portee)[1].clef.typeCle, TYPE_CLE_INCONNU);
+  EXPECT_EQ(TabMesures(p.portee)[2].clef.typeCle, TYPE_CLE_UT);
+  EXPECT_EQ(cars[0].actif, 1);
+  EXPECT_EQ(cars[3].actif, 1);
+}
+
+TEST(ChangementsClef, TheLastChangeOfAMeasureIsTheClefOfTheNextOne) {
+  PorteeChangements p({250, 290, 350});
+  p.PointsCleFa(200);
+  std::vector<ProbCar> cars{Candidat(SONATA_CLE_SOL, 280, 900, 2), Candidat(SONATA_CLE_FA, 200, 725, 1)};
+  EXPECT_EQ(p.Traite(cars), 2);
+  EXPECT_EQ(p.Cles(), (std::vector<int16_t>{TYPE_CLE_FA, TYPE_CLE_SOL, 0}));
+  EXPECT_EQ(TabMesures(p.portee)[1].clef.typeCle, TYPE_CLE_SOL);
+}

@@ -245,6 +245,68 @@ TEST(DefRonde, ShapesThatAreNoWholeNotes) {
   }
 }
 
+/// A whole note in the space between the lines at rows 60 and 80 whose top and bottom rows went
+/// with those lines: two facing arcs, the left one starting at column x.
+void DessineRondeOuverte(BandeDessinee& bande, double cx) {
+  DessineRonde(bande, cx, 70);
+  for (int y = 55; y <= 84; ++y) {
+    if (y > 62 && y < 78) continue;
+    for (int x = 0; x < 200; ++x) bande.Efface(x, y);
+  }
+}
+
+TEST(DefRonde, AWholeNoteOpenedByTheLinesAroundItsSpaceIsReadFromItsLeftArc) {
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRondeOuverte(bande, 60);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 2);  // the two arcs
+  GraphElt* gauche = bande.Graphe(45, 70);
+  GraphElt* droit = bande.Graphe(75, 70);
+  ASSERT_NE(gauche, nullptr);
+  ASSERT_NE(droit, nullptr);
+  ASSERT_NE(gauche, droit);
+  const auto rondes = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, gauche, kInterligne);
+  ASSERT_EQ(rondes.size(), 1u);  // one head, asked once more for nothing
+  EXPECT_EQ(rondes[0].prob, 501);
+  EXPECT_NEAR(rondes[0].pos.v, 70, 1);
+  EXPECT_GT(rondes[0].pos.h, 42);
+  EXPECT_LT(rondes[0].pos.h, 60);
+  // The right arc alone, with nothing right of it, is no head.
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsRonde, droit, kInterligne).empty());
+}
+
+TEST(DefRonde, ArcsThatMakeNoOpenWholeNote) {
+  struct Cas {
+    const char* nom;
+    void (*dessine)(BandeDessinee&);
+  };
+  const Cas cas[] = {
+      {"one arc alone",
+       [](BandeDessinee& b) {
+         DessineRondeOuverte(b, 60);
+         for (int y = 0; y < 240; ++y) {
+           for (int x = 60; x < 200; ++x) b.Efface(x, y);
+         }
+       }},
+      {"two bars too far apart for one head", [](BandeDessinee& b) {
+         b.Rectangle(40, 63, 46, 78);
+         b.Rectangle(86, 63, 92, 78);
+       }},
+      {"two bars with no inside between them", [](BandeDessinee& b) {
+         b.Rectangle(40, 63, 46, 78);
+         b.Rectangle(48, 63, 64, 78);
+       }},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 240, kInterligne, 60.0);
+    c.dessine(bande);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_GE(bande.Table().nbGraphes, 1);
+    EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Graphe(42, 70), kInterligne).empty());
+  }
+}
+
 TEST(DefBlanche, WholeNoteHasNoStemAndIsNoHalfNote) {
   BandeDessinee bande(200, 240, kInterligne, 60.0);
   DessineRonde(bande, 60, 80);
