@@ -231,4 +231,22 @@ TEST(RecognizeCommand, PageResultsKeptAreFormattedAgainIntoTheSameScore) {
   EXPECT_FALSE(std::filesystem::exists(JoinPath(dossier, "none.musicxml")));
 }
 
+// Page images make a new document that starts from the user's standard configuration: a value
+// saved there (here the grace-note percentage, which the score exchange file states) reaches the
+// score.
+TEST(RecognizeCommand, PageImagesStartFromTheStandardConfiguration) {
+  const std::string dossier = MakeTestFolder("config-std");
+  const std::string maison = JoinPath(dossier, "home");
+  const std::string reglages = JoinPath(JoinPath(maison, ".config"), "Brannholt Didoro");
+  std::filesystem::create_directories(reglages);
+  ASSERT_TRUE(WriteWholeFile(JoinPath(reglages, "VeskStd.cfg"), "\nDebutConfig \n\t PourcentGraceNote 17 \nFinConfig \n"));
+  const std::string sxf = JoinPath(dossier, "out.sxf");
+  const std::string commande = "ORVELLA_HOME='" + maison + "' '" + ORVELLA_PROGRAM + "' recognize --quiet '" +
+                               ORVELLA_SOURCE_DIR + "/samples/c-major-scale.bmp' -o '" + dossier +
+                               "/out.musicxml' --sxf '" + sxf + "' </dev/null >/dev/null 2>&1";
+  const int statut = std::system(commande.c_str());
+  ASSERT_TRUE(WIFEXITED(statut) && WEXITSTATUS(statut) == 0) << commande;
+  EXPECT_NE(ReadWholeFile(sxf).find("PourcentGraceNote 17"), std::string::npos);
+}
+
 }  // namespace
