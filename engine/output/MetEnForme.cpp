@@ -685,14 +685,32 @@ class RechercheMesure {
     vue_.resize(static_cast<size_t>(n_), false);
     courant_ = lu_;
     // The room each chord leaves before the next one: engravers give a shorter value less room.
-    espace_.assign(static_cast<size_t>(n_), 0);
+    // A flag added to a note that leaves more room than the widest chord read with the shorter
+    // value (by kEspaceNumerateur / kEspaceDenominateur) costs kCoutEspace; fixed per note, so
+    // worked out once here rather than at each step of the search.
+    std::vector<int32_t> espace(static_cast<size_t>(n_), 0);
     std::vector<int16_t> debuts;
     for (int16_t i = 0; i < n_; ++i) {
       if (debutAccord_[static_cast<size_t>(i)] == i) debuts.push_back(i);
     }
     for (size_t c = 0; c + 1 < debuts.size(); ++c) {
       const int32_t place = notes[debuts[c + 1]].x - notes[debuts[c]].x;
-      for (int16_t i = debuts[c]; i < debuts[c + 1]; ++i) espace_[static_cast<size_t>(i)] = std::max<int32_t>(place, 0);
+      for (int16_t i = debuts[c]; i < debuts[c + 1]; ++i) espace[static_cast<size_t>(i)] = std::max<int32_t>(place, 0);
+    }
+    coutEspace_.assign(static_cast<size_t>(n_), 0);
+    for (size_t k = 0; k < static_cast<size_t>(n_); ++k) {
+      const Choix& lu = lu_[k];
+      if (espace[k] <= 0 || lu.duree <= 0 || lu.nbDivDuree >= kNbDivDureeMax) continue;
+      const int32_t plusCourte =
+          ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe).duree;
+      int32_t plusLarge = 0;
+      for (int16_t j : debuts) {
+        const size_t autre = static_cast<size_t>(j);
+        if (lu_[autre].duree == plusCourte && !silence_[autre]) plusLarge = std::max(plusLarge, espace[autre]);
+      }
+      if (plusLarge > 0 && espace[k] * kEspaceDenominateur > plusLarge * kEspaceNumerateur) {
+        coutEspace_[k] = kCoutEspace;
+      }
     }
   }
 
@@ -791,7 +809,7 @@ class RechercheMesure {
       const Choix plus = ChoixDe(lu.dureeBase, static_cast<int16_t>(lu.nbDivDuree + 1), lu.tuplet, lu.typePointe);
       if (plus.duree >= kDureeQuadrupleCroche) {
         EssaieDansMesure(i, plus,
-                         change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0) + CoutEspace(k, plus.duree),
+                         change + (creuse_[k] && !silence_[k] ? kCoutTeteCreuse : 0) + coutEspace_[k],
                          suivant, totalAvant, minAccord);
       }
     }
@@ -823,21 +841,6 @@ class RechercheMesure {
 
   int32_t CoutSuppression(size_t k) const { return silence_[k] ? kCoutSuppressionSilence : kCoutSuppression; }
 
-  /// What it costs to give note k the shorter value `duree` when the room it leaves says otherwise:
-  /// more room than the widest chord read with that value leaves (by kEspaceEnPlus).
-  int32_t CoutEspace(size_t k, int32_t duree) const {
-    if (espace_[k] <= 0) return 0;
-    int32_t plusLarge = 0;
-    for (int16_t j = 0; j < n_; ++j) {
-      const size_t autre = static_cast<size_t>(j);
-      if (debutAccord_[autre] == j && lu_[autre].duree == duree && !silence_[autre]) {
-        plusLarge = std::max(plusLarge, espace_[autre]);
-      }
-    }
-    if (plusLarge <= 0) return 0;
-    return espace_[k] * kEspaceDenominateur > plusLarge * kEspaceNumerateur ? kCoutEspace : 0;
-  }
-
   int16_t n_;
   int32_t temps_;
   int32_t longueur_;
@@ -847,7 +850,7 @@ class RechercheMesure {
   std::vector<bool> creuse_;
   std::vector<int16_t> poutre_;  // beam group, 0 none
   std::vector<bool> vue_;
-  std::vector<int32_t> espace_;  // room before the next chord, pixels; 0 for the last chord
+  std::vector<int32_t> coutEspace_;  // what a flag added to each note costs against its room
   std::vector<Choix> courant_;
   std::vector<Choix> meilleur_;
   int32_t coutMin_ = 0;
