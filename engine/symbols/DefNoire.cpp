@@ -1,6 +1,8 @@
 #include "engine/symbols/DefNoire.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
@@ -37,6 +39,29 @@ constexpr double kTailleMaxAppogiature = 0.59;
 constexpr double kTailleMaxAppogiatureCourte = 0.68;
 // Tallest graph of a grace note with its short stem and flag: a normal stem alone is 3.5 long.
 constexpr double kHauteurMaxAppogiatureCourte = 3.0;
+// Widest a grace head with its stem runs across its middle rows: a small head is about 0.8 wide.
+// A ball as thick as a grace head inside a beam between two stems runs on from stem to stem,
+// at least about 1.3 spaces (two normal heads side by side).
+constexpr double kLargeurMaxAppogiature = 1.15;
+
+/// Shortest run of the rows within a quarter of the ball's diameter of its centre that holds the
+/// ball's column; a ledger line through a head lengthens only its own rows.
+int16_t RunMinAuCentre(const GraphElt* graphe, const BouleElt& boule) {
+  int16_t plusCourt = INT16_MAX;
+  const int marge = boule.taille / 4;
+  for (int y = boule.y - marge; y <= boule.y + marge; ++y) {
+    if (y < 0 || y >= graphe->nbLignes) continue;
+    const LigneElt& ligne = graphe->ligne[y];
+    for (int i = 0; i < ligne.nbPoints; ++i) {
+      const PtElt& run = ligne.pt[i];
+      const int premier = run.x - (run.epaisseur - 1) / 2;
+      if (boule.x < premier - 1 || boule.x > premier + run.epaisseur) continue;
+      plusCourt = std::min(plusCourt, run.epaisseur);
+      break;
+    }
+  }
+  return plusCourt == INT16_MAX ? 0 : plusCourt;
+}
 
 /// True when some vertical stroke of the graph (active or not), at least a third of an interline
 /// long, ends beside the ball: a stem rising from the right side of the head.
@@ -66,6 +91,7 @@ int16_t DetermineProbPresenceCorpsAppogiature(GraphElt* graphe, float interligne
          graphe->nbLignes > kHauteurMaxAppogiatureCourte * interligne))
       continue;
     if (!avecLignesVert || !TigeADroiteDeBoule(graphe, *boule, interligne)) continue;
+    if (RunMinAuCentre(graphe, *boule) > kLargeurMaxAppogiature * interligne) continue;
 
     pos->v = static_cast<int16_t>(graphe->bound.top + boule->y);
     pos->h = static_cast<int16_t>(boule->x - boule->taille / 2);

@@ -188,6 +188,30 @@ TEST(DefAppogiature, GraphNoTallerThanAnInterlineIsNoGraceNote) {
   EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne).empty());
 }
 
+TEST(DefAppogiature, ABeamBetweenTwoStemsIsNoGraceHead) {
+  // Two eighths with stems down joined by a beam half a space thick: every ball of the beam is
+  // as thick as a grace head and has a stem ending beside it, but its rows run on from stem to
+  // stem.
+  BandeDessinee bande(140, 240, kInterligne, 60.0);
+  bande.Rectangle(40, 20, 42, 86);
+  bande.Rectangle(72, 20, 74, 86);
+  bande.Rectangle(40, 76, 74, 86);
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_TRUE(RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne).empty());
+}
+
+TEST(DefAppogiature, ALedgerLineThroughAGraceHeadKeepsIt) {
+  BandeDessinee bande(120, 240, kInterligne, 60.0);
+  DessineTete(bande, 50, 80, 8.5);
+  bande.Rectangle(56, 40, 58, 80);
+  bande.Rectangle(38, 79, 64, 81);  // a line through the head's middle, longer than the head
+  ASSERT_TRUE(bande.Coupe());
+  ASSERT_EQ(bande.Table().nbGraphes, 1);
+  EXPECT_EQ(RechercheSurGraphe(DetermineProbPresenceCorpsAppogiature, bande.Table().tabGraphe[0], kInterligne).size(),
+            1u);
+}
+
 TEST(DefNoire, BlackHeadOfTheMusicFont) {
   // Drawn at the font size whose staff space is the strip's interline, on the second line.
   BandeDessinee bande(160, 240, kInterligne, 60.0);
