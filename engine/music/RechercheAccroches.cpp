@@ -22,6 +22,17 @@ constexpr double kMargeEffacement = 0.4;
 /// counts only columns at least (k - 1) times this thick.
 constexpr double kSautPiece = 0.5;
 
+/// Strokes shorter than the configured beam length, down to kLongueurMinAccrocheCourte staff
+/// spaces, are beams of two stems set close (eighths a little over a space apart; the block
+/// filter shortens a stroke by its block): such a stroke must run from one stem to the other,
+/// each within kBoutAccrocheCourte of one of its ends and joined at the same end, and be no
+/// thicker than kEpaisseurMaxAccrocheCourte per run (a note head is a space thick, a beam half);
+/// each stem ends within kFinTigeAccrocheCourte of the stroke's rows.
+constexpr double kLongueurMinAccrocheCourte = 1.0;
+constexpr double kBoutAccrocheCourte = 0.5;
+constexpr double kEpaisseurMaxAccrocheCourte = 0.75;
+constexpr double kFinTigeAccrocheCourte = 0.3;
+
 int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
 int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
 
@@ -266,7 +277,14 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
                      int16_t x0, int16_t y0, int16_t idAccroche, TableAccroche& table) {
   const double interligne = portee.interligne;
   ParcourtColonnesAccroche(travail, x0, y0, interligne, table);
-  if (table.N() < param.AccrocheLargeurMinimaleBarre * interligne) return false;
+  const bool courte = table.N() < param.AccrocheLargeurMinimaleBarre * interligne;
+  if (courte && table.N() < kLongueurMinAccrocheCourte * interligne) return false;
+  if (courte) {
+    for (int i = 0; i < table.nbColonnes; ++i) {
+      const ColonneAccroche& c = table.colonnes[static_cast<size_t>(i)];
+      if (c.longueur > kEpaisseurMaxAccrocheCourte * interligne * std::max<int>(c.nb, 1)) return false;
+    }
+  }
   LisseNbSegments(table, param.AccrocheLargeurMinimaleMorceauAccroche * interligne);
   if (!PenteAccrocheAcceptable(table, interligne, param.AccrochePenteLimite * interligne)) return false;
 
@@ -284,6 +302,29 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
   }
   // A beam joins two stems at least.
   if (aBas < 2 && aHaut < 2) return false;
+  if (courte) {
+    // Stems at both ends of the stroke, joined at the same end.
+    const double bout = kBoutAccrocheCourte * interligne;
+    const int gauche = table.x0;
+    const int droite = table.x0 + table.nbColonnes - 1;
+    bool cote[2][2] = {{false, false}, {false, false}};  // [joined at the bottom][right end]
+    const double finTige = kFinTigeAccrocheCourte * interligne;
+    for (int k = 0; k < nbLignes; ++k) {
+      const int16_t contact = contacts[static_cast<size_t>(k)];
+      if (contact == 0) continue;
+      const int x = lignes[k].pos.h;
+      // The stem must end on the stroke: the bars of a sharp or a natural lie inside its strokes.
+      const ColonneAccroche& c =
+          table.colonnes[static_cast<size_t>(std::clamp(x - table.x0, 0, table.nbColonnes - 1))];
+      const int haut = lignes[k].pos.v;
+      const int bas = haut + lignes[k].hauteur;
+      const auto surTrait = [&](int y) { return y >= c.debut - finTige && y <= c.debut + c.longueur + finTige; };
+      if (!surTrait(contact == 1 ? bas : haut)) continue;
+      if (std::abs(x - gauche) <= bout) cote[contact == 1][0] = true;
+      if (std::abs(x - droite) <= bout) cote[contact == 1][1] = true;
+    }
+    if (!(cote[0][0] && cote[0][1]) && !(cote[1][0] && cote[1][1])) return false;
+  }
 
   ClasseColonnesAccroche(table, aBas > aHaut, interligne, param);
   for (int k = 0; k < nbLignes; ++k) {

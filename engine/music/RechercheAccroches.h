@@ -10,7 +10,9 @@
 // The scan runs on a block-filtered copy of the strip in which only solid ink is left (beams and
 // note heads; stems, thin lines and staff remnants are gone). From every black pixel a column walk
 // follows the stroke to the right; a stroke long enough, flat enough and touching at least two
-// vertical lines at the same end is accepted.
+// vertical lines at the same end is accepted. A stroke shorter than the configured beam length
+// (two eighths set close) is accepted only as a bar no thicker than a beam that runs from the end
+// of one stem to the end of another.
 #pragma once
 #include <cstdint>
 #include <vector>

@@ -145,14 +145,29 @@ CasAccroche Drapeau() {
   return cas;
 }
 
-CasAccroche BarreCourte() {
+/// A stroke from column 30 to x1 - 1, rows 20 to 20 + epaisseur - 1, over stems rising to it at the
+/// given columns.
+CasAccroche BarreCourte(const std::string& nom, int x1, int epaisseur, std::vector<int> tiges, bool beam) {
   CasAccroche cas;
-  cas.nom = "BeamShorterThanTwoStaffSpaces";
-  cas.traits = {{30, 20, 47, 25}};
-  for (int x : {30, 45}) AjouteTigeMontante(cas.traits, cas.lignes, x, 25);
+  cas.nom = nom;
+  cas.traits = {{30, 20, x1, 20 + epaisseur}};
+  for (int x : tiges) AjouteTigeMontante(cas.traits, cas.lignes, x, 20 + epaisseur);
+  cas.nbCroche.assign(tiges.size(), beam ? 1 : 0);
+  cas.idAccroche.assign(tiges.size(), beam ? 1 : 0);
+  cas.sonde = Point{22, 38};
+  cas.efface = beam;
+  return cas;
+}
+
+CasAccroche Diese() {
+  // Two strokes crossed by a short thick bar halfway up: the bar does not end either stroke.
+  CasAccroche cas;
+  cas.nom = "BarOfASharpIsNoBeam";
+  cas.traits = {{30, 40, 47, 45}, {30, 20, 32, 70}, {45, 20, 47, 70}};
+  cas.lignes = {{30, 20, 50}, {45, 20, 50}};
   cas.nbCroche = {0, 0};
   cas.idAccroche = {0, 0};
-  cas.sonde = Point{22, 38};
+  cas.sonde = Point{42, 38};
   cas.efface = false;
   return cas;
 }
@@ -215,7 +230,15 @@ TEST_P(CasAccroches, MarksTheLinesTheStrokeReachesAndErasesIt) {
 INSTANTIATE_TEST_SUITE_P(Groupes, CasAccroches,
                          ::testing::Values(Croches("FourEighths", 1), Croches("FourSixteenths", 2),
                                            Croches("FourThirtySeconds", 3), BarreSecondaire(), TigesDescendantes(),
-                                           DeuxGroupes(), BarreInclinee(), BarreJusquAuBord(), Drapeau(), BarreCourte(), TraitRaide()),
+                                           DeuxGroupes(), BarreInclinee(), BarreJusquAuBord(), Drapeau(),
+                                           // Two eighths a little over a space apart: the beam is
+                                           // shorter than two spaces but runs from stem to stem.
+                                           BarreCourte("ShortBeamJoiningTwoCloseStems", 47, 5, {30, 45}, true),
+                                           BarreCourte("StrokeShorterThanAStaffSpace", 39, 5, {30, 37}, false),
+                                           BarreCourte("ShortStrokeAsThickAsAHead", 47, 10, {30, 45}, false),
+                                           BarreCourte("ShortStrokeWithAStemPastItsEnd", 47, 5, {30, 56}, false),
+                                           Diese(),
+                                           TraitRaide()),
                          [](const ::testing::TestParamInfo<CasAccroche>& info) { return info.param.nom; });
 
 TEST_F(Accroches, FailsOnlyWithoutAStripOrStaff) {
