@@ -109,20 +109,22 @@ int PremierPointGroupe(const PointLigne* points, int nb, int16_t groupe) {
   return -1;
 }
 
-/// True when group b continues the course of group a.
+/// True when group b continues the course of group a: their rows, each drawn on from its two
+/// nearest samples (a lone sample keeps its own row), meet within half a staff space halfway
+/// between them. A lone sample counts too: a staff whose beams or chords spoil one slice in two
+/// leaves its true course in lone samples, and the largest course must gather them.
 bool IsGroupesPointsAlignes(const PointLigne* points, int nb, int16_t a, int16_t b, float interligne) {
   const int la = DernierPointPremierGroupe(points, nb, a);
   const int fb = PremierPointGroupe(points, nb, b);
-  if (la < 1 || fb < 0 || points[la - 1].groupe != a) return false;
+  if (la < 0 || fb < 0) return false;
   const int xm = static_cast<int>((points[la].x + points[fb].x) * 0.5);
-  const int ya = static_cast<int>(Interpole(xm, points[la - 1].x, points[la - 1].y, points[la].x, points[la].y));
-  int yb = 0;
+  int ya = static_cast<int>(points[la].y);
+  if (la >= 1 && points[la - 1].groupe == a) {
+    ya = static_cast<int>(Interpole(xm, points[la - 1].x, points[la - 1].y, points[la].x, points[la].y));
+  }
+  int yb = static_cast<int>(points[fb].y);
   if (fb + 1 < nb && points[fb + 1].groupe == b) {
     yb = static_cast<int>(Interpole(xm, points[fb].x, points[fb].y, points[fb + 1].x, points[fb + 1].y));
-  } else if (b == a + 1) {
-    yb = static_cast<int>(points[fb].y);
-  } else {
-    return false;
   }
   return std::abs(ya - yb) <= 0.5 * interligne;
 }

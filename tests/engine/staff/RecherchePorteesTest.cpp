@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -394,6 +395,24 @@ TEST_F(GeometriePortees, CleaningKeepsTheMainCourseAndFillsTheRest) {
     EXPECT_NEAR(resultat[k].y, 100.0f, 0.01) << k;
     EXPECT_NEAR(resultat[k].interligne, 16.0f, 0.01) << k;
   }
+}
+
+TEST_F(GeometriePortees, CleaningGathersTheLoneSamplesOfTheTrueCourse) {
+  pageScan.aireTotalePage = Rect{0, 0, 1000, 1800};
+  AjoutePortee(300, 370, 15.0f);
+  // Chords beamed along the top line: every other slice or two reads its series two spaces low.
+  // The true course (row 308) holds more samples than the false one (339), but most of them
+  // alone between false pairs.
+  const float rangees[] = {308, 308, 308, 339, 339, 308, 339, 339, 308, -1, 308, 339, 308, 308, 339, 339, 308};
+  std::vector<PointLigne> points;
+  for (size_t k = 0; k < std::size(rangees); ++k) {
+    const bool mesure = rangees[k] >= 0;
+    points.push_back({0, 40.0f + 76.0f * k, rangees[k], mesure ? 15.0f : 0.0f});
+  }
+  Echantillons(0, points);
+  NettoiePointsLignes(pageScan);
+  const PointLigne* resultat = TabPointLigne(PorteeScanIndex(0));
+  for (size_t k = 0; k < std::size(rangees); ++k) EXPECT_NEAR(resultat[k].y, 308.0f, 0.5) << k;
 }
 
 TEST_F(GeometriePortees, CleaningExtendsASlantedCourseToMissingEnds) {
