@@ -27,11 +27,14 @@ constexpr double kSautPiece = 0.5;
 /// filter shortens a stroke by its block): such a stroke must run from one stem to the other,
 /// each within kBoutAccrocheCourte of one of its ends and joined at the same end, and be no
 /// thicker than kEpaisseurMaxAccrocheCourte per run (a note head is a space thick, a beam half);
-/// each stem ends within kFinTigeAccrocheCourte of the stroke's rows.
+/// each stem ends within kFinTigeAccrocheCourte of the stroke's rows and is at least
+/// kTigeMinAccrocheCourte long.
 constexpr double kLongueurMinAccrocheCourte = 1.0;
 constexpr double kBoutAccrocheCourte = 0.5;
 constexpr double kEpaisseurMaxAccrocheCourte = 0.75;
 constexpr double kFinTigeAccrocheCourte = 0.3;
+/// Shortest stem of such a beam: the strokes of a clef are shorter or end elsewhere.
+constexpr double kTigeMinAccrocheCourte = 1.5;
 
 int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
 int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
@@ -319,7 +322,7 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
       const int haut = lignes[k].pos.v;
       const int bas = haut + lignes[k].hauteur;
       const auto surTrait = [&](int y) { return y >= c.debut - finTige && y <= c.debut + c.longueur + finTige; };
-      if (!surTrait(contact == 1 ? bas : haut)) continue;
+      if (!surTrait(contact == 1 ? bas : haut) || lignes[k].hauteur < kTigeMinAccrocheCourte * interligne) continue;
       if (std::abs(x - gauche) <= bout) cote[contact == 1][0] = true;
       if (std::abs(x - droite) <= bout) cote[contact == 1][1] = true;
     }

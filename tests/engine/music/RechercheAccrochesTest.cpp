@@ -172,6 +172,20 @@ CasAccroche Diese() {
   return cas;
 }
 
+CasAccroche BoucleDeCle() {
+  // A short bar over a stroke a space long and a stem: the top of a clef's loop, not a beam.
+  CasAccroche cas;
+  cas.nom = "ShortBarOverAStrokeOfOneSpaceIsNoBeam";
+  cas.traits = {{30, 20, 47, 25}, {30, 25, 32, 35}};
+  cas.lignes = {{30, 25, 10}};
+  AjouteTigeMontante(cas.traits, cas.lignes, 45, 25);
+  cas.nbCroche = {0, 0};
+  cas.idAccroche = {0, 0};
+  cas.sonde = Point{22, 38};
+  cas.efface = false;
+  return cas;
+}
+
 CasAccroche TraitRaide() {
   CasAccroche cas;
   cas.nom = "SteepStrokeIsNoBeam";
@@ -237,7 +251,7 @@ INSTANTIATE_TEST_SUITE_P(Groupes, CasAccroches,
                                            BarreCourte("StrokeShorterThanAStaffSpace", 39, 5, {30, 37}, false),
                                            BarreCourte("ShortStrokeAsThickAsAHead", 47, 10, {30, 45}, false),
                                            BarreCourte("ShortStrokeWithAStemPastItsEnd", 47, 5, {30, 56}, false),
-                                           Diese(),
+                                           Diese(), BoucleDeCle(),
                                            TraitRaide()),
                          [](const ::testing::TestParamInfo<CasAccroche>& info) { return info.param.nom; });
 
