@@ -2,6 +2,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/music/RechercheAccroches.h"
@@ -133,16 +134,22 @@ CasAccroche BarreJusquAuBord() {
   return cas;
 }
 
-CasAccroche Drapeau() {
+/// A case whose strokes are no beam: no line gets a level and the stroke stays in the strip.
+CasAccroche SansAccroche(const std::string& nom, std::vector<Trait> traits, std::vector<Ligne> lignes, Point sonde) {
   CasAccroche cas;
-  cas.nom = "FlagOnASingleStemIsNoBeam";
-  cas.traits = {{40, 25, 70, 30}, {40, 30, 42, 65}, {150, 25, 152, 65}};
-  cas.lignes = {{40, 30, 35}, {150, 25, 40}};
-  cas.nbCroche = {0, 0};
-  cas.idAccroche = {0, 0};
-  cas.sonde = Point{27, 55};
+  cas.nom = nom;
+  cas.traits = std::move(traits);
+  cas.lignes = std::move(lignes);
+  cas.nbCroche.assign(cas.lignes.size(), 0);
+  cas.idAccroche.assign(cas.lignes.size(), 0);
+  cas.sonde = sonde;
   cas.efface = false;
   return cas;
+}
+
+CasAccroche Drapeau() {
+  return SansAccroche("FlagOnASingleStemIsNoBeam", {{40, 25, 70, 30}, {40, 30, 42, 65}, {150, 25, 152, 65}},
+                      {{40, 30, 35}, {150, 25, 40}}, Point{27, 55});
 }
 
 /// A stroke from column 30 to x1 - 1, rows 20 to 20 + epaisseur - 1, over stems rising to it at the
@@ -161,41 +168,22 @@ CasAccroche BarreCourte(const std::string& nom, int x1, int epaisseur, std::vect
 
 CasAccroche Diese() {
   // Two strokes crossed by a short thick bar halfway up: the bar does not end either stroke.
-  CasAccroche cas;
-  cas.nom = "BarOfASharpIsNoBeam";
-  cas.traits = {{30, 40, 47, 45}, {30, 20, 32, 70}, {45, 20, 47, 70}};
-  cas.lignes = {{30, 20, 50}, {45, 20, 50}};
-  cas.nbCroche = {0, 0};
-  cas.idAccroche = {0, 0};
-  cas.sonde = Point{42, 38};
-  cas.efface = false;
-  return cas;
+  return SansAccroche("BarOfASharpIsNoBeam", {{30, 40, 47, 45}, {30, 20, 32, 70}, {45, 20, 47, 70}},
+                      {{30, 20, 50}, {45, 20, 50}}, Point{42, 38});
 }
 
 CasAccroche BoucleDeCle() {
   // A short bar over a stroke a space long and a stem: the top of a clef's loop, not a beam.
-  CasAccroche cas;
-  cas.nom = "ShortBarOverAStrokeOfOneSpaceIsNoBeam";
-  cas.traits = {{30, 20, 47, 25}, {30, 25, 32, 35}};
-  cas.lignes = {{30, 25, 10}};
-  AjouteTigeMontante(cas.traits, cas.lignes, 45, 25);
-  cas.nbCroche = {0, 0};
-  cas.idAccroche = {0, 0};
-  cas.sonde = Point{22, 38};
-  cas.efface = false;
-  return cas;
+  std::vector<Trait> traits = {{30, 20, 47, 25}, {30, 25, 32, 35}};
+  std::vector<Ligne> lignes = {{30, 25, 10}};
+  AjouteTigeMontante(traits, lignes, 45, 25);
+  return SansAccroche("ShortBarOverAStrokeOfOneSpaceIsNoBeam", traits, lignes, Point{22, 38});
 }
 
 CasAccroche TraitRaide() {
-  CasAccroche cas;
-  cas.nom = "SteepStrokeIsNoBeam";
-  AjouteTraitIncline(cas.traits, 40, 150, 70, 30, 5, 1);
-  cas.lignes = {{45, 160, 30}, {60, 85, 30}};
-  cas.nbCroche = {0, 0};
-  cas.idAccroche = {0, 0};
-  cas.sonde = Point{140, 42};
-  cas.efface = false;
-  return cas;
+  std::vector<Trait> traits;
+  AjouteTraitIncline(traits, 40, 150, 70, 30, 5, 1);
+  return SansAccroche("SteepStrokeIsNoBeam", traits, {{45, 160, 30}, {60, 85, 30}}, Point{140, 42});
 }
 
 class Accroches : public StaffTest {
