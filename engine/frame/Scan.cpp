@@ -956,17 +956,32 @@ double EstimePenteLignes(OffscreenPtr offscreen) {
   const int largeur = offscreen->width;
   const int hauteur = offscreen->height;
   const int largeurBande = largeur / kBandesPente;
-  // Row profile of black pixels in each vertical band.
+  // Row profile of black pixels in each vertical band, counting only the pixels of thin strokes
+  // (black runs of a column up to kEpaisseurMaxPente rows): the dark border of a scan, a beam or
+  // a note head is a thick mass whose horizontal edges would pull the slope towards the page's
+  // own rows.
   std::vector<int32_t> profils(static_cast<size_t>(kBandesPente) * static_cast<size_t>(hauteur), 0);
+  const int largeurUtile = largeurBande * kBandesPente;
+  std::vector<int> debutRun(static_cast<size_t>(largeurUtile), -1);
+  auto fermeRun = [&](int x, int fin) {
+    const int debut = debutRun[static_cast<size_t>(x)];
+    if (debut < 0) return;
+    debutRun[static_cast<size_t>(x)] = -1;
+    if (fin - debut > kEpaisseurMaxPente) return;
+    int32_t* profil = profils.data() + static_cast<size_t>(x / largeurBande) * hauteur;
+    for (int y = debut; y < fin; ++y) ++profil[y];
+  };
   const uint8_t* ligne = offscreen->pixels;
   for (int y = 0; y < hauteur; ++y, ligne += offscreen->rowBytes) {
-    for (int b = 0; b < kBandesPente; ++b) {
-      const uint8_t* p = ligne + b * largeurBande;
-      int32_t n = 0;
-      for (int x = 0; x < largeurBande; ++x) n += p[x] == idxCouleurNoir;
-      profils[static_cast<size_t>(b) * hauteur + y] = n;
+    for (int x = 0; x < largeurUtile; ++x) {
+      if (ligne[x] == idxCouleurNoir) {
+        if (debutRun[static_cast<size_t>(x)] < 0) debutRun[static_cast<size_t>(x)] = y;
+      } else {
+        fermeRun(x, y);
+      }
     }
   }
+  for (int x = 0; x < largeurUtile; ++x) fermeRun(x, hauteur);
   // The slope whose sheared row profile is the sharpest (largest sum of squares) is the lines'.
   const double centre = (kBandesPente - 1) * 0.5;
   double meilleureNettete = -1.0;

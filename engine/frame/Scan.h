@@ -116,9 +116,12 @@ inline constexpr double kPasPente = 0.0008;
 inline constexpr int kPasPenteMax = 50;
 /// Vertical bands whose row profiles EstimePenteLignes shears against each other.
 inline constexpr int kBandesPente = 32;
+/// Thickest black run of a column (rows) that EstimePenteLignes counts: a staff line, blurred,
+/// on a page of at most kInterligneMaxReconnaissance pixels of staff space.
+inline constexpr int kEpaisseurMaxPente = 6;
 /// Slope (rows per column, positive when lines go down to the right) of the page's horizontal
-/// lines: the slope whose sheared row profile of black pixels is the sharpest. 0 for a page too
-/// narrow to tell.
+/// lines: the slope whose sheared row profile of the black pixels of thin strokes is the
+/// sharpest. 0 for a page too narrow to tell.
 double EstimePenteLignes(OffscreenPtr offscreen);
 /// Turns a black-and-white page by the small angle of `pente` about its middle, as two shears
 /// (columns up or down, then rows sideways), so that lines of that slope become horizontal and

@@ -761,6 +761,19 @@ TEST_F(ScanTest, SkewedLinesAreMeasuredAndStraightened) {
   EXPECT_EQ(EstimePenteLignes(droite.get()), 0.0);
 }
 
+TEST_F(ScanTest, TheDarkBordersOfAScanDoNotHideTheSlopeOfItsLines) {
+  // Skewed lines, and the dark band a scanner sees past the sheet along the bottom and right
+  // edges of the image (square with the image, not with the page).
+  constexpr double kPente = -0.026;  // about 1.5 degrees
+  PagePtr page = PageLignes(800, 300, 100, 5, 16, 2, kPente);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (y >= 280 || x >= 785) page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = idxCouleurNoir;
+    }
+  }
+  EXPECT_NEAR(EstimePenteLignes(page.get()), kPente, 0.002);
+}
+
 TEST_F(ScanTest, APageAboveTheRecognisersStaffSpacesIsReducedAndOneInsideIsLeftAlone) {
   OffscreenPtr grande = PageLignes(1200, 600, 100, 5, 40, 4).release();
   const float facteur = PrepareReconnaissance(&grande, false, 97536);
