@@ -734,8 +734,9 @@ std::array<int64_t, 256> HistogrammeIndex(OffscreenPtr offscreen) {
 
 }  // namespace
 
-int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
-  if (offscreen == nullptr) return seuilFixe;
+SeuilsPage CalculeSeuilsPage(OffscreenPtr offscreen, int32_t seuilFixe) {
+  const SeuilsPage fixes{seuilFixe, seuilFixe};
+  if (offscreen == nullptr) return fixes;
   const std::array<int, 256> niveaux = NiveauxGris(PaletteDe(offscreen));
   const std::array<int64_t, 256> comptes = HistogrammeIndex(offscreen);
   std::array<int64_t, 256> histogramme{};
@@ -751,7 +752,7 @@ int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
     if (niveaux[i] > kNiveauNoirFranc && niveaux[i] < kNiveauBlancFranc) gris += comptes[i];
   }
   // A black-and-white page (scanned bilevel, or thresholded already) keeps the fixed threshold.
-  if (nonBlancs == 0 || gris * 1000 <= nonBlancs * kPourMilleGrisPageBilevel) return seuilFixe;
+  if (nonBlancs == 0 || gris * 1000 <= nonBlancs * kPourMilleGrisPageBilevel) return fixes;
   // Otsu: the level that best separates ink from paper (largest between-class variance).
   double sommeTotale = 0.0;
   for (int n = 0; n < 256; ++n) sommeTotale += static_cast<double>(n) * static_cast<double>(histogramme[n]);
@@ -759,34 +760,56 @@ int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
   double sommeFonce = 0.0;
   double meilleure = -1.0;
   int niveauSeuil = -1;
+  double moyenneEncre = 0.0;
+  double moyennePapier = 0.0;
   for (int n = 0; n < 255; ++n) {
     poidsFonce += static_cast<double>(histogramme[n]);
     sommeFonce += static_cast<double>(n) * static_cast<double>(histogramme[n]);
     const double poidsClair = static_cast<double>(total) - poidsFonce;
     if (poidsFonce <= 0.0 || poidsClair <= 0.0) continue;
-    const double ecart = sommeFonce / poidsFonce - (sommeTotale - sommeFonce) / poidsClair;
+    const double encre = sommeFonce / poidsFonce;
+    const double papier = (sommeTotale - sommeFonce) / poidsClair;
+    const double ecart = encre - papier;
     const double variance = poidsFonce * poidsClair * ecart * ecart;
     if (variance > meilleure) {
       meilleure = variance;
       niveauSeuil = n;
+      moyenneEncre = encre;
+      moyennePapier = papier;
     }
   }
-  if (niveauSeuil < 0) return seuilFixe;
+  if (niveauSeuil < 0) return fixes;
   // Levels up to niveauSeuil are ink: the channel sum of the next level is the threshold.
-  return static_cast<int32_t>((niveauSeuil + 1) * 3 * 257);
+  SeuilsPage seuils;
+  seuils.seuil = static_cast<int32_t>((niveauSeuil + 1) * 3 * 257);
+  // White paper: a rendered page, whose thin lines are as dark as its other ink.
+  if (moyennePapier >= kNiveauBlancFranc) {
+    seuils.seuilCretes = seuils.seuil;
+    return seuils;
+  }
+  const double niveauCretes = moyenneEncre + kPartCreteVersPapier * (moyennePapier - moyenneEncre);
+  seuils.seuilCretes = std::max(seuils.seuil, static_cast<int32_t>(std::lround(niveauCretes * 3 * 257)));
+  seuils.ecartCretes = static_cast<int>(std::lround(kPartEcartCrete * (moyennePapier - moyenneEncre)));
+  return seuils;
 }
 
-void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut) {
+int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe) {
+  return CalculeSeuilsPage(offscreen, seuilFixe).seuil;
+}
+
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut, int32_t seuilFaible,
+                            int ecartFaible) {
   if (offscreen == nullptr) return;
   const Palette& palette = PaletteDe(offscreen);
   const std::array<int, 256> niveaux = NiveauxGris(palette);
-  std::array<uint8_t, 256> genre{};  // 2 ink, 1 ink on a crest, 0 paper
+  // 2 ink, 1 ink on a crest, 3 ink on a crest with clearly lighter sides, 0 paper
+  std::array<uint8_t, 256> genre{};
   for (size_t i = 0; i < genre.size(); ++i) {
     const int64_t somme = int64_t{palette[i].red} + palette[i].green + palette[i].blue;
     if (i == idxCouleurBlanc) {
       genre[i] = 0;
     } else {
-      genre[i] = somme < seuilBas ? 2 : (somme < seuilHaut ? 1 : 0);
+      genre[i] = somme < seuilBas ? 2 : (somme < seuilHaut ? 1 : (somme < seuilFaible ? 3 : 0));
     }
   }
   const int largeur = offscreen->width;
@@ -801,10 +824,13 @@ void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t se
     for (int x = 0; x < largeur; ++x) {
       const uint8_t g = genre[copie[static_cast<size_t>(y) * rang + x]];
       bool encre = g == 2;
-      if (g == 1) {
+      if (g == 1 || g == 3) {
         const int n = niveau(x, y);
-        const bool creteHorizontale = y >= d && y + d < hauteur && niveau(x, y - d) > n && niveau(x, y + d) > n;
-        const bool creteVerticale = x >= d && x + d < largeur && niveau(x - d, y) > n && niveau(x + d, y) > n;
+        const int ecart = g == 3 ? std::max(ecartFaible, 1) : 1;
+        const bool creteHorizontale =
+            y >= d && y + d < hauteur && niveau(x, y - d) >= n + ecart && niveau(x, y + d) >= n + ecart;
+        const bool creteVerticale =
+            x >= d && x + d < largeur && niveau(x - d, y) >= n + ecart && niveau(x + d, y) >= n + ecart;
         encre = creteHorizontale || creteVerticale;
       }
       ligne[x] = encre ? idxCouleurNoir : idxCouleurBlanc;
@@ -930,17 +956,32 @@ double EstimePenteLignes(OffscreenPtr offscreen) {
   const int largeur = offscreen->width;
   const int hauteur = offscreen->height;
   const int largeurBande = largeur / kBandesPente;
-  // Row profile of black pixels in each vertical band.
+  // Row profile of black pixels in each vertical band, counting only the pixels of thin strokes
+  // (black runs of a column up to kEpaisseurMaxPente rows): the dark border of a scan, a beam or
+  // a note head is a thick mass whose horizontal edges would pull the slope towards the page's
+  // own rows.
   std::vector<int32_t> profils(static_cast<size_t>(kBandesPente) * static_cast<size_t>(hauteur), 0);
+  const int largeurUtile = largeurBande * kBandesPente;
+  std::vector<int> debutRun(static_cast<size_t>(largeurUtile), -1);
+  auto fermeRun = [&](int x, int fin) {
+    const int debut = debutRun[static_cast<size_t>(x)];
+    if (debut < 0) return;
+    debutRun[static_cast<size_t>(x)] = -1;
+    if (fin - debut > kEpaisseurMaxPente) return;
+    int32_t* profil = profils.data() + static_cast<size_t>(x / largeurBande) * hauteur;
+    for (int y = debut; y < fin; ++y) ++profil[y];
+  };
   const uint8_t* ligne = offscreen->pixels;
   for (int y = 0; y < hauteur; ++y, ligne += offscreen->rowBytes) {
-    for (int b = 0; b < kBandesPente; ++b) {
-      const uint8_t* p = ligne + b * largeurBande;
-      int32_t n = 0;
-      for (int x = 0; x < largeurBande; ++x) n += p[x] == idxCouleurNoir;
-      profils[static_cast<size_t>(b) * hauteur + y] = n;
+    for (int x = 0; x < largeurUtile; ++x) {
+      if (ligne[x] == idxCouleurNoir) {
+        if (debutRun[static_cast<size_t>(x)] < 0) debutRun[static_cast<size_t>(x)] = y;
+      } else {
+        fermeRun(x, y);
+      }
     }
   }
+  for (int x = 0; x < largeurUtile; ++x) fermeRun(x, hauteur);
   // The slope whose sheared row profile is the sharpest (largest sum of squares) is the lines'.
   const double centre = (kBandesPente - 1) * 0.5;
   double meilleureNettete = -1.0;
@@ -993,8 +1034,8 @@ void RedresseOffscreen(OffscreenPtr offscreen, double pente) {
 float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seuilFixe) {
   if (offscreen == nullptr || *offscreen == nullptr) return 1.0f;
   float facteur = 1.0f;
-  int32_t seuil = seuillee ? kSeuilSommeMax : CalculeSeuilPage(*offscreen, seuilFixe);
-  float interligne = EstimeInterlignePage(*offscreen, seuil);
+  SeuilsPage seuils = seuillee ? SeuilsPage{kSeuilSommeMax, kSeuilSommeMax} : CalculeSeuilsPage(*offscreen, seuilFixe);
+  float interligne = EstimeInterlignePage(*offscreen, seuils.seuil);
   if (!seuillee) {
     if (interligne > kInterligneMaxReconnaissance) {
       const double reduction = interligne / kInterligneCibleReduction;
@@ -1005,16 +1046,19 @@ float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seui
         DisposeOffscreen(offscreen);
         *offscreen = reduite;
         // The averaged page is grey: it gets its own threshold.
-        seuil = CalculeSeuilPage(*offscreen, seuilFixe);
+        seuils = CalculeSeuilsPage(*offscreen, seuilFixe);
       }
     }
     // A grey page: plain ink up to the lower of the page's threshold and the fixed one, and faint
     // thin strokes (a blurred staff line) up to the higher one where they are darker than the
-    // paper on both sides; a black-and-white page keeps its one threshold.
-    if (seuil == seuilFixe) {
-      SeuilleOffscreen(*offscreen, seuil);
+    // paper on both sides, and on scanned paper up to its crest threshold where they are clearly
+    // darker; a black-and-white page keeps its one threshold.
+    if (seuils.seuil == seuilFixe) {
+      SeuilleOffscreen(*offscreen, seuils.seuil);
     } else {
-      SeuilleOffscreenCretes(*offscreen, std::min(seuil, seuilFixe), std::max(seuil, seuilFixe));
+      const int32_t seuilHaut = std::max(seuils.seuil, seuilFixe);
+      SeuilleOffscreenCretes(*offscreen, std::min(seuils.seuil, seuilFixe), seuilHaut,
+                             std::max(seuilHaut, seuils.seuilCretes), seuils.ecartCretes);
     }
   }
   if (interligne <= 0.0f) return facteur;

@@ -60,14 +60,38 @@ inline constexpr int kPourMilleGrisPageBilevel = 20;
 /// separates the page's ink from its paper in the histogram of its grey levels (Otsu), so that a
 /// blurred or light print keeps its thin lines and shaded paper stays white.
 int32_t CalculeSeuilPage(OffscreenPtr offscreen, int32_t seuilFixe);
+/// A thin line blurred by a scan and spread over two rows by the page's skew keeps only about
+/// half of the contrast of plain ink in its middle (a staff line one pixel thick at 300 dpi): a
+/// crest threshold at Otsu's level or at the fixed mid-grey cuts it into dashes, and the staff
+/// search then finds three-line pieces of a five-line staff. On scanned paper (toned, its mean
+/// level below kNiveauBlancFranc) a crest is also looked for up to kPartCreteVersPapier of the way
+/// from the page's mean ink level to its mean paper level, provided it is lighter by
+/// kPartEcartCrete of that contrast on both sides (so that grain of shaded paper and the noisy
+/// rims of strokes stay paper). A rendered page (white paper) has no such range: its thin lines
+/// keep the contrast of their ink.
+inline constexpr double kPartCreteVersPapier = 2.0 / 3.0;
+inline constexpr double kPartEcartCrete = 0.25;
+/// The thresholds of a page: `seuil` as CalculeSeuilPage gives it; `seuilCretes` (a channel sum,
+/// never below `seuil`) up to which, and `ecartCretes` (grey levels) by which a faint crest must
+/// be darker than both sides, as above. A black-and-white page gets `seuilFixe` for both
+/// thresholds, a page on white paper `seuil` for both; `ecartCretes` is then 0.
+struct SeuilsPage {
+  int32_t seuil = 0;
+  int32_t seuilCretes = 0;
+  int ecartCretes = 0;
+};
+SeuilsPage CalculeSeuilsPage(OffscreenPtr offscreen, int32_t seuilFixe);
 /// Distance (pixels) on either side at which a crest pixel must see lighter paper: a blurred line
 /// of one to three pixels.
 inline constexpr int kDistanceCrete = 2;
 /// Thresholds a grey page with two thresholds (channel sums as SeuilleOffscreen takes them): a
 /// pixel below `seuilBas` is black; one below `seuilHaut` is black only on a crest, lighter pixels
 /// kDistanceCrete above and below it or left and right of it (the middle of a faint thin line);
-/// every other pixel is white. Thick strokes keep the width the lower threshold gives them.
-void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut);
+/// every other pixel is white. Thick strokes keep the width the lower threshold gives them. A
+/// pixel below `seuilFaible` (when above `seuilHaut`) is black only on a crest whose sides are
+/// both at least `ecartFaible` grey levels lighter (a line that kept half of its contrast).
+void SeuilleOffscreenCretes(OffscreenPtr offscreen, int32_t seuilBas, int32_t seuilHaut, int32_t seuilFaible = 0,
+                            int ecartFaible = 0);
 /// Columns sampled across the page by EstimeInterlignePage (every width / this column).
 inline constexpr int kColonnesEstimationInterligne = 256;
 /// Longest vertical run (pixels) counted by EstimeInterlignePage: above a 60-pixel staff space.
@@ -92,9 +116,12 @@ inline constexpr double kPasPente = 0.0008;
 inline constexpr int kPasPenteMax = 50;
 /// Vertical bands whose row profiles EstimePenteLignes shears against each other.
 inline constexpr int kBandesPente = 32;
+/// Thickest black run of a column (rows) that EstimePenteLignes counts: a staff line, blurred,
+/// on a page of at most kInterligneMaxReconnaissance pixels of staff space.
+inline constexpr int kEpaisseurMaxPente = 6;
 /// Slope (rows per column, positive when lines go down to the right) of the page's horizontal
-/// lines: the slope whose sheared row profile of black pixels is the sharpest. 0 for a page too
-/// narrow to tell.
+/// lines: the slope whose sheared row profile of the black pixels of thin strokes is the
+/// sharpest. 0 for a page too narrow to tell.
 double EstimePenteLignes(OffscreenPtr offscreen);
 /// Turns a black-and-white page by the small angle of `pente` about its middle, as two shears
 /// (columns up or down, then rows sideways), so that lines of that slope become horizontal and
@@ -108,8 +135,8 @@ inline constexpr double kDeriveMinRedressement = 1.0;
 /// Channel sum above every colour: with it every non-white index counts as ink (a page already
 /// thresholded has only black and white).
 inline constexpr int32_t kSeuilSommeMax = 3 * 65535 + 1;
-/// Makes the page ready for recognition: a page not thresholded yet gets its own threshold
-/// (CalculeSeuilPage); a page whose staff space is above kInterligneMaxReconnaissance is first
+/// Makes the page ready for recognition: a page not thresholded yet gets its own thresholds
+/// (CalculeSeuilsPage, SeuilleOffscreenCretes); a page whose staff space is above kInterligneMaxReconnaissance is first
 /// reduced by area averaging to kInterligneCibleReduction (replacing and releasing *offscreen) and
 /// then thresholded from its own histogram; then a page whose lines are skewed is straightened.
 /// \return the reduction factor (image pixels per page pixel; 1 when the page keeps its size).

@@ -623,6 +623,93 @@ TEST_F(ScanTest, CrestThresholdingKeepsAFaintThinLineWithoutWideningThickStrokes
   EXPECT_EQ(Pixel(page.get(), 10, 20), idxCouleurBlanc);
 }
 
+/// A scanned staff on toned paper (grey 221), skewed by `pente` rows per column: lines 0, 3 and 4
+/// two rows of dark grey, lines 1 and 2 a single row of half contrast (136) between lighter rows
+/// (187), a blurred thin line; note heads (grey 17) between the first two lines, and the
+/// page's right edge dark (17), as a scanner sees past the sheet. Staff line l lies on row
+/// 60 + 16 l + x pente.
+PagePtr PorteeScannee(int largeur, int hauteur, double pente, int papier = 221) {
+  PagePtr page(PageBlanche(largeur, hauteur));
+  auto pose = [&](int x, int y, int niveau) {
+    page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = IndexGris(niveau);
+  };
+  for (int y = 0; y < hauteur; ++y) {
+    for (int x = 0; x < largeur; ++x) pose(x, y, papier);
+  }
+  for (int x = 0; x < largeur; ++x) {
+    const int decalage = static_cast<int>(std::lround(x * pente));
+    for (int l = 0; l < 5; ++l) {
+      const int y = 60 + 16 * l + decalage;
+      if (l != 1 && l != 2) {
+        pose(x, y, 51);
+        pose(x, y + 1, 51);
+      } else {
+        pose(x, y - 1, 187);
+        pose(x, y, 136);
+        pose(x, y + 1, 187);
+      }
+    }
+  }
+  for (int x0 = 40; x0 + 14 < largeur; x0 += 45) {
+    for (int x = x0; x < x0 + 14; ++x) {
+      const int haut = 64 + static_cast<int>(std::lround(x * pente));
+      for (int y = haut; y < haut + 10; ++y) pose(x, y, 17);
+    }
+  }
+  constexpr int kBord = 12;
+  for (int y = 0; y < hauteur; ++y) {
+    for (int x = 0; x < largeur; ++x) {
+      if (x >= largeur - kBord) pose(x, y, 17);
+    }
+  }
+  return page;
+}
+
+TEST_F(ScanTest, AScannedSkewedStaffKeepsItsFiveLinesWhenItsInnerLinesHaveHalfTheContrast) {
+  constexpr int kLargeur = 1000;
+  constexpr double kPente = 0.02;  // about 1.15 degrees: 20 rows over the page, above a staff space
+  OffscreenPtr page = PorteeScannee(kLargeur, 220, kPente).release();
+  // The page's own threshold (Otsu) falls between the dark ink and the faint lines.
+  ASSERT_LT(CalculeSeuilPage(page, 97536), 3 * 136 * 257);
+  EXPECT_EQ(PrepareReconnaissance(&page, false, 97536), 1.0f);
+  // Straightened about the page's middle, line l lies on row 70 + 16 l; every line is whole.
+  for (int l = 0; l < 5; ++l) {
+    const int y = 70 + 16 * l;
+    int colonnes = 0;
+    for (int x = 0; x < kLargeur - 12; ++x) {
+      if (Pixel(page, x, y - 1) == idxCouleurNoir || Pixel(page, x, y) == idxCouleurNoir ||
+          Pixel(page, x, y + 1) == idxCouleurNoir) {
+        ++colonnes;
+      }
+    }
+    EXPECT_GE(colonnes, (kLargeur - 12) * 95 / 100) << "line " << l;
+  }
+  // The lighter rows beside a faint line and the paper between the lines stay white.
+  for (int x = 0; x < kLargeur - 12; x += 50) {
+    EXPECT_EQ(Pixel(page, x, 70 + 16 * 2 - 2), idxCouleurBlanc) << x;
+    EXPECT_EQ(Pixel(page, x, 70 + 16 * 3 - 8), idxCouleurBlanc) << x;
+  }
+  DisposeOffscreen(&page);
+}
+
+TEST_F(ScanTest, OnlyScannedPaperGetsTheRangeOfFaintCrests) {
+  PagePtr scan = PorteeScannee(400, 220, 0.0);
+  const SeuilsPage toned = CalculeSeuilsPage(scan.get(), 97536);
+  EXPECT_EQ(toned.seuil, CalculeSeuilPage(scan.get(), 97536));
+  EXPECT_GT(toned.seuilCretes, 3 * 136 * 257);
+  EXPECT_LT(toned.seuilCretes, 3 * 187 * 257);
+  EXPECT_GT(toned.ecartCretes, 0);
+  // A rendered page: white paper, thin lines as dark as its ink.
+  PagePtr rendue = PorteeScannee(400, 220, 0.0, 255);
+  const SeuilsPage blanche = CalculeSeuilsPage(rendue.get(), 97536);
+  EXPECT_EQ(blanche.seuilCretes, blanche.seuil);
+  EXPECT_EQ(blanche.ecartCretes, 0);
+  PagePtr bilevel = PageLignes(200, 100, 20, 5, 10, 2);
+  const SeuilsPage fixes = CalculeSeuilsPage(bilevel.get(), 97536);
+  EXPECT_EQ(fixes.seuil, 97536);
+  EXPECT_EQ(fixes.seuilCretes, 97536);
+}
+
 TEST_F(ScanTest, TheStaffSpaceIsTheMostCommonLineThicknessPlusGap) {
   // Two staves, lines 2 pixels thick every 20 rows, and a long stem that is not a line.
   PagePtr page = PageLignes(300, 400, 40, 5, 20, 2);
@@ -672,6 +759,19 @@ TEST_F(ScanTest, SkewedLinesAreMeasuredAndStraightened) {
   }
   PagePtr droite = PageLignes(800, 300, 80, 5, 16, 2);
   EXPECT_EQ(EstimePenteLignes(droite.get()), 0.0);
+}
+
+TEST_F(ScanTest, TheDarkBordersOfAScanDoNotHideTheSlopeOfItsLines) {
+  // Skewed lines, and the dark band a scanner sees past the sheet along the bottom and right
+  // edges of the image (square with the image, not with the page).
+  constexpr double kPente = -0.026;  // about 1.5 degrees
+  PagePtr page = PageLignes(800, 300, 100, 5, 16, 2, kPente);
+  for (int y = 0; y < 300; ++y) {
+    for (int x = 0; x < 800; ++x) {
+      if (y >= 280 || x >= 785) page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = idxCouleurNoir;
+    }
+  }
+  EXPECT_NEAR(EstimePenteLignes(page.get()), kPente, 0.002);
 }
 
 TEST_F(ScanTest, APageAboveTheRecognisersStaffSpacesIsReducedAndOneInsideIsLeftAlone) {
