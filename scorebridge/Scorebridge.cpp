@@ -175,6 +175,9 @@ class CSxfConversion {
     bool Complete() const { return smallestPlain > 0 && plainSum >= actual * smallestPlain; }
   };
   std::vector<STupletGroup> tupletGroups_;
+  /// Whether every chord of the tuplet group lies in one beam group: its number is then printed
+  /// over the beam without a bracket, as engravers print it; other tuplets take a bracket.
+  bool OneBeam(const STupletGroup& group) const;
   std::map<int, SSlur> slurs_;
   std::vector<SSlur> finishedSlurs_;
 };
@@ -425,11 +428,22 @@ void CSxfConversion::FinishMeasure() {
   for (const STupletGroup& group : tupletGroups_) {
     std::vector<void*> notes;
     for (const auto& chord : group.chords) notes.insert(notes.end(), chord.begin(), chord.end());
-    document_.SetNoteTuplet(notes, group.actual, group.normal, group.shown);
+    document_.SetNoteTuplet(notes, group.actual, group.normal, group.shown, OneBeam(group) ? 0 : 1);
   }
   beamGroups_.clear();
   tupletGroups_.clear();
   measure_ = nullptr;
+}
+
+bool CSxfConversion::OneBeam(const STupletGroup& group) const {
+  if (group.chords.empty()) return false;
+  for (const std::vector<void*>& beam : beamGroups_) {
+    const bool all = std::all_of(group.chords.begin(), group.chords.end(), [&](const std::vector<void*>& chord) {
+      return !chord.empty() && std::find(beam.begin(), beam.end(), chord.front()) != beam.end();
+    });
+    if (all) return true;
+  }
+  return false;
 }
 
 void CSxfConversion::ParseNote(SSxfNote& note) {

@@ -1,6 +1,7 @@
 #include "engine/output/MetEnForme.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -1008,6 +1009,55 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
   return resultat;
 }
 
+/// Drops the tuplets read on the page that keep the measure from filling its length when without
+/// them it fills it exactly: the digit was a fingering or another small number. The tuplets of a
+/// beam group go together, as do those of the notes under one bracket (the notes that share no
+/// beam); the fewest groups that make the measure fill its length go.
+void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur) {
+  if (TotalMesure(notes, nb) == longueur) return;
+  std::vector<std::vector<int16_t>> groupes;
+  std::vector<int16_t> ids;  // beam attachment of each group, 0 for the notes that share no beam
+  for (int16_t i = 0; i < nb; ++i) {
+    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite) continue;
+    const int16_t id = notes[i].accroche > 0 ? notes[i].accroche : 0;
+    size_t g = 0;
+    while (g < ids.size() && ids[g] != id) ++g;
+    if (g == ids.size()) {
+      ids.push_back(id);
+      groupes.emplace_back();
+    }
+    groupes[g].push_back(i);
+  }
+  constexpr size_t kGroupesMax = 10;  // 1024 sets at most
+  if (groupes.empty() || groupes.size() > kGroupesMax) return;
+  std::vector<NoteMiseEnForme> essai(notes, notes + nb);
+  uint32_t meilleur = 0;
+  int meilleureTaille = 0;
+  for (uint32_t ensemble = 1; ensemble < (1u << groupes.size()); ++ensemble) {
+    const int taille = std::popcount(ensemble);
+    if (meilleureTaille > 0 && taille >= meilleureTaille) continue;
+    std::copy(notes, notes + nb, essai.begin());
+    for (size_t g = 0; g < groupes.size(); ++g) {
+      if ((ensemble & (1u << g)) == 0) continue;
+      for (const int16_t i : groupes[g]) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, 0);
+      }
+    }
+    if (TotalMesure(essai.data(), nb) == longueur) {
+      meilleur = ensemble;
+      meilleureTaille = taille;
+    }
+  }
+  for (size_t g = 0; g < groupes.size(); ++g) {
+    if ((meilleur & (1u << g)) == 0) continue;
+    for (const int16_t i : groupes[g]) {
+      notes[i].tuplet = 0;
+      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+    }
+  }
+}
+
 /// Fits `notes` (one voice of a measure, in order) to the measure length `longueur` of time
 /// `temps`: values changed or notes dropped as the fit decides, a rest the formatting adds in front
 /// when the notes leave the measure short. `cout` receives the cost of the fit. \return false on a
@@ -1039,6 +1089,7 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
+  RetireTupletsDeTrop(tab, nb, longueur);
   const std::vector<bool> vues = ValeursVues(tab, nb);
   const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
   RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);
