@@ -1009,17 +1009,34 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
   return resultat;
 }
 
-/// Drops the tuplets read on the page that keep the measure from filling its length when without
-/// them it fills it exactly: the digit was a fingering or another small number. The tuplets of a
-/// beam group go together, as do those of the notes under one bracket (the notes that share no
-/// beam); the fewest groups that make the measure fill its length go.
-void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur) {
+/// Drops the tuplets read over beam groups that keep the measure from filling its length when
+/// without them it fills it exactly: the digit by the beam was a fingering or another small
+/// number. The tuplets of a beam group go together; the fewest groups that make the measure fill
+/// its length go. A tuplet read under a bracket stays: the bracket vouches for it. In a compound
+/// time (`tempsCompose` the length of its beat, else 0) a 3 over a group that fills one beat
+/// without it is no triplet either: three of the beat's thirds are the beat itself.
+void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, int32_t tempsCompose) {
+  if (tempsCompose > 0) {
+    for (const GroupePoutre& groupe : GroupesPoutre(notes, nb)) {
+      if (groupe.tuplet != 3 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
+      std::vector<NoteMiseEnForme> sans;
+      for (const int16_t i : groupe.notes) {
+        sans.push_back(notes[i]);
+        sans.back().duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+      }
+      if (TotalMesure(sans.data(), static_cast<int16_t>(sans.size())) != tempsCompose) continue;
+      for (const int16_t i : groupe.notes) {
+        notes[i].tuplet = 0;
+        notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+      }
+    }
+  }
   if (TotalMesure(notes, nb) == longueur) return;
   std::vector<std::vector<int16_t>> groupes;
-  std::vector<int16_t> ids;  // beam attachment of each group, 0 for the notes that share no beam
+  std::vector<int16_t> ids;  // beam attachment of each group
   for (int16_t i = 0; i < nb; ++i) {
-    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite) continue;
-    const int16_t id = notes[i].accroche > 0 ? notes[i].accroche : 0;
+    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0) continue;
+    const int16_t id = notes[i].accroche;
     size_t g = 0;
     while (g < ids.size() && ids[g] != id) ++g;
     if (g == ids.size()) {
@@ -1089,7 +1106,7 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
-  RetireTupletsDeTrop(tab, nb, longueur);
+  RetireTupletsDeTrop(tab, nb, longueur, tempsCompose);
   const std::vector<bool> vues = ValeursVues(tab, nb);
   const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
   RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);

@@ -250,6 +250,34 @@ TEST(ScorebridgeConvert, ATupletTakesABracketUnlessItIsOneBeamGroup) {
   EXPECT_EQ(CountOf(xmlSextuplet, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u) << xmlSextuplet;
 }
 
+// One bracket over a dotted half, two quarter rests, a quarter, a half and a quarter (nine
+// quarters in the time of six): the values add up only all together, so they make one tuplet.
+TEST(ScorebridgeConvert, ABracketOverUnequalValuesIsOneTuplet) {
+  const long kTripletQuarter = 26880;
+  const struct {
+    long duration;
+    int pitch;
+  } notes[] = {{3 * kTripletQuarter, 35}, {kTripletQuarter, -9999}, {kTripletQuarter, -9999},
+               {kTripletQuarter, 35},         {2 * kTripletQuarter, 37}, {kTripletQuarter, 36}};
+  std::string body;
+  long start = 0;
+  int id = 1;
+  for (const auto& note : notes) {
+    std::vector<std::string> tags = {"Tuplet 3"};
+    if (note.pitch != -9999) tags.push_back("QueueNormale");
+    body += SxfNote(id++, note.duration, start, note.pitch, tags);
+    start += note.duration;
+  }
+  const std::string xml = Convert(OneMeasure(body, 0, 302));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u) << xml;
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), 1u);
+  EXPECT_NE(NoteAt(xml, 0).find("<tuplet type=\"start\""), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 5).find("<tuplet type=\"stop\"/>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "<time-modification>"), 6u);
+  EXPECT_NE(NoteAt(xml, 0).find("<dot/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 0).find("<type>half</type>"), std::string::npos);
+}
+
 // A tuplet whose digit the page does not print is written without number and bracket.
 TEST(ScorebridgeConvert, AnUnprintedTupletShowsNoNumber) {
   std::string body;
