@@ -1012,23 +1012,53 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
 /// Drops the tuplets read over beam groups that keep the measure from filling its length when
 /// without them it fills it exactly: the digit by the beam was a fingering or another small
 /// number. The tuplets of a beam group go together; the fewest groups that make the measure fill
-/// its length go. A tuplet read under a bracket stays: the bracket vouches for it. In a compound
-/// time (`tempsCompose` the length of its beat, else 0) a 3 over a group that fills one beat
-/// without it is no triplet either: three of the beat's thirds are the beat itself.
+/// its length go. A tuplet read under a bracket stays: the bracket vouches for it. Before that, a
+/// beam group that cannot hold its digit's count loses it, as does a lone chord under a count that
+/// shares no beam, and a beam group under a 3 that fills one beat of a compound time
+/// (`tempsCompose` the length of its beat, else 0).
 void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, int32_t tempsCompose) {
-  if (tempsCompose > 0) {
-    for (const GroupePoutre& groupe : GroupesPoutre(notes, nb)) {
-      if (groupe.tuplet != 3 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
-      std::vector<NoteMiseEnForme> sans;
-      for (const int16_t i : groupe.notes) {
-        sans.push_back(notes[i]);
-        sans.back().duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
-      }
-      if (TotalMesure(sans.data(), static_cast<int16_t>(sans.size())) != tempsCompose) continue;
-      for (const int16_t i : groupe.notes) {
-        notes[i].tuplet = 0;
-        notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
-      }
+  // The beam groups, then the runs of notes under one count that share no beam (a bracket's).
+  std::vector<GroupePoutre> lus = GroupesPoutre(notes, nb);
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.accroche > 0 || note.tuplet <= 1) continue;
+    const bool suite = i > 0 && notes[i - 1].accroche <= 0 && notes[i - 1].tuplet == note.tuplet &&
+                       !lus.empty() && lus.back().tuplet == note.tuplet && lus.back().notes.back() == i - 1;
+    if (!suite) {
+      lus.emplace_back();
+      lus.back().tuplet = note.tuplet;
+    }
+    lus.back().notes.push_back(i);
+  }
+  for (const GroupePoutre& groupe : lus) {
+    if (groupe.tuplet <= 1 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
+    // The group's chords as written, without the tuplet: their total and the shortest.
+    std::vector<NoteMiseEnForme> sans;
+    int32_t plusCourte = 0;
+    for (const int16_t i : groupe.notes) {
+      sans.push_back(notes[i]);
+      const int32_t duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+      sans.back().duree = duree;
+      if (duree > 0 && (plusCourte == 0 || duree < plusCourte)) plusCourte = duree;
+    }
+    const int32_t total = TotalMesure(sans.data(), static_cast<int16_t>(sans.size()));
+    // A tuplet holds a whole number of its count in its shortest value (three eighths, an eighth
+    // and four sixteenths under a 3); a count the group cannot hold is another digit. In a
+    // compound time, a 3 over a group that fills one beat is no triplet: three of the beat's
+    // thirds are the beat itself.
+    // Under a bracket the notes read include what the fit will drop (a rest read twice): there
+    // only a run of one chord, which no tuplet is, loses its count.
+    const bool poutre = notes[groupe.notes.front()].accroche > 0;
+    const bool unAccord = std::all_of(groupe.notes.begin(), groupe.notes.end(), [&](int16_t i) {
+      return i == groupe.notes.front() || EstMemeAccord(notes[i - 1], notes[i]);
+    });
+    const bool tient = poutre ? plusCourte > 0 && total % (static_cast<int32_t>(groupe.tuplet) * plusCourte) == 0
+                              : !unAccord;
+    const bool temps = poutre && tempsCompose > 0 && groupe.tuplet == 3 && total == tempsCompose;
+    if (tient && !temps) continue;
+    for (const int16_t i : groupe.notes) {
+      notes[i].tuplet = 0;
+      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
     }
   }
   if (TotalMesure(notes, nb) == longueur) return;

@@ -398,6 +398,14 @@ TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
   // does not fill its length either way (a dot not seen on the quarter after them).
   ASSERT_TRUE(Prepare(Simple({"DivTemp 608"}, TabMesures(1), groupe(1, 0, 1, 1, true) + Note(4, 0, 3, 300))));
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  // Two beamed eighths cannot hold a 3, whether the measure fills or not.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1),
+                             Notes(2, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) + Note(3, 0, 2, 300))));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  // A lone quarter under a 4 that shares no beam is no tuplet either.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1), Note(1, 0, 0, 100, "Noire", {"Tuplet 4"}) + Notes(2, "Noire", {}, 2, 1))));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{40320, 40320, 40320}));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
 }
 
 // A triplet read in one measure: a group of the same shape in a later measure, its digit not
