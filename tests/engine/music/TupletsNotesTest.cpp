@@ -256,10 +256,11 @@ class PorteeCrochet : public PorteeNotes {
     }
   }
   /// A bracket's arm on row `v` from column h0 to h1, 2 rows thick, with a hook of `crochet` rows
-  /// down at column `hCrochet`.
+  /// at column `hCrochet`: down when positive, up when negative.
   static void Bras(int v, int h0, int h1, int hCrochet, int crochet) {
     Trace(v, h0, v + 1, h1);
     if (crochet > 0) Trace(v, hCrochet, v + crochet, hCrochet + 1);
+    if (crochet < 0) Trace(v + crochet, hCrochet, v + 1, hCrochet + 1);
   }
   /// Quarter notes at columns 100 and 280 and a quarter rest at 190, none beamed; a further note
   /// at 360 beyond the bracket.
@@ -290,6 +291,7 @@ TEST_F(PorteeCrochet, ABracketGivesItsDigitToTheNotesUnderIt) {
       {"the left arm alone", true, false, 10, {3, 3, 3, 0}},
       {"no bracket: a lone digit is no tuplet", false, false, 10, {0, 0, 0, 0}},
       {"arms without hooks are a line, not a bracket", true, true, 0, {0, 0, 0, 0}},
+      {"hooks pointing away: the bracket of the staff above", true, true, -10, {0, 0, 0, 0}},
   };
   for (const auto& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -345,12 +347,13 @@ TEST(BrasCrochet, FollowsAThinArmToItsHook) {
   trace(50, 112, 51, 160);
   trace(51, 161, 52, 200);  // a slight slope
   trace(50, 199, 60, 200);
-  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, kIl), 200, 2);
-  EXPECT_EQ(BoutBrasCrochet(bande, chiffre, -1, kIl), -1);  // nothing on the left
+  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, 1, kIl), 200, 2);
+  EXPECT_EQ(BoutBrasCrochet(bande, chiffre, -1, 1, kIl), -1);  // nothing on the left
+  EXPECT_EQ(BoutBrasCrochet(bande, chiffre, 1, -1, kIl), -1);  // its hook points down, not up
   // A gap of two columns is bridged.
   trace(50, 140, 52, 141);
   for (int y = 50; y <= 52; ++y) bande.Ligne(y)[140] = bande.Ligne(y)[141] = idxCouleurBlanc;
-  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, kIl), 200, 2);
+  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, 1, kIl), 200, 2);
   // A beam is too thick to be an arm.
   const BandeBlanche poutre;
   const VueImage bandePoutre = poutre.Vue();
@@ -358,11 +361,11 @@ TEST(BrasCrochet, FollowsAThinArmToItsHook) {
     for (int x = 112; x <= 200; ++x) bandePoutre.Ligne(y)[x] = idxCouleurNoir;
   }
   for (int y = 48; y <= 65; ++y) bandePoutre.Ligne(y)[200] = idxCouleurNoir;
-  EXPECT_EQ(BoutBrasCrochet(bandePoutre, chiffre, 1, kIl), -1);
+  EXPECT_EQ(BoutBrasCrochet(bandePoutre, chiffre, 1, 1, kIl), -1);
   // A stroke shorter than one and a half spaces is no arm.
   const BandeBlanche court;
   const VueImage bandeCourt = court.Vue();
   for (int x = 112; x <= 130; ++x) bandeCourt.Ligne(50)[x] = bandeCourt.Ligne(51)[x] = idxCouleurNoir;
   for (int y = 50; y <= 60; ++y) bandeCourt.Ligne(y)[130] = idxCouleurNoir;
-  EXPECT_EQ(BoutBrasCrochet(bandeCourt, chiffre, 1, kIl), -1);
+  EXPECT_EQ(BoutBrasCrochet(bandeCourt, chiffre, 1, 1, kIl), -1);
 }
