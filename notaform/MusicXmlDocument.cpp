@@ -754,7 +754,8 @@ EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes) {
   return eErrorSuccess;
 }
 
-EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown) {
+EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown,
+                                         int bracket) {
   std::vector<CMusicXmlNode*> nodes;
   std::vector<CMusicXmlNode*> leaders;  // notes that are not chord members
   std::vector<long long> durations;
@@ -783,6 +784,8 @@ EError CMusicXmlDocument::SetNoteTuplet(const std::vector<void*>& notes, int act
   if (!shown) {
     start->SetAttribute(eAttrBracket, "no");
     start->SetAttribute(eAttrShowNumber, "none");
+  } else if (bracket >= 0) {
+    start->SetAttribute(eAttrBracket, bracket > 0 ? "yes" : "no");
   }
   AddChild(eNodeTuplet, GetChild(eNodeNotations, leaders.back()))->SetAttribute(eAttrType, "stop");
   return eErrorSuccess;

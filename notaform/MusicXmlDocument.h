@@ -67,9 +67,10 @@ class NOTAFORM_API CMusicXmlDocument {
   EError SetNoteTuplet(const std::vector<void*>& notes);
   /// `actual` notes in the time of `normal` (each note's duration times normal / actual, which
   /// must come out whole in divisions); notes marked as chord members ride with the note before
-  /// them. Without `shown` the tuplet's number and bracket are not printed. -3 when a duration
-  /// does not divide (nothing is changed then).
-  EError SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown);
+  /// them. Without `shown` the tuplet's number and bracket are not printed; with it, `bracket` 1
+  /// prints the bracket with the number, 0 the number alone, -1 leaves it to the reader. -3 when a
+  /// duration does not divide (nothing is changed then).
+  EError SetNoteTuplet(const std::vector<void*>& notes, int actual, int normal, bool shown, int bracket = -1);
   EError SetNoteSlur(void* first, void* last);
   EError AddNoteArticulation(void* note, EArticulation articulation);
   EError AddNoteOrnament(void* note, EOrnament ornament);

@@ -170,11 +170,21 @@ class CSxfConversion {
     int actual = 3;
     int normal = 2;
     bool shown = true;
+    bool follows = false;         // opened because the group before, of the same ratio, was complete
     long long plainSum = 0;       // the chords' written durations without the tuplet
     long long smallestPlain = 0;  // the shortest of them
     bool Complete() const { return smallestPlain > 0 && plainSum >= actual * smallestPlain; }
+    /// Whether its values add up to a whole number of `actual` times the shortest.
+    bool Exact() const { return smallestPlain > 0 && plainSum % (actual * smallestPlain) == 0; }
   };
+  /// Joins into one the groups that follow each other when one of them does not add up and all
+  /// of them together do: a bracket over unequal values (a dotted half, rests, a half and
+  /// quarters under one 3).
+  void JoinTupletGroups();
   std::vector<STupletGroup> tupletGroups_;
+  /// Whether every chord of the tuplet group lies in one beam group: its number is then printed
+  /// over the beam without a bracket, as engravers print it; other tuplets take a bracket.
+  bool OneBeam(const STupletGroup& group) const;
   std::map<int, SSlur> slurs_;
   std::vector<SSlur> finishedSlurs_;
 };
@@ -422,14 +432,51 @@ void CSxfConversion::FinishMeasure() {
     }
   }
   for (const std::vector<void*>& group : beamGroups_) document_.SetNoteBeam(group);
+  JoinTupletGroups();
   for (const STupletGroup& group : tupletGroups_) {
     std::vector<void*> notes;
     for (const auto& chord : group.chords) notes.insert(notes.end(), chord.begin(), chord.end());
-    document_.SetNoteTuplet(notes, group.actual, group.normal, group.shown);
+    document_.SetNoteTuplet(notes, group.actual, group.normal, group.shown, OneBeam(group) ? 0 : 1);
   }
   beamGroups_.clear();
   tupletGroups_.clear();
   measure_ = nullptr;
+}
+
+void CSxfConversion::JoinTupletGroups() {
+  std::vector<STupletGroup> joined;
+  for (size_t first = 0; first < tupletGroups_.size();) {
+    size_t end = first + 1;
+    while (end < tupletGroups_.size() && tupletGroups_[end].follows) ++end;
+    bool exact = true;
+    STupletGroup all = tupletGroups_[first];
+    for (size_t g = first; g < end; ++g) {
+      exact = exact && tupletGroups_[g].Exact();
+      if (g == first) continue;
+      const STupletGroup& group = tupletGroups_[g];
+      all.chords.insert(all.chords.end(), group.chords.begin(), group.chords.end());
+      all.plainSum += group.plainSum;
+      all.smallestPlain = std::min(all.smallestPlain, group.smallestPlain);
+    }
+    if (!exact && end - first > 1 && all.Exact()) {
+      joined.push_back(std::move(all));
+    } else {
+      for (size_t g = first; g < end; ++g) joined.push_back(std::move(tupletGroups_[g]));
+    }
+    first = end;
+  }
+  tupletGroups_.swap(joined);
+}
+
+bool CSxfConversion::OneBeam(const STupletGroup& group) const {
+  if (group.chords.empty()) return false;
+  for (const std::vector<void*>& beam : beamGroups_) {
+    const bool all = std::all_of(group.chords.begin(), group.chords.end(), [&](const std::vector<void*>& chord) {
+      return !chord.empty() && std::find(beam.begin(), beam.end(), chord.front()) != beam.end();
+    });
+    if (all) return true;
+  }
+  return false;
 }
 
 void CSxfConversion::ParseNote(SSxfNote& note) {
@@ -652,7 +699,10 @@ void CSxfConversion::AddToTuplets(const SSxfNote& note, const SSxfNote* previous
                          tupletGroups_.back().normal == note.tupletNormal;
   if (tupletGroups_.empty() || tupletGroups_.back().Complete() || !sameRatio || previous == nullptr ||
       !previous->tuplet) {
+    const bool follows = !tupletGroups_.empty() && sameRatio && previous != nullptr && previous->tuplet &&
+                         tupletGroups_.back().shown == note.tupletShown;
     tupletGroups_.emplace_back();
+    tupletGroups_.back().follows = follows;
     tupletGroups_.back().actual = note.tupletActual;
     tupletGroups_.back().normal = note.tupletNormal;
     tupletGroups_.back().shown = note.tupletShown;

@@ -1,6 +1,7 @@
 #include "engine/music/TupletsNotes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "engine/records/PageScan.h"
 #include "engine/records/Sonata.h"
 #include "engine/staff/RecherchePortees.h"
+#include "engine/storage/Offscreen.h"
 #include "engine/symbols/DetermineCaractere.h"
 
 bool QueueEnHaut(const NoteScan& note) {
@@ -33,6 +35,10 @@ struct ZonesChiffre {
   Rect coteTete;
 };
 
+// How far beyond the stem's end, in staff spaces, a digit over a beam still stands: engravers set
+// the number close over the beam; a digit farther up belongs to the lyrics or the staff above.
+constexpr double kLoinPoutre = 3.5;
+
 ZonesChiffre CalculeZonesChiffre(const PorteeScan& portee, const NoteScan& note) {
   const int x = note.ptPos.h;
   const int y = note.ptPos.v;
@@ -42,7 +48,7 @@ ZonesChiffre CalculeZonesChiffre(const PorteeScan& portee, const NoteScan& note)
   const auto droite = static_cast<int16_t>(x + 2.0 * i);
   ZonesChiffre zones;
   if (QueueEnHaut(note)) {
-    zones.cotePoutre = Rect{static_cast<int16_t>(yS - 4.0 * i), gauche, static_cast<int16_t>(yS - i), droite};
+    zones.cotePoutre = Rect{static_cast<int16_t>(yS - kLoinPoutre * i), gauche, static_cast<int16_t>(yS - i), droite};
     zones.coteTete = Rect{static_cast<int16_t>(y + i), gauche, static_cast<int16_t>(y + 2.0 * i), droite};
   } else {
     zones.cotePoutre = Rect{static_cast<int16_t>(yS + i), gauche, static_cast<int16_t>(yS + 3.0 * i), droite};
@@ -137,6 +143,161 @@ void CalculeTupletNote(PorteeScan& portee, int n) {
   }
 }
 
+// A digit over notes that share no beam stands in the gap of a bracket: it is read from a lower
+// probability than a digit over a beam group, the bracket's arm vouching for it.
+constexpr int16_t kSeuilChiffreCrochet = 250;
+// Rows searched for such a digit, in staff spaces beyond the highest (lowest) of the staff's line,
+// the head and the stem's end: the bracket clears them by a little and stays within a few spaces.
+constexpr double kCrochetMarge = 0.3;
+constexpr double kCrochetPortee = 4.5;
+// Columns searched around the note, in staff spaces: the digit stands at the bracket's middle,
+// which can lie between two notes.
+constexpr double kCrochetAvant = 2.0;
+constexpr double kCrochetApres = 3.0;
+// An arm starts within this many spaces of the digit's centre, lies level with it (half a space
+// up or down), is thinner than a beam and at least kBrasMin spaces long.
+constexpr double kBrasDebut = 1.8;
+constexpr double kBrasNiveau = 0.6;
+constexpr double kBrasEpaisseur = 0.35;
+constexpr double kBrasMin = 1.5;
+// Its hook, a stroke across the arm at its end, is at least this long.
+constexpr double kCrochetMin = 0.4;
+// Columns a broken arm may miss.
+constexpr int kBrasTrou = 2;
+
+bool EstNoir(const VueImage& bande, int x, int y) {
+  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
+}
+
+/// Rows of the vertical run of ink through (x, y): up and down from it, 0 on white.
+int RunVertical(const VueImage& bande, int x, int y) {
+  if (!EstNoir(bande, x, y)) return 0;
+  int haut = y;
+  while (EstNoir(bande, x, haut - 1)) --haut;
+  int bas = y;
+  while (EstNoir(bande, x, bas + 1)) ++bas;
+  return bas - haut + 1;
+}
+
+/// Row of a thin stroke in column x within rows y - ecart .. y + ecart, the nearest to y; -1 when
+/// none.
+int RangeeFine(const VueImage& bande, int x, int y, int ecart, int epaisseurMax) {
+  for (int d = 0; d <= ecart; ++d) {
+    for (const int r : {y - d, y + d}) {
+      const int run = RunVertical(bande, x, r);
+      if (run > 0 && run <= epaisseurMax) return r;
+    }
+  }
+  return -1;
+}
+
+/// Rows of ink from (x, y) on toward `vers` (+1 down, -1 up), 0 on white.
+int RunDepuis(const VueImage& bande, int x, int y, int vers) {
+  int n = 0;
+  while (EstNoir(bande, x, y + n * vers)) ++n;
+  return n;
+}
+
+/// The arm of a bracket followed from column `x`, row `y` toward `sens`: the column of its end
+/// when it is long enough and ends in a hook toward `vers`, else -1.
+int SuitBrasCrochet(const VueImage& bande, int x, int y, int sens, int vers, double il, int epaisseur) {
+  const int debut = x;
+  int bout = x;
+  for (int trou = 0; trou <= kBrasTrou && bande.Contient(x, 0); x += sens) {
+    const int r = RangeeFine(bande, x, y, 1, epaisseur);
+    if (r < 0) {
+      ++trou;
+      continue;
+    }
+    trou = 0;
+    y = r;
+    bout = x;
+  }
+  if (std::abs(bout - debut) < kBrasMin * il) return -1;
+  // The hook: a stroke from the arm toward the notes in its last columns or just past them (a
+  // hook is thicker than a stroke and ends the trace). The arm's own rows count in it.
+  for (int k = -kBrasTrou; k <= kBrasTrou + 1; ++k) {
+    for (int d = -2; d <= 2; ++d) {
+      if (RunDepuis(bande, bout + k * sens, y + d, vers) >= kCrochetMin * il) return bout + std::max(k, 0) * sens;
+    }
+  }
+  return -1;
+}
+
+}  // namespace
+
+int BoutBrasCrochet(const VueImage& bande, Point centre, int sens, int vers, double il) {
+  const int niveau = std::max(1, static_cast<int>(kBrasNiveau * il));
+  const int epaisseur = std::max(2, static_cast<int>(kBrasEpaisseur * il));
+  // The arm starts past the digit's half width; a thin stroke of the digit itself is too short to
+  // pass for one, so every start is tried.
+  const int xFin = centre.h + sens * static_cast<int>(kBrasDebut * il);
+  for (int x = centre.h + sens * static_cast<int>(0.3 * il); sens > 0 ? x <= xFin : x >= xFin; x += sens) {
+    const int r = RangeeFine(bande, x, centre.v, niveau, epaisseur);
+    if (r < 0 || RangeeFine(bande, x - sens, r, 1, epaisseur) >= 0) continue;
+    const int bout = SuitBrasCrochet(bande, x, r, sens, vers, il, epaisseur);
+    if (bout >= 0) return bout;
+  }
+  return -1;
+}
+
+namespace {
+
+/// Looks for a bracketed tuplet around note `n`, which shares no beam: a digit beyond the staff
+/// (above or below, clear of the note's head and stem) with a bracket's arm on at least one side.
+/// The digit stands at the bracket's middle, so one arm gives the other. Every note and rest under
+/// the bracket gets the digit.
+void CalculeTupletCrochet(PorteeScan& portee, const VueImage& bande, int n) {
+  static const int16_t kChiffres[] = {SONATA_PETIT_3, SONATA_PETIT_4, SONATA_PETIT_5, SONATA_PETIT_6, 0};
+  NoteScan* notes = TabNotes(portee);
+  const NoteScan& note = notes[n];
+  const int x = note.ptPos.h;
+  const double il = CalculeInterlignePortee(portee, note.ptPos.h);
+  const double ligneHaut = CalculePremiereLignePortee(portee, note.ptPos.h);
+  const double ligneBas = ligneHaut + (portee.nbLignes > 1 ? portee.nbLignes - 1 : 4) * il;
+  double haut = std::min<double>(ligneHaut, note.ptPos.v - 0.5 * il);
+  double bas = std::max<double>(ligneBas, note.ptPos.v + 0.5 * il);
+  if (note.isSilence == 0 && note.hauteurQueue > 0) {
+    haut = std::min<double>(haut, BoutQueue(note));
+    bas = std::max<double>(bas, BoutQueue(note));
+  }
+  const auto gauche = static_cast<int16_t>(x - kCrochetAvant * il);
+  const auto droite = static_cast<int16_t>(x + kCrochetApres * il);
+  const Rect zones[] = {
+      Rect{static_cast<int16_t>(haut - kCrochetPortee * il), gauche, static_cast<int16_t>(haut - kCrochetMarge * il), droite},
+      Rect{static_cast<int16_t>(bas + kCrochetMarge * il), gauche, static_cast<int16_t>(bas + kCrochetPortee * il), droite}};
+  for (int z = 0; z < 2; ++z) {
+    const Rect& zone = zones[z];
+    const int vers = z == 0 ? 1 : -1;  // the hooks point toward the notes
+    Point pos;
+    int16_t prob = 0;
+    int16_t index = -1;
+    const int16_t tuplet =
+        ValeurTuplet(RechercheCaractereDansZoneSelonFormes(false, zone, &pos, &prob, &index, kSeuilChiffreCrochet, kChiffres));
+    if (tuplet == 0) continue;
+    int debut = BoutBrasCrochet(bande, pos, -1, vers, il);
+    int fin = BoutBrasCrochet(bande, pos, 1, vers, il);
+    if (debut < 0 && fin < 0) continue;
+    if (debut < 0) debut = 2 * pos.h - fin;
+    if (fin < 0) fin = 2 * pos.h - debut;
+    // The bracket's ends stand over the first and the last note: their heads lie within a space.
+    const double marge = 0.75 * il;
+    std::vector<int> sous;
+    for (int k = 0; k < portee.nbNotes; ++k) {
+      const NoteScan& autre = notes[k];
+      if (autre.valide != kNoteValide || autre.typeCorps == TYPE_CORPS_APPOGIATURE || autre.tuplet != 0) continue;
+      if (autre.ptPos.h >= debut - marge && autre.ptPos.h <= fin + marge) sous.push_back(k);
+    }
+    if (sous.size() < 2) continue;
+    SetActiviteProbCar(index, 0);
+    for (const int k : sous) {
+      notes[k].tuplet = tuplet;
+      notes[k].probPresenceTuplet = prob;
+    }
+    return;
+  }
+}
+
 /// Looks for a fingering digit at note `n`.
 void CalculeFingerNote(PorteeScan& portee, int n) {
   static const int16_t kChiffres[] = {SONATA_PETIT_1, SONATA_PETIT_2, SONATA_PETIT_3, SONATA_PETIT_4,
@@ -165,7 +326,22 @@ bool ParcourtNotesDeGroupe(void (*calcule)(PorteeScan&, int)) {
 
 bool TraiteTupletsPortee() {
   if (!listeFichiers.configCalcul.autoriserTuplets) return true;
-  return ParcourtNotesDeGroupe(CalculeTupletNote);
+  if (!ParcourtNotesDeGroupe(CalculeTupletNote)) return false;
+  // Then the brackets over notes that share no beam.
+  const int16_t s = pageScan.indexPortee;
+  // The bracket is followed on the strip as printed: the slur search erases from the other one
+  // the curves it keeps, and an arm that runs into the digit's strokes can pass for one.
+  if (s < 0 || s >= pageScan.nbPortees || pageScan.offscreenLignes == nullptr) return true;
+  PorteeScan& portee = PorteeScanIndex(s);
+  const VueImage bande = VueOffscreen(pageScan.offscreenLignes);
+  for (int n = 0; n < portee.nbNotes; ++n) {
+    const NoteScan& note = TabNotes(portee)[n];
+    if (note.valide == kNoteValide && note.typeCorps != TYPE_CORPS_APPOGIATURE && note.tuplet == 0 &&
+        note.idAccroche == 0)
+      CalculeTupletCrochet(portee, bande, n);
+    if (BreakUtilisateur()) return false;
+  }
+  return true;
 }
 
 bool TraiteFingerPortee() {

@@ -1,6 +1,7 @@
 #include "engine/output/MetEnForme.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -1008,6 +1009,102 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
   return resultat;
 }
 
+/// Drops the tuplets read over beam groups that keep the measure from filling its length when
+/// without them it fills it exactly: the digit by the beam was a fingering or another small
+/// number. The tuplets of a beam group go together; the fewest groups that make the measure fill
+/// its length go. A tuplet read under a bracket stays: the bracket vouches for it. Before that, a
+/// beam group that cannot hold its digit's count loses it, as does a lone chord under a count that
+/// shares no beam, and a beam group under a 3 that fills one beat of a compound time
+/// (`tempsCompose` the length of its beat, else 0).
+void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, int32_t tempsCompose) {
+  // The beam groups, then the runs of notes under one count that share no beam (a bracket's).
+  std::vector<GroupePoutre> lus = GroupesPoutre(notes, nb);
+  for (int16_t i = 0; i < nb; ++i) {
+    const NoteMiseEnForme& note = notes[i];
+    if (note.accroche > 0 || note.tuplet <= 1) continue;
+    const bool suite = i > 0 && notes[i - 1].accroche <= 0 && notes[i - 1].tuplet == note.tuplet &&
+                       !lus.empty() && lus.back().tuplet == note.tuplet && lus.back().notes.back() == i - 1;
+    if (!suite) {
+      lus.emplace_back();
+      lus.back().tuplet = note.tuplet;
+    }
+    lus.back().notes.push_back(i);
+  }
+  for (const GroupePoutre& groupe : lus) {
+    if (groupe.tuplet <= 1 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
+    // The group's chords as written, without the tuplet: their total and the shortest.
+    std::vector<NoteMiseEnForme> sans;
+    int32_t plusCourte = 0;
+    for (const int16_t i : groupe.notes) {
+      sans.push_back(notes[i]);
+      const int32_t duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+      sans.back().duree = duree;
+      if (duree > 0 && (plusCourte == 0 || duree < plusCourte)) plusCourte = duree;
+    }
+    const int32_t total = TotalMesure(sans.data(), static_cast<int16_t>(sans.size()));
+    // A tuplet holds a whole number of its count in its shortest value (three eighths, an eighth
+    // and four sixteenths under a 3); a count the group cannot hold is another digit. In a
+    // compound time, a 3 over a group that fills one beat is no triplet: three of the beat's
+    // thirds are the beat itself.
+    // Under a bracket the notes read include what the fit will drop (a rest read twice): there
+    // only a run of one chord, which no tuplet is, loses its count.
+    const bool poutre = notes[groupe.notes.front()].accroche > 0;
+    const bool unAccord = std::all_of(groupe.notes.begin(), groupe.notes.end(), [&](int16_t i) {
+      return i == groupe.notes.front() || EstMemeAccord(notes[i - 1], notes[i]);
+    });
+    const bool tient = poutre ? plusCourte > 0 && total % (static_cast<int32_t>(groupe.tuplet) * plusCourte) == 0
+                              : !unAccord;
+    const bool temps = poutre && tempsCompose > 0 && groupe.tuplet == 3 && total == tempsCompose;
+    if (tient && !temps) continue;
+    for (const int16_t i : groupe.notes) {
+      notes[i].tuplet = 0;
+      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+    }
+  }
+  if (TotalMesure(notes, nb) == longueur) return;
+  std::vector<std::vector<int16_t>> groupes;
+  std::vector<int16_t> ids;  // beam attachment of each group
+  for (int16_t i = 0; i < nb; ++i) {
+    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0) continue;
+    const int16_t id = notes[i].accroche;
+    size_t g = 0;
+    while (g < ids.size() && ids[g] != id) ++g;
+    if (g == ids.size()) {
+      ids.push_back(id);
+      groupes.emplace_back();
+    }
+    groupes[g].push_back(i);
+  }
+  constexpr size_t kGroupesMax = 10;  // 1024 sets at most
+  if (groupes.empty() || groupes.size() > kGroupesMax) return;
+  std::vector<NoteMiseEnForme> essai(notes, notes + nb);
+  uint32_t meilleur = 0;
+  int meilleureTaille = 0;
+  for (uint32_t ensemble = 1; ensemble < (1u << groupes.size()); ++ensemble) {
+    const int taille = std::popcount(ensemble);
+    if (meilleureTaille > 0 && taille >= meilleureTaille) continue;
+    std::copy(notes, notes + nb, essai.begin());
+    for (size_t g = 0; g < groupes.size(); ++g) {
+      if ((ensemble & (1u << g)) == 0) continue;
+      for (const int16_t i : groupes[g]) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, 0);
+      }
+    }
+    if (TotalMesure(essai.data(), nb) == longueur) {
+      meilleur = ensemble;
+      meilleureTaille = taille;
+    }
+  }
+  for (size_t g = 0; g < groupes.size(); ++g) {
+    if ((meilleur & (1u << g)) == 0) continue;
+    for (const int16_t i : groupes[g]) {
+      notes[i].tuplet = 0;
+      notes[i].duree = CalculeDureeNote(notes[i].dureeBase, notes[i].nbDivDuree, notes[i].typePointe, 0);
+    }
+  }
+}
+
 /// Fits `notes` (one voice of a measure, in order) to the measure length `longueur` of time
 /// `temps`: values changed or notes dropped as the fit decides, a rest the formatting adds in front
 /// when the notes leave the measure short. `cout` receives the cost of the fit. \return false on a
@@ -1039,6 +1136,7 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
+  RetireTupletsDeTrop(tab, nb, longueur, tempsCompose);
   const std::vector<bool> vues = ValeursVues(tab, nb);
   const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
   RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);

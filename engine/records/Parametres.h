@@ -23,7 +23,7 @@ struct ConfigCalcul {
   uint8_t notationAbregee = 1;
   uint8_t tigesObligatoires = 1;
   uint8_t autoriserAppogiatures = 1;
-  uint8_t autoriserTuplets = 0;
+  uint8_t autoriserTuplets = 1;
   uint8_t autoriserFinger = 0;
   uint8_t autoriserVolume = 1;
   uint8_t autoriserCorpsInverse = 0;

@@ -189,7 +189,7 @@ TEST_F(PagesGravees, ASlurAboveTwoNotesCarriesOneNumberAtBothEnds) {
 }
 
 TEST_F(PagesGravees, ATripletNumberOverABeamedGroupGoesToEveryNoteOfIt) {
-  // Tuplets are off by default: the standard configuration of this home turns them on.
+  // The standard configuration of this home asks for tuplets (on by default too).
   TestHome maison("gravee-triolet");
   ASSERT_TRUE(InitChemins());
   ConfigCalcul config;

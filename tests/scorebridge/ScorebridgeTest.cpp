@@ -160,7 +160,7 @@ TEST(ScorebridgeConvert, TripletEighthsFormGroupsOfThree) {
   std::string body;
   for (int i = 0; i < 6; ++i) body += SxfNote(i + 1, kTriplet, i * kTriplet, 35 + i, {"QueueNormale", "MordantInf"});
   const std::string xml = Convert(OneMeasure(body));
-  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 2u);
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), 2u);
   EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), 2u);
   EXPECT_EQ(CountOf(xml, "<duration>16</duration>"), 6u);
   EXPECT_EQ(CountOf(xml, "<mordent/>"), 0u);  // dropped on a triplet note
@@ -170,7 +170,7 @@ TEST(ScorebridgeConvert, ChordNotesCountOnceInATriplet) {
   const std::string xml = Convert(OneMeasure(
       SxfNote(1, kTriplet, 0, 35, {"QueueNormale"}) + SxfNote(2, kTriplet, 0, 37, {"QueueNormale"}) +
       SxfNote(3, kTriplet, kTriplet, 36, {"QueueNormale"}) + SxfNote(4, kTriplet, 2 * kTriplet, 37, {"QueueNormale"})));
-  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 1u);
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u);
   EXPECT_EQ(CountOf(xml, "<time-modification>"), 4u);
   EXPECT_EQ(CountOf(xml, "<duration>16</duration>"), 4u);
   EXPECT_NE(NoteAt(xml, 1).find("<chord/>"), std::string::npos);
@@ -203,7 +203,7 @@ TEST(ScorebridgeConvert, EveryTupletIsWrittenWithItsRatio) {
     EXPECT_EQ(CountOf(xml, "<actual-notes>" + std::to_string(c.count) + "</actual-notes>"), 12u) << c.name;
     EXPECT_EQ(CountOf(xml, c.normal), 12u) << c.name;
     EXPECT_EQ(CountOf(xml, c.divisions), 12u) << c.name;
-    EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), c.groups) << c.name;
+    EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), c.groups) << c.name;
     EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), c.groups) << c.name;
   }
 }
@@ -214,9 +214,68 @@ TEST(ScorebridgeConvert, ATupletOfUnequalValuesClosesOnItsLength) {
                                              SxfNote(2, 13440, 26880, 36, {"QueueNormale", "Tuplet 3"}) +
                                              SxfNote(3, 26880, 40320, 37, {"QueueNormale", "Tuplet 3"}) +
                                              SxfNote(4, 13440, 67200, 38, {"QueueNormale", "Tuplet 3"})));
-  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\"/>"), 2u);
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), 2u);
   EXPECT_NE(NoteAt(xml, 1).find("<tuplet type=\"stop\"/>"), std::string::npos);
-  EXPECT_NE(NoteAt(xml, 2).find("<tuplet type=\"start\"/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 2).find("<tuplet type=\"start\" bracket=\"yes\"/>"), std::string::npos);
+}
+
+// A tuplet over one beam carries its number alone, as engravers print it; a tuplet over notes that
+// share no beam (or over two beams) takes a bracket.
+TEST(ScorebridgeConvert, ATupletTakesABracketUnlessItIsOneBeamGroup) {
+  std::string beamed;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> tags = {"QueueNormale", "Tuplet 3"};
+    if (i < 2) tags.push_back("Accroche");
+    beamed += SxfNote(i + 1, kTriplet, i * kTriplet, 35 + i, tags);
+  }
+  const std::string xmlBeamed = Convert(OneMeasure(beamed));
+  EXPECT_EQ(CountOf(xmlBeamed, "<tuplet type=\"start\" bracket=\"no\"/>"), 1u) << xmlBeamed;
+  EXPECT_EQ(CountOf(xmlBeamed, "<beam number=\"1\">begin</beam>"), 1u);
+
+  std::string quarters;
+  for (int i = 0; i < 3; ++i) quarters += SxfNote(i + 1, 26880, i * 26880, 35 + i, {"QueueNormale", "Tuplet 3"});
+  const std::string xmlQuarters = Convert(OneMeasure(quarters));
+  EXPECT_EQ(CountOf(xmlQuarters, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u) << xmlQuarters;
+  EXPECT_EQ(CountOf(xmlQuarters, "<type>quarter</type>"), 3u);
+  EXPECT_EQ(CountOf(xmlQuarters, "<beam "), 0u);
+
+  // Two beam groups of three under one sextuplet: a bracket spans them.
+  std::string sextuplet;
+  for (int i = 0; i < 6; ++i) {
+    std::vector<std::string> tags = {"QueueNormale", "Tuplet 6"};
+    if (i != 2 && i != 5) tags.push_back("Accroche");
+    sextuplet += SxfNote(i + 1, 6720, i * 6720, 35 + i % 3, tags);
+  }
+  const std::string xmlSextuplet = Convert(OneMeasure(sextuplet));
+  EXPECT_EQ(CountOf(xmlSextuplet, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u) << xmlSextuplet;
+}
+
+// One bracket over a dotted half, two quarter rests, a quarter, a half and a quarter (nine
+// quarters in the time of six): the values add up only all together, so they make one tuplet.
+TEST(ScorebridgeConvert, ABracketOverUnequalValuesIsOneTuplet) {
+  const long kTripletQuarter = 26880;
+  const struct {
+    long duration;
+    int pitch;
+  } notes[] = {{3 * kTripletQuarter, 35}, {kTripletQuarter, -9999}, {kTripletQuarter, -9999},
+               {kTripletQuarter, 35},         {2 * kTripletQuarter, 37}, {kTripletQuarter, 36}};
+  std::string body;
+  long start = 0;
+  int id = 1;
+  for (const auto& note : notes) {
+    std::vector<std::string> tags = {"Tuplet 3"};
+    if (note.pitch != -9999) tags.push_back("QueueNormale");
+    body += SxfNote(id++, note.duration, start, note.pitch, tags);
+    start += note.duration;
+  }
+  const std::string xml = Convert(OneMeasure(body, 0, 302));
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"start\" bracket=\"yes\"/>"), 1u) << xml;
+  EXPECT_EQ(CountOf(xml, "<tuplet type=\"stop\"/>"), 1u);
+  EXPECT_NE(NoteAt(xml, 0).find("<tuplet type=\"start\""), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 5).find("<tuplet type=\"stop\"/>"), std::string::npos);
+  EXPECT_EQ(CountOf(xml, "<time-modification>"), 6u);
+  EXPECT_NE(NoteAt(xml, 0).find("<dot/>"), std::string::npos);
+  EXPECT_NE(NoteAt(xml, 0).find("<type>half</type>"), std::string::npos);
 }
 
 // A tuplet whose digit the page does not print is written without number and bracket.

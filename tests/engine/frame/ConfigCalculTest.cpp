@@ -43,7 +43,7 @@ ConfigCalcul ConfigModifiee() {
   config.notationAbregee = 0;
   config.tigesObligatoires = 0;
   config.autoriserAppogiatures = 0;
-  config.autoriserTuplets = 1;
+  config.autoriserTuplets = 0;
   config.autoriserFinger = 1;
   config.autoriserVolume = 0;
   config.autoriserCorpsInverse = 1;
@@ -58,7 +58,7 @@ ConfigCalcul ConfigModifiee() {
 
 const char* const kBlocDefautNiveau1 =
     "\n\t DebutConfig \n\t \t ModeArmature 1 \n\t \t RechercherClef 2 \n\t \t NotationAbregee 1 "
-    "\n\t \t TigeObligatoire 1 \n\t \t AutoriserAppogiatures 1 \n\t \t AutoriserTuplets 0 "
+    "\n\t \t TigeObligatoire 1 \n\t \t AutoriserAppogiatures 1 \n\t \t AutoriserTuplets 1 "
     "\n\t \t AutoriserFinger 0 \n\t \t AutoriserVolume 1 \n\t \t AutoriserCorpsInverse 0 "
     "\n\t \t AutoriserEffets 1 \n\t \t AutoriserLiaisons 1 \n\t \t AutoriserRondes 1 "
     "\n\t \t AutoriserRuptures 1 \n\t \t calculerTailleTige 0 \n\t \t PourcentGraceNote 4 \n\t FinConfig ";
@@ -83,9 +83,9 @@ TEST_F(ConfigCalculTest, WritingToAStreamThatRefusesBytesFails) {
 
 TEST_F(ConfigCalculTest, StandardFileSetsOnlyTheTagsItHolds) {
   ConfigCalcul attendue;
-  attendue.autoriserTuplets = 1;
+  attendue.autoriserTuplets = 0;
   ConfigCalcul lue = ConfigModifiee();
-  ASSERT_TRUE(WriteWholeFile(Std(), "AutoriserTuplets 1"));
+  ASSERT_TRUE(WriteWholeFile(Std(), "AutoriserTuplets 0"));
   ChargeConfigStd(lue);
   EXPECT_TRUE(MemeConfig(lue, attendue));
   EXPECT_EQ(GetCurrentFolder(), maison_);
@@ -149,7 +149,7 @@ TEST_F(ConfigCalculTest, StandardFileRoundTrip) {
 
 TEST_F(ConfigCalculTest, DocumentReaderStopsAfterFinConfigAndRestoresTheCurrentFile) {
   std::FILE* projet = std::tmpfile();
-  std::fputs("\nDebutConfig \n\t AutoriserTuplets 1 \n\t PourcentGraceNote 9 \nFinConfig \nDebutPage ", projet);
+  std::fputs("\nDebutConfig \n\t AutoriserTuplets 0 \n\t PourcentGraceNote 9 \nFinConfig \nDebutPage ", projet);
   std::rewind(projet);
   std::FILE* autre = std::tmpfile();
   std::FILE* precedent = TagSetFile(autre);
@@ -161,7 +161,7 @@ TEST_F(ConfigCalculTest, DocumentReaderStopsAfterFinConfigAndRestoresTheCurrentF
     TagSetFile(courant);
   }
   EXPECT_TRUE(ChargeConfigCalculDocument(projet, lue));
-  EXPECT_EQ(lue.autoriserTuplets, 1);
+  EXPECT_EQ(lue.autoriserTuplets, 0);
   EXPECT_EQ(lue.pourcentGraceNote, 9);
   EXPECT_EQ(TagSetFile(projet), autre);  // the caller's file was current again
   char mot[kTailleMotTag + 1];
@@ -169,10 +169,10 @@ TEST_F(ConfigCalculTest, DocumentReaderStopsAfterFinConfigAndRestoresTheCurrentF
   EXPECT_STREQ(mot, "DebutPage");
 
   std::FILE* coupe = std::tmpfile();
-  std::fputs("\n\t AutoriserTuplets 0 ", coupe);  // the block is never closed: false at the end
+  std::fputs("\n\t AutoriserTuplets 1 ", coupe);  // the block is never closed: false at the end
   std::rewind(coupe);
   EXPECT_FALSE(ChargeConfigCalculDocument(coupe, lue));
-  EXPECT_EQ(lue.autoriserTuplets, 0);
+  EXPECT_EQ(lue.autoriserTuplets, 1);
   std::fclose(coupe);
 
   TagSetFile(precedent);
@@ -183,18 +183,18 @@ TEST_F(ConfigCalculTest, DocumentReaderStopsAfterFinConfigAndRestoresTheCurrentF
 TEST_F(ConfigCalculTest, WindowWorksOnACopy) {
   ConfigCalcul config;
   EXPECT_FALSE(SaisieConfigCalculDocument(config, [](ConfigCalcul& copie) {
-    copie.autoriserTuplets = 1;
+    copie.autoriserTuplets = 0;
     return false;
   }));
-  EXPECT_EQ(config.autoriserTuplets, 0);
+  EXPECT_EQ(config.autoriserTuplets, 1);
   EXPECT_EQ(listeFichiers.modifie, 0);
   EXPECT_EQ(listeFichiers.bOutputFilesUpToDate, 1);
 
   EXPECT_TRUE(SaisieConfigCalculDocument(config, [](ConfigCalcul& copie) {
-    copie.autoriserTuplets = 1;
+    copie.autoriserTuplets = 0;
     return true;
   }));
-  EXPECT_EQ(config.autoriserTuplets, 1);
+  EXPECT_EQ(config.autoriserTuplets, 0);
   EXPECT_EQ(listeFichiers.modifie, 1);
   EXPECT_EQ(listeFichiers.bOutputFilesUpToDate, 0);
 }

@@ -7,6 +7,8 @@
 #include "PorteeCandidats.h"
 #include "engine/music/TupletsNotes.h"
 #include "engine/records/Sonata.h"
+#include "engine/storage/Offscreen.h"
+#include "toolbox/Surface.h"
 
 namespace {
 
@@ -229,3 +231,141 @@ TEST_F(PorteeNotes, FingeringSwitchedOffIsNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+/// A staff with its strip as printed, white but for the strokes a test draws: notes that share no beam under
+/// a bracket. Stems up 56 pixels from heads on row 150 end on row 94; a rest stands on row 128.
+class PorteeCrochet : public PorteeNotes {
+ protected:
+  void SetUp() override {
+    PorteeNotes::SetUp();
+    pageScan.offscreenLignes = CreeOffscreen(400, 256, 8);
+    ASSERT_NE(pageScan.offscreenLignes, nullptr);
+    EraseSurface(*pageScan.offscreenLignes, idxCouleurBlanc);
+  }
+  void TearDown() override {
+    if (pageScan.offscreenLignes != nullptr) DisposeOffscreen(&pageScan.offscreenLignes);
+    PorteeNotes::TearDown();
+  }
+  /// Black rectangle of rows v0 .. v1 and columns h0 .. h1 (included).
+  static void Trace(int v0, int h0, int v1, int h1) {
+    const VueImage bande = VueOffscreen(pageScan.offscreenLignes);
+    for (int y = v0; y <= v1; ++y) {
+      for (int x = h0; x <= h1; ++x) bande.Ligne(y)[x] = idxCouleurNoir;
+    }
+  }
+  /// A bracket's arm on row `v` from column h0 to h1, 2 rows thick, with a hook of `crochet` rows
+  /// at column `hCrochet`: down when positive, up when negative.
+  static void Bras(int v, int h0, int h1, int hCrochet, int crochet) {
+    Trace(v, h0, v + 1, h1);
+    if (crochet > 0) Trace(v, hCrochet, v + crochet, hCrochet + 1);
+    if (crochet < 0) Trace(v + crochet, hCrochet, v + 1, hCrochet + 1);
+  }
+  /// Quarter notes at columns 100 and 280 and a quarter rest at 190, none beamed; a further note
+  /// at 360 beyond the bracket.
+  void Notes() {
+    Prepare({{100, 150, QUEUE_HAUT_DROITE, 56, 0},
+             {190, 128, QUEUE_HAUT_DROITE, 0, 0, TYPE_CORPS_SOUPIR},
+             {280, 150, QUEUE_HAUT_DROITE, 56, 0},
+             {360, 150, QUEUE_HAUT_DROITE, 56, 0}},
+            {{SONATA_PETIT_3, 300, 60, 190}});
+    TabNotes(PorteeScanIndex(0))[1].isSilence = 1;
+  }
+};
+
+}  // namespace
+
+// A digit in the gap of a bracket over notes that share no beam: the notes and rests under the
+// bracket take it, read from a weaker digit than one over a beam would need. One arm is enough:
+// the digit stands at the bracket's middle.
+TEST_F(PorteeCrochet, ABracketGivesItsDigitToTheNotesUnderIt) {
+  const struct {
+    const char* nom;
+    bool gauche, droite;
+    int crochet;
+    std::vector<int16_t> tuplets;
+  } cas[] = {
+      {"both arms with their hooks", true, true, 10, {3, 3, 3, 0}},
+      {"the right arm alone", false, true, 10, {3, 3, 3, 0}},
+      {"the left arm alone", true, false, 10, {3, 3, 3, 0}},
+      {"no bracket: a lone digit is no tuplet", false, false, 10, {0, 0, 0, 0}},
+      {"arms without hooks are a line, not a bracket", true, true, 0, {0, 0, 0, 0}},
+      {"hooks pointing away: the bracket of the staff above", true, true, -10, {0, 0, 0, 0}},
+  };
+  for (const auto& c : cas) {
+    SCOPED_TRACE(c.nom);
+    if (&c != cas) {
+      TearDown();
+      SetUp();
+    }
+    Notes();
+    if (c.gauche) Bras(60, 95, 178, 95, c.crochet);
+    if (c.droite) Bras(60, 202, 285, 284, c.crochet);
+    ASSERT_TRUE(TraiteTupletsPortee());
+    std::vector<int16_t> tuplets;
+    for (int k = 0; k < 4; ++k) tuplets.push_back(N(k).tuplet);
+    EXPECT_EQ(tuplets, c.tuplets);
+    EXPECT_EQ(TabProbCar(pageScan)[0].actif, c.tuplets[0] != 0 ? 0 : 1);  // a digit taken is consumed
+  }
+}
+
+namespace {
+
+/// A white strip of 300 x 100, released at the end of the test.
+class BandeBlanche {
+ public:
+  BandeBlanche() : image_(CreeOffscreen(300, 100, 8)) {
+    if (image_ != nullptr) EraseSurface(*image_, idxCouleurBlanc);
+  }
+  ~BandeBlanche() {
+    if (image_ != nullptr) DisposeOffscreen(&image_);
+  }
+  BandeBlanche(const BandeBlanche&) = delete;
+  BandeBlanche& operator=(const BandeBlanche&) = delete;
+  VueImage Vue() const { return VueOffscreen(image_); }
+
+ private:
+  OffscreenPtr image_;
+};
+
+}  // namespace
+
+// The arm of a bracket: level with the digit, thin, long enough, with its hook at the end.
+TEST(BrasCrochet, FollowsAThinArmToItsHook) {
+  const BandeBlanche page;
+  const VueImage bande = page.Vue();
+  ASSERT_FALSE(bande.Vide());
+  const auto trace = [&](int v0, int h0, int v1, int h1) {
+    for (int y = v0; y <= v1; ++y) {
+      for (int x = h0; x <= h1; ++x) bande.Ligne(y)[x] = idxCouleurNoir;
+    }
+  };
+  constexpr double kIl = 16.0;
+  const Point chiffre{50, 100};  // the digit's centre; the arm starts 12 columns right of it
+  // An arm of 2 rows, level with the digit, from column 112 to 200, hook down at 199..200.
+  trace(50, 112, 51, 160);
+  trace(51, 161, 52, 200);  // a slight slope
+  trace(50, 199, 60, 200);
+  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, 1, kIl), 200, 2);
+  EXPECT_EQ(BoutBrasCrochet(bande, chiffre, -1, 1, kIl), -1);  // nothing on the left
+  EXPECT_EQ(BoutBrasCrochet(bande, chiffre, 1, -1, kIl), -1);  // its hook points down, not up
+  // A gap of two columns is bridged.
+  trace(50, 140, 52, 141);
+  for (int y = 50; y <= 52; ++y) bande.Ligne(y)[140] = bande.Ligne(y)[141] = idxCouleurBlanc;
+  EXPECT_NEAR(BoutBrasCrochet(bande, chiffre, 1, 1, kIl), 200, 2);
+  // A beam is too thick to be an arm.
+  const BandeBlanche poutre;
+  const VueImage bandePoutre = poutre.Vue();
+  for (int y = 48; y <= 55; ++y) {
+    for (int x = 112; x <= 200; ++x) bandePoutre.Ligne(y)[x] = idxCouleurNoir;
+  }
+  for (int y = 48; y <= 65; ++y) bandePoutre.Ligne(y)[200] = idxCouleurNoir;
+  EXPECT_EQ(BoutBrasCrochet(bandePoutre, chiffre, 1, 1, kIl), -1);
+  // A stroke shorter than one and a half spaces is no arm.
+  const BandeBlanche court;
+  const VueImage bandeCourt = court.Vue();
+  for (int x = 112; x <= 130; ++x) bandeCourt.Ligne(50)[x] = bandeCourt.Ligne(51)[x] = idxCouleurNoir;
+  for (int y = 50; y <= 60; ++y) bandeCourt.Ligne(y)[130] = idxCouleurNoir;
+  EXPECT_EQ(BoutBrasCrochet(bandeCourt, chiffre, 1, 1, kIl), -1);
+}

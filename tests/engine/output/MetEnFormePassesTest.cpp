@@ -354,6 +354,60 @@ TEST_F(PassesTest, TupletsWithoutTheirDigit) {
   EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);
 }
 
+// A digit read over a beam group whose measure fills its length exactly without the tuplet, and
+// not with it, was a fingering: the tuplet goes, not a note nor the measure's length. A digit that
+// the measure needs stays.
+TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
+  const auto groupe = [](int premierId, int premierePos, int poutre, int16_t divDuree, bool tuplet) {
+    std::vector<std::string> lignes = {"DivDuree " + std::to_string(divDuree), "Accroche " + std::to_string(poutre)};
+    if (tuplet) lignes.push_back("Tuplet 3");
+    return Notes(3, "Noire", lignes, premierId, premierePos);
+  };
+  const struct {
+    const char* nom;
+    std::vector<std::string> clef;
+    std::string notes;
+    std::vector<int32_t> durees;
+    std::vector<int16_t> tuplets;
+  } cas[] = {
+      {"three eighths in 3/8 under a 3", {"DivTemp 308"}, groupe(1, 0, 1, 1, true), {20160, 20160, 20160}, {0, 0, 0}},
+      {"a quarter, a sixteenth and three sixteenths in 2/4, a 3 over the three",
+       {"DivTemp 204"},
+       Note(1, 0, 0, 100) + Note(2, 0, 1, 160, "Noire", {"DivDuree 2"}) + groupe(3, 2, 1, 2, true),
+       {40320, 10080, 10080, 10080, 10080},
+       {0, 0, 0, 0, 0}},
+      {"of two groups under a 3, the one the measure does not need",
+       {"DivTemp 204"},
+       groupe(1, 0, 1, 1, true) + groupe(4, 3, 2, 2, true) + Note(7, 0, 6, 460, "Noire", {"DivDuree 2"}),
+       {13440, 13440, 13440, 10080, 10080, 10080, 10080},
+       {3, 3, 3, 0, 0, 0, 0}},
+      {"a triplet the measure needs stays",
+       {"DivTemp 204"},
+       groupe(1, 0, 1, 1, true) + groupe(4, 3, 2, 1, true),
+       {13440, 13440, 13440, 13440, 13440, 13440},
+       {3, 3, 3, 3, 3, 3}},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
+    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
+    std::vector<int16_t> tuplets;
+    for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 0, i).tuplet);
+    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+  }
+  // In 6/8 three beamed eighths fill a beat: a 3 over them is no triplet, even where the measure
+  // does not fill its length either way (a dot not seen on the quarter after them).
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 608"}, TabMesures(1), groupe(1, 0, 1, 1, true) + Note(4, 0, 3, 300))));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  // Two beamed eighths cannot hold a 3, whether the measure fills or not.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1),
+                             Notes(2, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) + Note(3, 0, 2, 300))));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  // A lone quarter under a 4 that shares no beam is no tuplet either.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1), Note(1, 0, 0, 100, "Noire", {"Tuplet 4"}) + Notes(2, "Noire", {}, 2, 1))));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{40320, 40320, 40320}));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+}
+
 // A triplet read in one measure: a group of the same shape in a later measure, its digit not
 // printed again, takes it at once when the measure asks for it (a flag added would cost more).
 TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {

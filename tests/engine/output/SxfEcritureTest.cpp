@@ -296,17 +296,19 @@ TEST_F(SxfTest, RestWritesNoPitchAndNoAccidental) {
 }
 
 TEST_F(SxfTest, NoteBlockInOrder) {
+  // The first of three triplet eighths on one beam, which fill the quarter.
   const std::string note = Note(1, 0, 0, 100, "Noire",
-                                {"Bemol", "QueueNormale", "HauteurQueue 350", "DivDuree 1", "Tuplet 3",
+                                {"Bemol", "QueueNormale", "HauteurQueue 350", "DivDuree 1", "Tuplet 3", "Accroche 1",
                                  "DebutLiaison 3", "FinLiaison 2", "Staccato", "Forte"},
                                 6);
-  const std::string sxf = Sxf(Simple({"DivTemp 104"}, TabMesures(1), note));
+  const std::string suite = Note(2, 0, 1, 160, "Noire", {"DivDuree 1", "Tuplet 3", "Accroche 1"}) +
+                            Note(3, 0, 2, 220, "Noire", {"DivDuree 1", "Tuplet 3", "Accroche 1"});
+  const std::string sxf = Sxf(Simple({"DivTemp 104"}, TabMesures(1), note + suite));
   const std::string attendu =
-      "DebutNote 1 \n\t \t \t \t DureeNote 13440 \n\t \t \t \t PosNote 26880 \n\t \t \t \t Tuplet 3 "
-      "\n\t \t \t \t Interligne 39 \n\t \t \t \t Bemol \n\t \t \t \t HauteurQueue 450 \n\t \t \t \t QueueNormale "
-      "\n\t \t \t \t DebutLiaison 3 \n\t \t \t \t FinLiaison 2 \n\t \t \t \t Staccato \n\t \t \t \t Forte "
-      "\n\t \t \t \t PosMesure 0 \n\t \t \t FinNote 1 ";
-  // The rest that fills the quarter is not written: the note starts after it.
+      "DebutNote 1 \n\t \t \t \t DureeNote 13440 \n\t \t \t \t PosNote 0 \n\t \t \t \t Tuplet 3 "
+      "\n\t \t \t \t Interligne 39 \n\t \t \t \t Bemol \n\t \t \t \t Accroche \n\t \t \t \t HauteurQueue 450 "
+      "\n\t \t \t \t QueueNormale \n\t \t \t \t DebutLiaison 3 \n\t \t \t \t FinLiaison 2 \n\t \t \t \t Staccato "
+      "\n\t \t \t \t Forte \n\t \t \t \t PosMesure 0 \n\t \t \t FinNote 1 ";
   EXPECT_NE(MesureSxf(sxf, 1, 1).find(attendu), std::string::npos) << MesureSxf(sxf, 1, 1);
 }
 
