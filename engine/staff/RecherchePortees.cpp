@@ -33,6 +33,18 @@ constexpr int16_t kAireVide = 32000;
 /// Pixels of interline per dot per inch of scan resolution, for a target interline of 14 pixels.
 constexpr double kDpiParPixelInterligne = 13.60544217687075;
 constexpr double kInterligneIdeal = 14.0;
+/// Half height, in interlines, of the window in which a staff line is looked for in one column
+/// (the line's own half thickness plus the error of the interpolated samples).
+constexpr double kDemiFenetreLigne = 0.15;
+/// Length, in interlines, over which all the lines of a staff must run from its left end: longer
+/// than any letter of an instrument name, shorter than the space before the clef.
+constexpr double kLongueurLignesSuivies = 2.0;
+/// Share of the columns of that length that must hold every line (a scan breaks lines here and
+/// there).
+constexpr double kPartLignesSuivies = 0.75;
+/// Smallest move, in interlines, of the left end to where the lines run on: a line end frayed by
+/// blur or a pixel of antialiasing does not shift a staff that was already right.
+constexpr double kDecalageMinBordGauche = 0.5;
 
 /// Staff `portee` of `page` (no bounds check).
 PorteeScan& PorteeDe(const PageScan& page, int16_t portee) { return TabPortees(page)[portee]; }
@@ -249,6 +261,48 @@ bool ColonneVidePortee(const VueImage& image, const PorteeScan& p, int x, double
   const int y0 = static_cast<int>(CalculePremiereLignePortee(p, static_cast<int16_t>(x)) - 0.5 * interligne);
   const int fin = static_cast<int>(interligne * p.nbLignes + y0);
   return NoirsColonne(image, x, y0, fin) == 0;
+}
+
+/// Half height (pixels) of the window in which a staff line is looked for around the row its
+/// samples give: the samples are smoothed and interpolated, so a line may lie a pixel or two off.
+int DemiFenetreLigne(double interligne) { return std::max(2, static_cast<int>(kDemiFenetreLigne * interligne + 0.5)); }
+
+/// True when every line of staff `p` has black in column x (page coordinates).
+bool ColonneLignesPresentes(const VueImage& image, const PorteeScan& p, int x) {
+  const double interligne = CalculeInterlignePortee(p, static_cast<int16_t>(x));
+  const double premiere = CalculePremiereLignePortee(p, static_cast<int16_t>(x));
+  const int d = DemiFenetreLigne(interligne);
+  for (int k = 0; k < p.nbLignes; ++k) {
+    const int y = static_cast<int>(premiere + k * interligne + 0.5);
+    if (NoirsColonne(image, x, y - d, y + d + 1) == 0) return false;
+  }
+  return true;
+}
+
+/// First column from `gauche` (inclusive) to `fin` (exclusive) where all the staff's lines begin
+/// to run on: the column has every line and so have most columns of the stretch of
+/// kLongueurLignesSuivies interlines from it. Ink beside a staff (an instrument name touching its
+/// first column, a bracket) may fill a column, never every line row over that length. -1 when
+/// there is no such column.
+int DebutLignesSuivies(const VueImage& image, const PorteeScan& p, int gauche, int fin) {
+  if (p.nbLignes <= 0 || p.interligne <= 0.0f || gauche >= fin) return -1;
+  const int longueur = std::max(2, static_cast<int>(kLongueurLignesSuivies * p.interligne));
+  const int requis = static_cast<int>(std::ceil(kPartLignesSuivies * longueur));
+  const int dernier = std::min<int>(fin + longueur, image.largeur);
+  if (dernier <= gauche) return -1;
+  std::vector<uint8_t> presentes(static_cast<size_t>(dernier - gauche), 0);
+  for (int x = gauche; x < dernier; ++x) {
+    presentes[static_cast<size_t>(x - gauche)] = ColonneLignesPresentes(image, p, x) ? 1 : 0;
+  }
+  // Sliding count of the columns with every line over [x, x + longueur).
+  int compte = 0;
+  for (int x = gauche; x < std::min(gauche + longueur, dernier); ++x) compte += presentes[static_cast<size_t>(x - gauche)];
+  for (int x = gauche; x < fin && x < dernier; ++x) {
+    if (presentes[static_cast<size_t>(x - gauche)] != 0 && compte >= requis) return x;
+    compte -= presentes[static_cast<size_t>(x - gauche)];
+    if (x + longueur < dernier) compte += presentes[static_cast<size_t>(x + longueur - gauche)];
+  }
+  return -1;
 }
 
 }  // namespace
@@ -561,6 +615,12 @@ void AjusteBordsPortees(const VueImage& image, PageScan& page) {
       } else {
         vides = 0;
       }
+    }
+    // The left end is where all the lines run on: series found in text or a bracket standing
+    // left of the lines, and touching them so that no empty stretch parts them, widened the box.
+    const int debut = DebutLignesSuivies(image, portee, aire.left, (aire.left + aire.right) / 2);
+    if (debut >= 0 && debut - aire.left >= kDecalageMinBordGauche * portee.interligne) {
+      aire.left = static_cast<int16_t>(debut);
     }
     vides = 0;
     for (int x = aire.right; x > (aire.left + aire.right) / 2; --x) {
