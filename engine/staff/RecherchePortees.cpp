@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/storage/Memory.h"
@@ -39,9 +40,10 @@ constexpr double kDemiFenetreLigne = 0.15;
 /// Length, in interlines, over which all the lines of a staff must run from its left end: longer
 /// than any letter of an instrument name, shorter than the space before the clef.
 constexpr double kLongueurLignesSuivies = 2.0;
-/// Share of the columns of that length that must hold every line (a scan breaks lines here and
-/// there).
-constexpr double kPartLignesSuivies = 0.75;
+/// Share of the columns of that length that must hold the line: a clef on a blurred page breaks
+/// the lines it crosses into pieces, while the strokes of a name that pass the horizontal-run
+/// filter seldom lie on a line's row.
+constexpr double kPartLignesSuivies = 0.5;
 /// Smallest move, in interlines, of the left end to where the lines run on: a line end frayed by
 /// blur or a pixel of antialiasing does not shift a staff that was already right.
 constexpr double kDecalageMinBordGauche = 0.5;
@@ -267,42 +269,51 @@ bool ColonneVidePortee(const VueImage& image, const PorteeScan& p, int x, double
 /// samples give: the samples are smoothed and interpolated, so a line may lie a pixel or two off.
 int DemiFenetreLigne(double interligne) { return std::max(2, static_cast<int>(kDemiFenetreLigne * interligne + 0.5)); }
 
-/// True when every line of staff `p` has black in column x (page coordinates).
-bool ColonneLignesPresentes(const VueImage& image, const PorteeScan& p, int x) {
+/// True when line k of staff `p` has black in column x (page coordinates).
+bool LignePresente(const VueImage& image, const PorteeScan& p, int k, int x) {
   const double interligne = CalculeInterlignePortee(p, static_cast<int16_t>(x));
   const double premiere = CalculePremiereLignePortee(p, static_cast<int16_t>(x));
   const int d = DemiFenetreLigne(interligne);
-  for (int k = 0; k < p.nbLignes; ++k) {
-    const int y = static_cast<int>(premiere + k * interligne + 0.5);
-    if (NoirsColonne(image, x, y - d, y + d + 1) == 0) return false;
-  }
-  return true;
+  const int y = static_cast<int>(premiere + k * interligne + 0.5);
+  return NoirsColonne(image, x, y - d, y + d + 1) != 0;
 }
 
-/// First column from `gauche` (inclusive) to `fin` (exclusive) where all the staff's lines begin
-/// to run on: the column has every line and so have most columns of the stretch of
-/// kLongueurLignesSuivies interlines from it. Ink beside a staff (an instrument name touching its
-/// first column, a bracket) may fill a column, never every line row over that length. -1 when
-/// there is no such column.
-int DebutLignesSuivies(const VueImage& image, const PorteeScan& p, int gauche, int fin) {
-  if (p.nbLignes <= 0 || p.interligne <= 0.0f || gauche >= fin) return -1;
-  const int longueur = std::max(2, static_cast<int>(kLongueurLignesSuivies * p.interligne));
+/// First column from `gauche` (inclusive) to `fin` (exclusive) where line k of the staff begins to
+/// run on: the column has the line, and so have most columns of the stretch of
+/// kLongueurLignesSuivies interlines from it. -1 when there is none.
+int DebutLigneSuivie(const VueImage& image, const PorteeScan& p, int k, int gauche, int fin, int longueur) {
   const int requis = static_cast<int>(std::ceil(kPartLignesSuivies * longueur));
   const int dernier = std::min<int>(fin + longueur, image.largeur);
   if (dernier <= gauche) return -1;
-  std::vector<uint8_t> presentes(static_cast<size_t>(dernier - gauche), 0);
-  for (int x = gauche; x < dernier; ++x) {
-    presentes[static_cast<size_t>(x - gauche)] = ColonneLignesPresentes(image, p, x) ? 1 : 0;
-  }
-  // Sliding count of the columns with every line over [x, x + longueur).
+  std::vector<uint8_t> presente(static_cast<size_t>(dernier - gauche), 0);
+  for (int x = gauche; x < dernier; ++x) presente[static_cast<size_t>(x - gauche)] = LignePresente(image, p, k, x);
+  // Sliding count of the columns that have the line over [x, x + longueur).
   int compte = 0;
-  for (int x = gauche; x < std::min(gauche + longueur, dernier); ++x) compte += presentes[static_cast<size_t>(x - gauche)];
+  for (int x = gauche; x < std::min(gauche + longueur, dernier); ++x) compte += presente[static_cast<size_t>(x - gauche)];
   for (int x = gauche; x < fin && x < dernier; ++x) {
-    if (presentes[static_cast<size_t>(x - gauche)] != 0 && compte >= requis) return x;
-    compte -= presentes[static_cast<size_t>(x - gauche)];
-    if (x + longueur < dernier) compte += presentes[static_cast<size_t>(x + longueur - gauche)];
+    if (presente[static_cast<size_t>(x - gauche)] != 0 && compte >= requis) return x;
+    compte -= presente[static_cast<size_t>(x - gauche)];
+    if (x + longueur < dernier) compte += presente[static_cast<size_t>(x + longueur - gauche)];
   }
   return -1;
+}
+
+/// Column from `gauche` to `fin` where most lines of the staff run on: the median of the lines'
+/// own starts, so that a clef or a blurred spot breaking a line or two at the start does not move
+/// it, while ink beside the staff (an instrument name touching its first column, a bracket),
+/// which may touch one line row or another but never runs along most of them, is left out. -1
+/// when most lines never run on.
+int DebutLignesSuivies(const VueImage& image, const PorteeScan& p, int gauche, int fin) {
+  if (p.nbLignes <= 0 || p.interligne <= 0.0f || gauche >= fin) return -1;
+  const int longueur = std::max(2, static_cast<int>(kLongueurLignesSuivies * p.interligne));
+  std::vector<int> debuts;
+  for (int k = 0; k < p.nbLignes; ++k) {
+    const int debut = DebutLigneSuivie(image, p, k, gauche, fin, longueur);
+    debuts.push_back(debut < 0 ? std::numeric_limits<int>::max() : debut);
+  }
+  std::sort(debuts.begin(), debuts.end());
+  const int median = debuts[static_cast<size_t>(p.nbLignes / 2)];
+  return median == std::numeric_limits<int>::max() ? -1 : median;
 }
 
 }  // namespace
