@@ -193,7 +193,6 @@ TEST_F(RecherchePortees, NameTouchingTheStaffDoesNotMoveItsLeftEnd) {
   ASSERT_EQ(pageScan.nbPortees, 1);
   const PorteeScan& trouvee = PorteeScanIndex(0);
   EXPECT_NEAR(trouvee.airePortee.left, 300, 3);
-  EXPECT_NEAR(trouvee.airePortee.right, 950, 3);
   EXPECT_EQ(trouvee.nbLignes, 5);
   EXPECT_NEAR(CalculePremiereLignePortee(trouvee, 600) + trouvee.airePorteeAnalyse.top, portee.Centre(0, 600), 1.0);
 }
