@@ -37,8 +37,8 @@ constexpr double kInterligneIdeal = 14.0;
 /// Half height, in interlines, of the window in which a staff line is looked for in one column
 /// (the line's own half thickness plus the error of the interpolated samples).
 constexpr double kDemiFenetreLigne = 0.15;
-/// Length, in interlines, over which all the lines of a staff must run from its left end: longer
-/// than any letter of an instrument name, shorter than the space before the clef.
+/// Length, in interlines, over which a staff line must run on from where it begins: longer than
+/// any letter of an instrument name.
 constexpr double kLongueurLignesSuivies = 2.0;
 /// Share of the columns of that length that must hold the line: a clef on a blurred page breaks
 /// the lines it crosses into pieces, while the strokes of a name that pass the horizontal-run
@@ -627,8 +627,8 @@ void AjusteBordsPortees(const VueImage& image, PageScan& page) {
         vides = 0;
       }
     }
-    // The left end is where all the lines run on: series found in text or a bracket standing
-    // left of the lines, and touching them so that no empty stretch parts them, widened the box.
+    // The left end is where most of the lines run on: series found in a name or a bracket left of
+    // the lines, touching them so that no empty stretch parts them, widened the box onto the text.
     const int debut = DebutLignesSuivies(image, portee, aire.left, (aire.left + aire.right) / 2);
     if (debut >= 0 && debut - aire.left >= kDecalageMinBordGauche * portee.interligne) {
       aire.left = static_cast<int16_t>(debut);
