@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "engine/storage/Memory.h"
@@ -33,6 +34,19 @@ constexpr int16_t kAireVide = 32000;
 /// Pixels of interline per dot per inch of scan resolution, for a target interline of 14 pixels.
 constexpr double kDpiParPixelInterligne = 13.60544217687075;
 constexpr double kInterligneIdeal = 14.0;
+/// Half height, in interlines, of the window in which a staff line is looked for in one column
+/// (the line's own half thickness plus the error of the interpolated samples).
+constexpr double kDemiFenetreLigne = 0.15;
+/// Length, in interlines, over which a staff line must run on from where it begins: longer than
+/// any letter of an instrument name.
+constexpr double kLongueurLignesSuivies = 2.0;
+/// Share of the columns of that length that must hold the line: a clef on a blurred page breaks
+/// the lines it crosses into pieces, while the strokes of a name that pass the horizontal-run
+/// filter seldom lie on a line's row.
+constexpr double kPartLignesSuivies = 0.5;
+/// Smallest move, in interlines, of the left end to where the lines run on: a line end frayed by
+/// blur or a pixel of antialiasing does not shift a staff that was already right.
+constexpr double kDecalageMinBordGauche = 0.5;
 
 /// Staff `portee` of `page` (no bounds check).
 PorteeScan& PorteeDe(const PageScan& page, int16_t portee) { return TabPortees(page)[portee]; }
@@ -251,6 +265,57 @@ bool ColonneVidePortee(const VueImage& image, const PorteeScan& p, int x, double
   const int y0 = static_cast<int>(CalculePremiereLignePortee(p, static_cast<int16_t>(x)) - 0.5 * interligne);
   const int fin = static_cast<int>(interligne * p.nbLignes + y0);
   return NoirsColonne(image, x, y0, fin) == 0;
+}
+
+/// Half height (pixels) of the window in which a staff line is looked for around the row its
+/// samples give: the samples are smoothed and interpolated, so a line may lie a pixel or two off.
+int DemiFenetreLigne(double interligne) { return std::max(2, static_cast<int>(kDemiFenetreLigne * interligne + 0.5)); }
+
+/// True when line k of staff `p` has black in column x (page coordinates).
+bool LignePresente(const VueImage& image, const PorteeScan& p, int k, int x) {
+  const double interligne = CalculeInterlignePortee(p, static_cast<int16_t>(x));
+  const double premiere = CalculePremiereLignePortee(p, static_cast<int16_t>(x));
+  const int d = DemiFenetreLigne(interligne);
+  const int y = static_cast<int>(premiere + k * interligne + 0.5);
+  return NoirsColonne(image, x, y - d, y + d + 1) != 0;
+}
+
+/// First column from `gauche` (inclusive) to `fin` (exclusive) where line k of the staff begins to
+/// run on: the column has the line, and so have most columns of the stretch of
+/// kLongueurLignesSuivies interlines from it. -1 when there is none.
+int DebutLigneSuivie(const VueImage& image, const PorteeScan& p, int k, int gauche, int fin, int longueur) {
+  const int requis = static_cast<int>(std::ceil(kPartLignesSuivies * longueur));
+  const int dernier = std::min<int>(fin + longueur, image.largeur);
+  if (dernier <= gauche) return -1;
+  std::vector<uint8_t> presente(static_cast<size_t>(dernier - gauche), 0);
+  for (int x = gauche; x < dernier; ++x) presente[static_cast<size_t>(x - gauche)] = LignePresente(image, p, k, x);
+  // Sliding count of the columns that have the line over [x, x + longueur).
+  int compte = 0;
+  for (int x = gauche; x < std::min(gauche + longueur, dernier); ++x) compte += presente[static_cast<size_t>(x - gauche)];
+  for (int x = gauche; x < fin && x < dernier; ++x) {
+    if (presente[static_cast<size_t>(x - gauche)] != 0 && compte >= requis) return x;
+    compte -= presente[static_cast<size_t>(x - gauche)];
+    if (x + longueur < dernier) compte += presente[static_cast<size_t>(x + longueur - gauche)];
+  }
+  return -1;
+}
+
+/// Column from `gauche` to `fin` where most lines of the staff run on: the median of the lines'
+/// own starts, so that a clef or a blurred spot breaking a line or two at the start does not move
+/// it, while ink beside the staff (an instrument name touching its first column, a bracket),
+/// which may touch one line row or another but never runs along most of them, is left out. -1
+/// when most lines never run on.
+int DebutLignesSuivies(const VueImage& image, const PorteeScan& p, int gauche, int fin) {
+  if (p.nbLignes <= 0 || p.interligne <= 0.0f || gauche >= fin) return -1;
+  const int longueur = std::max(2, static_cast<int>(kLongueurLignesSuivies * p.interligne));
+  std::vector<int> debuts;
+  for (int k = 0; k < p.nbLignes; ++k) {
+    const int debut = DebutLigneSuivie(image, p, k, gauche, fin, longueur);
+    debuts.push_back(debut < 0 ? std::numeric_limits<int>::max() : debut);
+  }
+  std::sort(debuts.begin(), debuts.end());
+  const int median = debuts[static_cast<size_t>(p.nbLignes / 2)];
+  return median == std::numeric_limits<int>::max() ? -1 : median;
 }
 
 }  // namespace
@@ -563,6 +628,12 @@ void AjusteBordsPortees(const VueImage& image, PageScan& page) {
       } else {
         vides = 0;
       }
+    }
+    // The left end is where most of the lines run on: series found in a name or a bracket left of
+    // the lines, touching them so that no empty stretch parts them, widened the box onto the text.
+    const int debut = DebutLignesSuivies(image, portee, aire.left, (aire.left + aire.right) / 2);
+    if (debut >= 0 && debut - aire.left >= kDecalageMinBordGauche * portee.interligne) {
+      aire.left = static_cast<int16_t>(debut);
     }
     vides = 0;
     for (int x = aire.right; x > (aire.left + aire.right) / 2; --x) {

@@ -33,6 +33,7 @@ struct Jonction {
 struct PageSystemes {
   std::vector<double> hauts;  // row of the top line of every staff
   std::vector<Jonction> jonctions;
+  bool noms = false;  // an instrument name left of every staff, running into its first column
 };
 
 class GroupementSystemes : public StaffTest {
@@ -47,6 +48,14 @@ class GroupementSystemes : public StaffTest {
       p.yHaut = haut;
       p.Dessine(page);
       portees.push_back(p);
+      // Letters of three horizontal strokes, evenly spaced like lines and long enough to pass the
+      // horizontal-run filter, a few pixels apart; the last one touches the staff.
+      for (int x = 10; dessin.noms && x < kGauche; x += 18) {
+        for (int k = 0; k < 3; ++k) {
+          const int y = static_cast<int>(haut) + 10 + 12 * k;
+          Noircit(page, x, y, std::min(x + 14, kGauche + 1), y + 2);
+        }
+      }
     }
     for (const Jonction& j : dessin.jonctions) {
       const int y0 = portees[j.premiere].Ligne(0, kGauche);
@@ -99,6 +108,17 @@ TEST_F(GroupementSystemes, AWideGapBetweenJoinedStavesIsMeasuredWhole) {
   EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0}));
   EXPECT_EQ(Champ(&PorteeScan::indexDansGroupe), (std::vector<int>{0, 1}));
   EXPECT_EQ(pageScan.nbGroupesPortees, 1);
+}
+
+TEST_F(GroupementSystemes, NamesTouchingTheStavesLeaveThemInTheirSystem) {
+  // Two staves joined by a system line, each with its name written against its lines, above a
+  // staff of a system of its own.
+  PageSystemes dessin{{100, 250, 450}, {{0, 1, false}}};
+  dessin.noms = true;
+  ASSERT_TRUE(Analyse(dessin, 650));
+  for (int16_t s = 0; s < 3; ++s) EXPECT_NEAR(PorteeScanIndex(s).airePortee.left, kGauche, 3) << s;
+  EXPECT_EQ(Champ(&PorteeScan::numGroupe), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(pageScan.nbGroupesPortees, 2);
 }
 
 TEST_F(GroupementSystemes, AStaffWhoseLinesLostTheirLeftEndStaysInItsSystem) {

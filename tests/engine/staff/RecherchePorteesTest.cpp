@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <string>
@@ -170,6 +171,31 @@ TEST_F(RecherchePortees, MarkBesideTheStaffDoesNotWidenIt) {
   ASSERT_TRUE(Recherche(page));
   ASSERT_EQ(pageScan.nbPortees, 1);
   EXPECT_NEAR(PorteeScanIndex(0).airePortee.left, 300, 3);
+}
+
+TEST_F(RecherchePortees, NameTouchingTheStaffDoesNotMoveItsLeftEnd) {
+  Page page(1000, 400);
+  PorteeDessinee portee;
+  portee.x0 = 300;
+  portee.x1 = 950;
+  portee.Dessine(page);
+  // An instrument name left of the staff: letters of three horizontal strokes (each stroke long
+  // enough to pass the horizontal-run filter, the three evenly spaced like lines), a few pixels
+  // apart, the last one running into the first column of the staff.
+  for (int x = 150; x < 300; x += 18) {
+    const int fin = std::min(x + 14, 301);
+    for (int k = 0; k < 3; ++k) {
+      const int y = static_cast<int>(portee.yHaut) + 10 + 12 * k;
+      Noircit(page, x, y, fin, y + 2);
+    }
+    Noircit(page, x, static_cast<int>(portee.yHaut) + 10, x + 2, static_cast<int>(portee.yHaut) + 36);
+  }
+  ASSERT_TRUE(Recherche(page));
+  ASSERT_EQ(pageScan.nbPortees, 1);
+  const PorteeScan& trouvee = PorteeScanIndex(0);
+  EXPECT_NEAR(trouvee.airePortee.left, 300, 3);
+  EXPECT_EQ(trouvee.nbLignes, 5);
+  EXPECT_NEAR(CalculePremiereLignePortee(trouvee, 600) + trouvee.airePorteeAnalyse.top, portee.Centre(0, 600), 1.0);
 }
 
 TEST_F(RecherchePortees, WeakStaffAtTheFootOfThePageIsFound) {
