@@ -11,6 +11,7 @@
 #include "engine/records/Sonata.h"
 #include "engine/staff/CalcPosInterligne.h"
 #include "engine/staff/RecherchePortees.h"
+#include "engine/symbols/DefCleSol.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "toolbox/Alert.h"
 
@@ -113,6 +114,26 @@ constexpr int kRangMaxAuDela = 3;
 /// with several fonts (the models were drawn after one), while the C window right of the clef and
 /// key seldom holds another shape scoring that much.
 constexpr float kSeuilNotationAbregeeMax = 250.0f;
+
+/// The clef character a clef candidate stands for once its octave sign is read: the G and F
+/// recognisers score the plain clef and its octave forms alike, so the small 8 above or below
+/// the clef's ink in the strip decides. Any other character, or any clef when there is no strip to
+/// look at, is returned as it is.
+int16_t LitOctaveCle(const PorteeScan& staff, const VueImage& bande, const Trouve& t) {
+  if (bande.Vide()) return t.car;
+  const bool sol = t.car == SONATA_CLE_SOL || t.car == SONATA_CLE_SOL_OCTAVA || t.car == SONATA_CLE_SOL_OCTAVA_BASSA;
+  const bool fa = t.car == SONATA_CLE_FA || t.car == SONATA_CLE_FA_OCTAVA || t.car == SONATA_CLE_FA_OCTAVA_BASSA;
+  if (!sol && !fa) return t.car;
+  const double i = staff.interligne;
+  const double y1 = CalculePremiereLignePortee(staff, t.pos.h);
+  // A row the clef's body crosses in the middle of its width: the G clef's loop around the staff's
+  // middle line, the F clef's curve over its second line.
+  const int milieu = static_cast<int>(y1 + (sol ? 2.0 : 1.0) * i);
+  const int droite = t.pos.h + CalculeLargeurCar(staff, sol ? SONATA_CLE_SOL : SONATA_CLE_FA);
+  const int16_t octave = ChercheHuitCle(bande, t.pos.h, droite, milieu, static_cast<float>(i));
+  if (sol) return octave > 0 ? SONATA_CLE_SOL_OCTAVA : octave < 0 ? SONATA_CLE_SOL_OCTAVA_BASSA : SONATA_CLE_SOL;
+  return octave > 0 ? SONATA_CLE_FA_OCTAVA : octave < 0 ? SONATA_CLE_FA_OCTAVA_BASSA : SONATA_CLE_FA;
+}
 
 /// Letter (0 C, 1 D, ... 6 B) of the staff's top line under each clef type; an unknown clef reads
 /// as the G clef, the common case.
@@ -422,7 +443,7 @@ bool TraiteArmatureGenerale() {
   return true;
 }
 
-bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr /*bande*/, bool cleObligatoire,
+bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire,
                           CleScan* cle) {
   *cle = CleScan{};
   cle->limiteDroite = x;
@@ -438,9 +459,9 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
   if (trouve) {
     Depense(clef);
     cle->posCle = clef.pos;
-    cle->car = clef.car;
+    cle->car = LitOctaveCle(staff, VueOffscreen(bande), clef);
     cle->probPresence = clef.prob;
-    cle->typeCle = TypeDeCle(clef.car);
+    cle->typeCle = TypeDeCle(cle->car);
     cle->limiteDroite = static_cast<int16_t>(
         std::max<int>(cle->limiteDroite, static_cast<int>(clef.pos.h + CalculeLargeurCar(staff, clef.car) - i)));
   } else {

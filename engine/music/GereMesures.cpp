@@ -128,6 +128,27 @@ bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
   return false;
 }
 
+/// Columns right of a G clef's left edge, in staff spaces, that its stem may take: the stem runs
+/// through the middle of the clef (about 2.7 spaces wide, less when drawn small at a clef change),
+/// from above the staff to below it, like a bar line, and the stroke traced down it may follow the
+/// tail's curl to the left.
+constexpr double kColonnesTigeCleSol = 1.8;
+
+/// True when column x lies in the stem of a G clef read on the staff: a candidate that a note has
+/// not claimed, scoring at least kProbChangementClefMin (spent or not: a clef read after a bar line
+/// is spent before the lines right of it are looked at), whose left edge lies left of x by less
+/// than kColonnesTigeCleSol staff spaces. A bar line drawn before a clef stands left of its edge,
+/// and one drawn after it right of its whole width.
+bool DansTigeCleSol(const PorteeScan& portee, const ProbCar* cars, int16_t nbCars, int16_t x) {
+  for (int16_t k = 0; cars != nullptr && k < nbCars; ++k) {
+    const ProbCar& c = cars[k];
+    if (c.utiliseParNote != 0 || c.prob < kProbChangementClefMin) continue;
+    if (c.car != SONATA_CLE_SOL && c.car != SONATA_CLE_SOL_OCTAVA && c.car != SONATA_CLE_SOL_OCTAVA_BASSA) continue;
+    if (x >= c.pos.h && x < c.pos.h + kColonnesTigeCleSol * portee.interligne) return true;
+  }
+  return false;
+}
+
 /// Every candidate of the family of cars[index] (same graph) becomes inactive.
 void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index) {
   const int16_t famille = cars[index].idGraphe;
@@ -232,6 +253,7 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     const bool hautAccepte = haut >= y1 - depassement || haut <= tol;
     const bool basAccepte = bas <= y1 + h + depassement || bas >= hauteurBande - tol;
     if (!hautAccepte || !basAccepte) continue;
+    if (DansTigeCleSol(*portee, TabProbCar(pageScan), pageScan.nbProbCar, ligne.pos.h)) continue;
     ligne.type = LIGNE_MESURE;
     const int16_t x = ligne.pos.h;
     const int16_t ajout = AjouteMesurePortee(*portee, x);

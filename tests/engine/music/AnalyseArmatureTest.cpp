@@ -259,6 +259,35 @@ TEST_F(ArmatureTest, AStaffWithOnlyAClefKeepsIt) {
             static_cast<int>(cle.posCle.h + CalculeLargeurCar(Portee(), SONATA_CLE_SOL) - kF));
 }
 
+TEST_F(ArmatureTest, TheSmallEightOfAnOctaveClefGivesItsType) {
+  if (!Police()) GTEST_SKIP() << "no music font";
+  // The recognisers score a clef and its octave forms alike: the 8 drawn above or below the clef
+  // decides, and a note head under a plain clef is no 8.
+  struct Cas {
+    int16_t car, type;
+    bool teteDessous;
+  };
+  const Cas cas[] = {
+      {SONATA_CLE_SOL, TYPE_CLE_SOL, false},
+      {SONATA_CLE_SOL_OCTAVA, TYPE_CLE_SOL_OCTAVA, false},
+      {SONATA_CLE_SOL_OCTAVA_BASSA, TYPE_CLE_SOL_OCTAVA_BASSA, false},
+      {SONATA_CLE_SOL, TYPE_CLE_SOL, true},
+      {SONATA_CLE_FA, TYPE_CLE_FA, false},
+      {SONATA_CLE_FA_OCTAVA, TYPE_CLE_FA_OCTAVA, false},
+      {SONATA_CLE_FA_OCTAVA_BASSA, TYPE_CLE_FA_OCTAVA_BASSA, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << "clef " << c.car << (c.teteDessous ? " with a head under it" : ""));
+    Recommence();
+    const Rect clef = Dessine(c.car, 50, bande_.Ligne(2));
+    if (c.teteDessous) Dessine(SONATA_CORPS_NOIRE, clef.left + static_cast<int>(kF / 2), clef.bottom + static_cast<int>(kF / 2));
+    Portees(1);
+    Analyse();
+    EXPECT_EQ(Portee().clef.typeCle, c.type);
+    EXPECT_EQ(Portee().clef.car, c.car);
+  }
+}
+
 // ---- Candidate tables filled by hand (strip rows: top line 120, staff space 20) ----
 
 constexpr int16_t kY1 = kYPremiere;
