@@ -40,6 +40,12 @@ constexpr CleConnue kCles[] = {
 constexpr int16_t kListeCles[] = {SONATA_CLE_SOL, SONATA_CLE_SOL_OCTAVA, SONATA_CLE_SOL_OCTAVA_BASSA,
                                   SONATA_CLE_FA,  SONATA_CLE_FA_OCTAVA,  SONATA_CLE_FA_OCTAVA_BASSA,
                                   SONATA_CLE_UT,  0};
+constexpr int16_t kListeClesFa[] = {SONATA_CLE_FA, SONATA_CLE_FA_OCTAVA, SONATA_CLE_FA_OCTAVA_BASSA, 0};
+/// Part of the clef threshold from which an F clef whose dots are found opens a staff where no clef
+/// scored the threshold: the F recogniser's score of a clef whose body's curve was broken (specks
+/// on it, a curl of a brace near it) drops from 725 to 425, which notes and accidentals reach as
+/// well, while its dots around the second line are its own.
+constexpr float kPartSeuilCleFaible = 0.6f;
 constexpr int16_t kListeAlterations[] = {SONATA_BEMOL, SONATA_DIESE, SONATA_BECARRE, 0};
 constexpr int16_t kListeChiffres[] = {SONATA_0, SONATA_1, SONATA_2, SONATA_3, SONATA_4, SONATA_5,
                                       SONATA_6, SONATA_7, SONATA_8, SONATA_9, 0};
@@ -443,8 +449,13 @@ bool TraiteArmatureGenerale() {
   return true;
 }
 
-bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire,
-                          CleScan* cle) {
+namespace {
+
+/// TraiteArmaturePortee, with `cleFaible` for the second walk over a staff's start where no clef
+/// scored the threshold: an F clef candidate from kPartSeuilCleFaible of the threshold on is then
+/// taken when its two dots stand around the staff's second line.
+bool LitArmature(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire, bool cleFaible,
+                 CleScan* cle) {
   *cle = CleScan{};
   cle->limiteDroite = x;
   if (portee < 0 || portee >= pageScan.nbPortees) return false;
@@ -454,7 +465,10 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
   // The clef, its candidate somewhere between 6 spaces above the bottom line and 2 below it.
   const int yB = static_cast<int>(CalculePremiereLignePortee(staff, x) + 4.0 * i);
   const Rect zoneCle = Zone(static_cast<int>(yB - 6.0 * i), x, static_cast<int>(yB + 2.0 * i), x + largeur);
-  const Trouve clef = Cherche(true, zoneCle, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceClef), kListeCles);
+  const float seuil = listeFichiers.paramCalcul.SeuilReconnaissanceClef;
+  Trouve clef = cleFaible ? Cherche(false, zoneCle, Seuil(kPartSeuilCleFaible * seuil), kListeClesFa)
+                          : Cherche(true, zoneCle, Seuil(seuil), kListeCles);
+  if (cleFaible && clef.car != 0 && !PointsCleFa(VueOffscreen(bande), staff, clef.pos.h)) clef = Trouve{};
   bool trouve = clef.car != 0;
   if (trouve) {
     Depense(clef);
@@ -478,6 +492,13 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
   return trouve;
 }
 
+}  // namespace
+
+bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire,
+                          CleScan* cle) {
+  return LitArmature(portee, x, largeur, bande, cleObligatoire, false, cle);
+}
+
 void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande) {
   if (portee < 0 || portee >= pageScan.nbPortees) return;
   const ConfigCalcul& config = listeFichiers.configCalcul;
@@ -490,13 +511,19 @@ void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande) {
   const int pas = static_cast<int>(4.0 * i);
   const double fin = gauche + 12.0 * i;
   int x = static_cast<int>(gauche - 4.0 * i);
+  const int debut = x;
   CleScan cle;
   bool trouve = false;
-  while (!trouve) {
-    trouve = TraiteArmaturePortee(portee, static_cast<int16_t>(x), static_cast<int16_t>(pas), bande, true, &cle);
+  // The walk from the left, then again for a weaker F clef when no clef scored the threshold: a
+  // staff without its clef would have no pitch of its own.
+  for (const bool faible : {false, true}) {
+    for (x = debut; !trouve;) {
+      trouve = LitArmature(portee, static_cast<int16_t>(x), static_cast<int16_t>(pas), bande, true, faible, &cle);
+      if (trouve) break;
+      x += pas;
+      if (x >= fin || pas <= 0) break;
+    }
     if (trouve) break;
-    x += pas;
-    if (x >= fin || pas <= 0) break;
   }
 
   if (config.modeArmature != MODE_ARMATURE_MANUELLE) {

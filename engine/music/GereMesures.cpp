@@ -103,31 +103,6 @@ int LargeurPoint(const VueImage& vue, int x, int ya, int yb) {
   return ligne[x] == idxCouleurNoir ? droite - gauche + 1 : 0;
 }
 
-/// True when the two dots of an F clef whose graph starts at column x stand on either side of the
-/// staff's second line: a column right of the body holds ink in both spaces around that line, none
-/// on the line itself and kBlancEntrePointsCleFa around it, and none in the space above the top line
-/// nor in the space under the third line, which a stem or any other tall shape would cross; and the
-/// ink in each space is a dot's width across.
-bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
-  const double i = portee.interligne;
-  for (int c = static_cast<int>(x + kPointsCleFaDebut * i); c <= x + kPointsCleFaFin * i; ++c) {
-    const double y1 = CalculePremiereLignePortee(portee, static_cast<int16_t>(c));
-    const auto noir = [&](double haut, double bas) {
-      return NoirDans(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
-    };
-    if (!noir(0.3, 0.7) || !noir(1.3, 1.7) || noir(1.0 - kBlancEntrePointsCleFa, 1.0 + kBlancEntrePointsCleFa) ||
-        noir(-0.7, -0.3) || noir(2.3, 2.7)) {
-      continue;
-    }
-    const auto point = [&](double haut, double bas) {
-      const int largeur = LargeurPoint(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
-      return largeur >= kLargeurPointCleFaMin * i && largeur <= kLargeurPointCleFaMax * i;
-    };
-    if (point(0.2, 0.8) && point(1.2, 1.8)) return true;
-  }
-  return false;
-}
-
 /// Columns right of a G clef's left edge, in staff spaces, that its stem may take: the stem runs
 /// through the middle of the clef (about 2.7 spaces wide, less when drawn small at a clef change),
 /// from above the staff to below it, like a bar line, and the stroke traced down it may follow the
@@ -158,6 +133,26 @@ void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index)
 }
 
 }  // namespace
+
+bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
+  const double i = portee.interligne;
+  for (int c = static_cast<int>(x + kPointsCleFaDebut * i); c <= x + kPointsCleFaFin * i; ++c) {
+    const double y1 = CalculePremiereLignePortee(portee, static_cast<int16_t>(c));
+    const auto noir = [&](double haut, double bas) {
+      return NoirDans(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
+    };
+    if (!noir(0.3, 0.7) || !noir(1.3, 1.7) || noir(1.0 - kBlancEntrePointsCleFa, 1.0 + kBlancEntrePointsCleFa) ||
+        noir(-0.7, -0.3) || noir(2.3, 2.7)) {
+      continue;
+    }
+    const auto point = [&](double haut, double bas) {
+      const int largeur = LargeurPoint(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
+      return largeur >= kLargeurPointCleFaMin * i && largeur <= kLargeurPointCleFaMax * i;
+    };
+    if (point(0.2, 0.8) && point(1.2, 1.8)) return true;
+  }
+  return false;
+}
 
 int16_t AjouteMesureElt(PorteeScan& portee) {
   const size_t taille = sizeof(MesureScan) * static_cast<size_t>(portee.nbMesures + 1);
