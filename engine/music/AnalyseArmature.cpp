@@ -468,7 +468,7 @@ bool LitArmature(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande,
   const float seuil = listeFichiers.paramCalcul.SeuilReconnaissanceClef;
   Trouve clef = cleFaible ? Cherche(false, zoneCle, Seuil(kPartSeuilCleFaible * seuil), kListeClesFa)
                           : Cherche(true, zoneCle, Seuil(seuil), kListeCles);
-  if (cleFaible && clef.car != 0 && !PointsCleFa(VueOffscreen(bande), staff, clef.pos.h)) clef = Trouve{};
+  if (cleFaible && clef.car != 0 && !PointsCleFa(VueOffscreen(bande), staff, clef.pos.h, true)) clef = Trouve{};
   bool trouve = clef.car != 0;
   if (trouve) {
     Depense(clef);

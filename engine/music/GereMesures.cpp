@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/frame/Status.h"
@@ -124,6 +125,36 @@ bool DansTigeCleSol(const PorteeScan& portee, const ProbCar* cars, int16_t nbCar
   return false;
 }
 
+/// Half the side of the square a dot of an F clef stands alone in, in staff spaces: the dot is
+/// under half a space across, while the stroke of the clef's body, which may also cross both
+/// spaces in one column, runs on out of it.
+constexpr double kRayonPointCleFa = 0.6;
+
+/// True when the ink through (x, y) of `vue` (8-connected) stays inside the square of half side
+/// `rayon` around that pixel.
+bool TacheIsolee(const VueImage& vue, int x, int y, int rayon) {
+  const int cote = 2 * rayon + 1;
+  std::vector<uint8_t> vu(static_cast<size_t>(cote * cote), 0);
+  std::vector<std::pair<int, int>> pile{{x, y}};
+  vu[static_cast<size_t>(rayon * cote + rayon)] = 1;
+  while (!pile.empty()) {
+    const auto [px, py] = pile.back();
+    pile.pop_back();
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = px + dx, ny = py + dy;
+        if (nx < 0 || ny < 0 || nx >= vue.largeur || ny >= vue.hauteur || vue.Ligne(ny)[nx] != idxCouleurNoir) continue;
+        if (std::abs(nx - x) > rayon || std::abs(ny - y) > rayon) return false;
+        uint8_t& marque = vu[static_cast<size_t>((ny - y + rayon) * cote + (nx - x + rayon))];
+        if (marque != 0) continue;
+        marque = 1;
+        pile.emplace_back(nx, ny);
+      }
+    }
+  }
+  return true;
+}
+
 /// Every candidate of the family of cars[index] (same graph) becomes inactive.
 void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index) {
   const int16_t famille = cars[index].idGraphe;
@@ -134,7 +165,7 @@ void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index)
 
 }  // namespace
 
-bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
+bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x, bool isoles) {
   const double i = portee.interligne;
   for (int c = static_cast<int>(x + kPointsCleFaDebut * i); c <= x + kPointsCleFaFin * i; ++c) {
     const double y1 = CalculePremiereLignePortee(portee, static_cast<int16_t>(c));
@@ -149,7 +180,14 @@ bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
       const int largeur = LargeurPoint(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
       return largeur >= kLargeurPointCleFaMin * i && largeur <= kLargeurPointCleFaMax * i;
     };
-    if (point(0.2, 0.8) && point(1.2, 1.8)) return true;
+    if (!point(0.2, 0.8) || !point(1.2, 1.8)) continue;
+    const auto isole = [&](double haut, double bas) {
+      for (int y = static_cast<int>(y1 + haut * i); y <= static_cast<int>(y1 + bas * i); ++y) {
+        if (NoirDans(bande, c, y, y)) return TacheIsolee(bande, c, y, static_cast<int>(kRayonPointCleFa * i));
+      }
+      return false;
+    };
+    if (!isoles || (isole(0.2, 0.8) && isole(1.2, 1.8))) return true;
   }
   return false;
 }
