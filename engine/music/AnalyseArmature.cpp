@@ -11,6 +11,7 @@
 #include "engine/records/Sonata.h"
 #include "engine/staff/CalcPosInterligne.h"
 #include "engine/staff/RecherchePortees.h"
+#include "engine/symbols/DefCleSol.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "toolbox/Alert.h"
 
@@ -39,6 +40,12 @@ constexpr CleConnue kCles[] = {
 constexpr int16_t kListeCles[] = {SONATA_CLE_SOL, SONATA_CLE_SOL_OCTAVA, SONATA_CLE_SOL_OCTAVA_BASSA,
                                   SONATA_CLE_FA,  SONATA_CLE_FA_OCTAVA,  SONATA_CLE_FA_OCTAVA_BASSA,
                                   SONATA_CLE_UT,  0};
+constexpr int16_t kListeClesFa[] = {SONATA_CLE_FA, SONATA_CLE_FA_OCTAVA, SONATA_CLE_FA_OCTAVA_BASSA, 0};
+/// Part of the clef threshold from which an F clef whose dots are found opens a staff where no clef
+/// scored the threshold: the F recogniser's score of a clef whose body's curve was broken (specks
+/// on it, a curl of a brace near it) drops from 725 to 425, which notes and accidentals reach as
+/// well, while its dots around the second line are its own.
+constexpr float kPartSeuilCleFaible = 0.6f;
 constexpr int16_t kListeAlterations[] = {SONATA_BEMOL, SONATA_DIESE, SONATA_BECARRE, 0};
 constexpr int16_t kListeChiffres[] = {SONATA_0, SONATA_1, SONATA_2, SONATA_3, SONATA_4, SONATA_5,
                                       SONATA_6, SONATA_7, SONATA_8, SONATA_9, 0};
@@ -113,6 +120,26 @@ constexpr int kRangMaxAuDela = 3;
 /// with several fonts (the models were drawn after one), while the C window right of the clef and
 /// key seldom holds another shape scoring that much.
 constexpr float kSeuilNotationAbregeeMax = 250.0f;
+
+/// The clef character a clef candidate stands for once its octave sign is read: the G and F
+/// recognisers score the plain clef and its octave forms alike, so the small 8 above or below
+/// the clef's ink in the strip decides. Any other character, or any clef when there is no strip to
+/// look at, is returned as it is.
+int16_t LitOctaveCle(const PorteeScan& staff, const VueImage& bande, const Trouve& t) {
+  if (bande.Vide()) return t.car;
+  const bool sol = t.car == SONATA_CLE_SOL || t.car == SONATA_CLE_SOL_OCTAVA || t.car == SONATA_CLE_SOL_OCTAVA_BASSA;
+  const bool fa = t.car == SONATA_CLE_FA || t.car == SONATA_CLE_FA_OCTAVA || t.car == SONATA_CLE_FA_OCTAVA_BASSA;
+  if (!sol && !fa) return t.car;
+  const double i = staff.interligne;
+  const double y1 = CalculePremiereLignePortee(staff, t.pos.h);
+  // A row the clef's body crosses in the middle of its width: the G clef's loop around the staff's
+  // middle line, the F clef's curve over its second line.
+  const int milieu = static_cast<int>(y1 + (sol ? 2.0 : 1.0) * i);
+  const int droite = t.pos.h + CalculeLargeurCar(staff, sol ? SONATA_CLE_SOL : SONATA_CLE_FA);
+  const int16_t octave = ChercheHuitCle(bande, t.pos.h, droite, milieu, static_cast<float>(i));
+  if (sol) return octave > 0 ? SONATA_CLE_SOL_OCTAVA : octave < 0 ? SONATA_CLE_SOL_OCTAVA_BASSA : SONATA_CLE_SOL;
+  return octave > 0 ? SONATA_CLE_FA_OCTAVA : octave < 0 ? SONATA_CLE_FA_OCTAVA_BASSA : SONATA_CLE_FA;
+}
 
 /// Letter (0 C, 1 D, ... 6 B) of the staff's top line under each clef type; an unknown clef reads
 /// as the G clef, the common case.
@@ -422,8 +449,13 @@ bool TraiteArmatureGenerale() {
   return true;
 }
 
-bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr /*bande*/, bool cleObligatoire,
-                          CleScan* cle) {
+namespace {
+
+/// TraiteArmaturePortee, with `cleFaible` for the second walk over a staff's start where no clef
+/// scored the threshold: an F clef candidate from kPartSeuilCleFaible of the threshold on is then
+/// taken when its two dots stand around the staff's second line.
+bool LitArmature(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire, bool cleFaible,
+                 CleScan* cle) {
   *cle = CleScan{};
   cle->limiteDroite = x;
   if (portee < 0 || portee >= pageScan.nbPortees) return false;
@@ -433,14 +465,17 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
   // The clef, its candidate somewhere between 6 spaces above the bottom line and 2 below it.
   const int yB = static_cast<int>(CalculePremiereLignePortee(staff, x) + 4.0 * i);
   const Rect zoneCle = Zone(static_cast<int>(yB - 6.0 * i), x, static_cast<int>(yB + 2.0 * i), x + largeur);
-  const Trouve clef = Cherche(true, zoneCle, Seuil(listeFichiers.paramCalcul.SeuilReconnaissanceClef), kListeCles);
+  const float seuil = listeFichiers.paramCalcul.SeuilReconnaissanceClef;
+  Trouve clef = cleFaible ? Cherche(false, zoneCle, Seuil(kPartSeuilCleFaible * seuil), kListeClesFa)
+                          : Cherche(true, zoneCle, Seuil(seuil), kListeCles);
+  if (cleFaible && clef.car != 0 && !PointsCleFa(VueOffscreen(bande), staff, clef.pos.h, true)) clef = Trouve{};
   bool trouve = clef.car != 0;
   if (trouve) {
     Depense(clef);
     cle->posCle = clef.pos;
-    cle->car = clef.car;
+    cle->car = LitOctaveCle(staff, VueOffscreen(bande), clef);
     cle->probPresence = clef.prob;
-    cle->typeCle = TypeDeCle(clef.car);
+    cle->typeCle = TypeDeCle(cle->car);
     cle->limiteDroite = static_cast<int16_t>(
         std::max<int>(cle->limiteDroite, static_cast<int>(clef.pos.h + CalculeLargeurCar(staff, clef.car) - i)));
   } else {
@@ -457,6 +492,13 @@ bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenP
   return trouve;
 }
 
+}  // namespace
+
+bool TraiteArmaturePortee(int16_t portee, int16_t x, int16_t largeur, OffscreenPtr bande, bool cleObligatoire,
+                          CleScan* cle) {
+  return LitArmature(portee, x, largeur, bande, cleObligatoire, false, cle);
+}
+
 void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande) {
   if (portee < 0 || portee >= pageScan.nbPortees) return;
   const ConfigCalcul& config = listeFichiers.configCalcul;
@@ -469,13 +511,19 @@ void TraiteArmatureDebutPortee(int16_t portee, OffscreenPtr bande) {
   const int pas = static_cast<int>(4.0 * i);
   const double fin = gauche + 12.0 * i;
   int x = static_cast<int>(gauche - 4.0 * i);
+  const int debut = x;
   CleScan cle;
   bool trouve = false;
-  while (!trouve) {
-    trouve = TraiteArmaturePortee(portee, static_cast<int16_t>(x), static_cast<int16_t>(pas), bande, true, &cle);
+  // The walk from the left, then again for a weaker F clef when no clef scored the threshold: a
+  // staff without its clef would have no pitch of its own.
+  for (const bool faible : {false, true}) {
+    for (x = debut; !trouve;) {
+      trouve = LitArmature(portee, static_cast<int16_t>(x), static_cast<int16_t>(pas), bande, true, faible, &cle);
+      if (trouve) break;
+      x += pas;
+      if (x >= fin || pas <= 0) break;
+    }
     if (trouve) break;
-    x += pas;
-    if (x >= fin || pas <= 0) break;
   }
 
   if (config.modeArmature != MODE_ARMATURE_MANUELLE) {

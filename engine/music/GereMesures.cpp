@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "engine/frame/Status.h"
@@ -103,12 +104,68 @@ int LargeurPoint(const VueImage& vue, int x, int ya, int yb) {
   return ligne[x] == idxCouleurNoir ? droite - gauche + 1 : 0;
 }
 
-/// True when the two dots of an F clef whose graph starts at column x stand on either side of the
-/// staff's second line: a column right of the body holds ink in both spaces around that line, none
-/// on the line itself and kBlancEntrePointsCleFa around it, and none in the space above the top line
-/// nor in the space under the third line, which a stem or any other tall shape would cross; and the
-/// ink in each space is a dot's width across.
-bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
+/// Columns right of a G clef's left edge, in staff spaces, that its stem may take: the stem runs
+/// through the middle of the clef (about 2.7 spaces wide, less when drawn small at a clef change),
+/// from above the staff to below it, like a bar line, and the stroke traced down it may follow the
+/// tail's curl to the left.
+constexpr double kColonnesTigeCleSol = 1.8;
+
+/// True when column x lies in the stem of a G clef read on the staff: a candidate that a note has
+/// not claimed, scoring at least kProbChangementClefMin (spent or not: a clef read after a bar line
+/// is spent before the lines right of it are looked at), whose left edge lies left of x by less
+/// than kColonnesTigeCleSol staff spaces. A bar line drawn before a clef stands left of its edge,
+/// and one drawn after it right of its whole width.
+bool DansTigeCleSol(const PorteeScan& portee, const ProbCar* cars, int16_t nbCars, int16_t x) {
+  for (int16_t k = 0; cars != nullptr && k < nbCars; ++k) {
+    const ProbCar& c = cars[k];
+    if (c.utiliseParNote != 0 || c.prob < kProbChangementClefMin) continue;
+    if (c.car != SONATA_CLE_SOL && c.car != SONATA_CLE_SOL_OCTAVA && c.car != SONATA_CLE_SOL_OCTAVA_BASSA) continue;
+    if (x >= c.pos.h && x < c.pos.h + kColonnesTigeCleSol * portee.interligne) return true;
+  }
+  return false;
+}
+
+/// Half the side of the square a dot of an F clef stands alone in, in staff spaces: the dot is
+/// under half a space across, while the stroke of the clef's body, which may also cross both
+/// spaces in one column, runs on out of it.
+constexpr double kRayonPointCleFa = 0.6;
+
+/// True when the ink through (x, y) of `vue` (8-connected) stays inside the square of half side
+/// `rayon` around that pixel.
+bool TacheIsolee(const VueImage& vue, int x, int y, int rayon) {
+  const int cote = 2 * rayon + 1;
+  std::vector<uint8_t> vu(static_cast<size_t>(cote * cote), 0);
+  std::vector<std::pair<int, int>> pile{{x, y}};
+  vu[static_cast<size_t>(rayon * cote + rayon)] = 1;
+  while (!pile.empty()) {
+    const auto [px, py] = pile.back();
+    pile.pop_back();
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        const int nx = px + dx, ny = py + dy;
+        if (nx < 0 || ny < 0 || nx >= vue.largeur || ny >= vue.hauteur || vue.Ligne(ny)[nx] != idxCouleurNoir) continue;
+        if (std::abs(nx - x) > rayon || std::abs(ny - y) > rayon) return false;
+        uint8_t& marque = vu[static_cast<size_t>((ny - y + rayon) * cote + (nx - x + rayon))];
+        if (marque != 0) continue;
+        marque = 1;
+        pile.emplace_back(nx, ny);
+      }
+    }
+  }
+  return true;
+}
+
+/// Every candidate of the family of cars[index] (same graph) becomes inactive.
+void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index) {
+  const int16_t famille = cars[index].idGraphe;
+  for (int16_t k = 0; k < nbCars; ++k) {
+    if (cars[k].idGraphe == famille) cars[k].actif = 0;
+  }
+}
+
+}  // namespace
+
+bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x, bool isoles) {
   const double i = portee.interligne;
   for (int c = static_cast<int>(x + kPointsCleFaDebut * i); c <= x + kPointsCleFaFin * i; ++c) {
     const double y1 = CalculePremiereLignePortee(portee, static_cast<int16_t>(c));
@@ -123,20 +180,17 @@ bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x) {
       const int largeur = LargeurPoint(bande, c, static_cast<int>(y1 + haut * i), static_cast<int>(y1 + bas * i));
       return largeur >= kLargeurPointCleFaMin * i && largeur <= kLargeurPointCleFaMax * i;
     };
-    if (point(0.2, 0.8) && point(1.2, 1.8)) return true;
+    if (!point(0.2, 0.8) || !point(1.2, 1.8)) continue;
+    const auto isole = [&](double haut, double bas) {
+      for (int y = static_cast<int>(y1 + haut * i); y <= static_cast<int>(y1 + bas * i); ++y) {
+        if (NoirDans(bande, c, y, y)) return TacheIsolee(bande, c, y, static_cast<int>(kRayonPointCleFa * i));
+      }
+      return false;
+    };
+    if (!isoles || (isole(0.2, 0.8) && isole(1.2, 1.8))) return true;
   }
   return false;
 }
-
-/// Every candidate of the family of cars[index] (same graph) becomes inactive.
-void SetActiviteProbCarFamilleDans(ProbCar* cars, int16_t nbCars, int16_t index) {
-  const int16_t famille = cars[index].idGraphe;
-  for (int16_t k = 0; k < nbCars; ++k) {
-    if (cars[k].idGraphe == famille) cars[k].actif = 0;
-  }
-}
-
-}  // namespace
 
 int16_t AjouteMesureElt(PorteeScan& portee) {
   const size_t taille = sizeof(MesureScan) * static_cast<size_t>(portee.nbMesures + 1);
@@ -232,6 +286,7 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     const bool hautAccepte = haut >= y1 - depassement || haut <= tol;
     const bool basAccepte = bas <= y1 + h + depassement || bas >= hauteurBande - tol;
     if (!hautAccepte || !basAccepte) continue;
+    if (DansTigeCleSol(*portee, TabProbCar(pageScan), pageScan.nbProbCar, ligne.pos.h)) continue;
     ligne.type = LIGNE_MESURE;
     const int16_t x = ligne.pos.h;
     const int16_t ajout = AjouteMesurePortee(*portee, x);

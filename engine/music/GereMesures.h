@@ -31,6 +31,16 @@ inline constexpr double kDepassementBarreMax = 1.0;
 /// shapes that no note claimed.
 inline constexpr int16_t kProbChangementClefMin = 700;
 
+/// True when the two dots of an F clef whose graph starts at column x stand on either side of the
+/// staff's second line (the F clef's dots, kPointsCleFaDebut to kPointsCleFaFin staff spaces right
+/// of x): a column right of the body holds ink in both spaces around that line, none
+/// on the line itself and kBlancEntrePointsCleFa around it, and none in the space above the top line
+/// nor in the space under the third line, which a stem or any other tall shape would cross; and the
+/// ink in each space is a dot's width across. With `isoles`, each dot must moreover stand alone
+/// within kRayonPointCleFa staff spaces: the stroke of a clef's body may cross both spaces of one
+/// column with the white of the line between them too.
+bool PointsCleFa(const VueImage& bande, const PorteeScan& portee, int16_t x, bool isoles = false);
+
 /// Appends a boundary at x unless one lies closer than 2.0 interlines of the staff.
 /// \return the new index, or -1 when nothing was added (or the table could not grow).
 int16_t AjouteMesurePortee(PorteeScan& portee, int16_t x);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/frame/Status.h"
+#include "engine/records/CleScan.h"
 #include "engine/records/ListeFichiers.h"
 #include "engine/storage/Messages.h"
 #include "engine/storage/Preferences.h"
@@ -361,9 +362,16 @@ int32_t CodeTemps(int16_t numerateur, int16_t diviseur, uint8_t notationAbregee)
 }
 
 int16_t BaseHauteurClef(int16_t typeCle) {
-  if (typeCle >= 4 && typeCle <= 6) return 33;
-  if (typeCle == 7) return 39;
-  return 45;
+  constexpr int16_t kOctave = 7;
+  switch (typeCle) {
+    case TYPE_CLE_SOL_OCTAVA: return 45 + kOctave;
+    case TYPE_CLE_SOL_OCTAVA_BASSA: return 45 - kOctave;
+    case TYPE_CLE_FA: return 33;
+    case TYPE_CLE_FA_OCTAVA: return 33 + kOctave;
+    case TYPE_CLE_FA_OCTAVA_BASSA: return 33 - kOctave;
+    case TYPE_CLE_UT: return 39;
+    default: return 45;
+  }
 }
 
 bool SauveSxfMiseEnForme(const char* chemin, const PartitionMiseEnForme& partition) {

@@ -16,5 +16,6 @@ bool SauveSxfMiseEnForme(const char* chemin, const PartitionMiseEnForme& partiti
 const char* MotTypeClef(int16_t typeCle);
 /// Time code: 1000 when shown as a symbol, plus numerator x 100, plus denominator (3/4 is 304).
 int32_t CodeTemps(int16_t numerateur, int16_t diviseur, uint8_t notationAbregee);
-/// Pitch base of a clef type: the written pitch is the base minus the staff position.
+/// Pitch base of a clef type: the written pitch is the base minus the staff position. The octave
+/// clefs sound an octave (seven steps) above or below their plain clef, and so do their notes.
 int16_t BaseHauteurClef(int16_t typeCle);

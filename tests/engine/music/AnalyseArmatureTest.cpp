@@ -259,6 +259,76 @@ TEST_F(ArmatureTest, AStaffWithOnlyAClefKeepsIt) {
             static_cast<int>(cle.posCle.h + CalculeLargeurCar(Portee(), SONATA_CLE_SOL) - kF));
 }
 
+TEST_F(ArmatureTest, TheSmallEightOfAnOctaveClefGivesItsType) {
+  if (!Police()) GTEST_SKIP() << "no music font";
+  // The recognisers score a clef and its octave forms alike: the 8 drawn above or below the clef
+  // decides, and a note head under a plain clef is no 8.
+  struct Cas {
+    int16_t car, type;
+    bool teteDessous;
+  };
+  const Cas cas[] = {
+      {SONATA_CLE_SOL, TYPE_CLE_SOL, false},
+      {SONATA_CLE_SOL_OCTAVA, TYPE_CLE_SOL_OCTAVA, false},
+      {SONATA_CLE_SOL_OCTAVA_BASSA, TYPE_CLE_SOL_OCTAVA_BASSA, false},
+      {SONATA_CLE_SOL, TYPE_CLE_SOL, true},
+      {SONATA_CLE_FA, TYPE_CLE_FA, false},
+      {SONATA_CLE_FA_OCTAVA, TYPE_CLE_FA_OCTAVA, false},
+      {SONATA_CLE_FA_OCTAVA_BASSA, TYPE_CLE_FA_OCTAVA_BASSA, false},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(testing::Message() << "clef " << c.car << (c.teteDessous ? " with a head under it" : ""));
+    Recommence();
+    const Rect clef = Dessine(c.car, 50, bande_.Ligne(2));
+    if (c.teteDessous) Dessine(SONATA_CORPS_NOIRE, clef.left + static_cast<int>(kF / 2), clef.bottom + static_cast<int>(kF / 2));
+    Portees(1);
+    Analyse();
+    EXPECT_EQ(Portee().clef.typeCle, c.type);
+    EXPECT_EQ(Portee().clef.car, c.car);
+  }
+}
+
+TEST_F(ArmatureTest, AnFClefUnderTheThresholdOpensTheStaffOnlyWithItsDots) {
+  if (!Police()) GTEST_SKIP() << "no music font";
+  // A threshold over every clef's score stands for a clef whose shape was broken: the staff's start
+  // is walked again for an F clef from 0.6 of the threshold, which its two dots make sure of.
+  struct Cas {
+    const char* nom;
+    int16_t car;
+    bool sansPoints;
+    int16_t type;
+  };
+  const Cas cas[] = {
+      {"an F clef with its dots, and its key", SONATA_CLE_FA, false, TYPE_CLE_FA},
+      {"an F clef shape without dots", SONATA_CLE_FA, true, TYPE_CLE_INCONNU},
+      {"a G clef is not taken under the threshold", SONATA_CLE_SOL, false, TYPE_CLE_INCONNU},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Recommence();
+    listeFichiers.paramCalcul.SeuilReconnaissanceClef = 1000.0f;
+    Rect clef = Dessine(c.car, 50, bande_.Ligne(2));
+    if (c.car == SONATA_CLE_FA) {
+      // Drawn again with its top on the top line, where its dots stand around the second line.
+      const int haut = clef.top;
+      Recommence();
+      clef = Dessine(c.car, 50, bande_.Ligne(2) + kYPremiere - haut);
+    }
+    if (c.sansPoints) {
+      const int gauche = clef.right - static_cast<int>(0.6f * kF);
+      Remplit(bande_.image, gauche, 0, clef.right, kHauteur, idxCouleurBlanc);
+    }
+    // The key only where the clef keeps its dots: its sharps, close to the clef, stand where the
+    // dots are looked for.
+    if (!c.sansPoints) DessineArmature(SONATA_DIESE, {2, 5}, clef.right + static_cast<int>(kF / 2));
+    Portees(1);
+    Analyse();
+    const CleScan& cle = Portee().clef;
+    EXPECT_EQ(cle.typeCle, c.type);
+    EXPECT_EQ(cle.nbDieses, c.type == TYPE_CLE_INCONNU || c.sansPoints ? 0 : 2);
+  }
+}
+
 // ---- Candidate tables filled by hand (strip rows: top line 120, staff space 20) ----
 
 constexpr int16_t kY1 = kYPremiere;

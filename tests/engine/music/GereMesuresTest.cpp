@@ -242,6 +242,19 @@ TEST_F(BarresMesures, ASystemLineRunningOnToTheStripEdgesIsABarLine) {
   EXPECT_EQ(Bornes(Portee()), (std::vector<int16_t>{300, 500, Portee().airePortee.right}));
 }
 
+TEST_F(BarresMesures, TheStemOfAGClefInsideTheStaffIsNoBarLine) {
+  ASSERT_EQ(Interligne(), 16);
+  AjouteCandidat(SONATA_CLE_SOL, 400, 900);  // a clef change drawn inside a measure
+  AjouteLigne(360, 0, 0);                    // the bar line before the clef
+  AjouteLigne(405, -10, 10);                 // the clef's stem, from above the staff to below it
+  AjouteLigne(440, 0, 0);                    // a bar line right after the clef
+  AjouteCandidat(SONATA_CLE_SOL, 600, 400);  // too weak a clef reading
+  AjouteLigne(605, 0, 0);
+  EXPECT_TRUE(Transforme());
+  EXPECT_EQ(Bornes(Portee()), (std::vector<int16_t>{360, 440, 605, Portee().airePortee.right}));
+  EXPECT_EQ(TabLignesVert(Portee())[1].type, PAS_DE_QUEUE);
+}
+
 TEST_F(BarresMesures, BuildsTheSortedTableFromClefAreaBarLinesBreaksAndStaffEnd) {
   Portee().clef.limiteDroite = 150;
   AjouteLigne(600, 0, 0);

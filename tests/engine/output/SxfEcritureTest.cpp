@@ -63,7 +63,8 @@ TEST(SxfCodes, KeyTimeClefAndPitchBase) {
   EXPECT_EQ(CodeTemps(6, 8, 0), 608);
   const char* mots[] = {nullptr,    "Sol",           "SolOctava", "SolOctavaBassa", "Fa",
                         "FaOctava", "FaOctavaBassa", "Ut",        nullptr};
-  const int16_t bases[] = {45, 45, 45, 45, 33, 33, 33, 39, 45};
+  // The octave clefs sound an octave above (Octava) or below (OctavaBassa) their plain clef.
+  const int16_t bases[] = {45, 45, 52, 38, 33, 40, 26, 39, 45};
   for (int16_t type = 0; type <= 8; ++type) {
     EXPECT_STREQ(MotTypeClef(type), mots[type]) << type;
     EXPECT_EQ(BaseHauteurClef(type), bases[type]) << type;
@@ -270,8 +271,8 @@ TEST_F(SxfTest, PitchFromTheClefInForce) {
   const struct {
     const char* type;
     int hauteur;
-  } cas[] = {{"Sol", 41},           {"SolOctava", 41}, {"SolOctavaBassa", 41}, {"Fa", 29}, {"FaOctava", 29},
-             {"FaOctavaBassa", 29}, {"Ut", 35}};
+  } cas[] = {{"Sol", 41},           {"SolOctava", 48}, {"SolOctavaBassa", 34}, {"Fa", 29}, {"FaOctava", 36},
+             {"FaOctavaBassa", 22}, {"Ut", 35}};
   for (const auto& c : cas) {
     const std::string type = std::string("Type ") + c.type;
     const std::string sxf =
