@@ -21,12 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Execution {
-  int code = -1;
-  std::string sortie;
-  std::string erreurs;
-};
-
 const std::string kGamme = std::string(ORVELLA_SOURCE_DIR) + "/samples/c-major-scale.bmp";
 const char kEpoque[] = "SOURCE_DATE_EPOCH=1700000000 ";
 
@@ -46,13 +40,9 @@ class ArchiveCommandTest : public ::testing::Test {
   /// Runs the program with `arguments`; the tasks' temporary folders go to tmp_, the tools of
   /// outils_ come first on the PATH.
   Execution Lance(const std::string& arguments, const std::string& commande = "archive") {
-    const std::string sortie = JoinPath(dossier_, "stdout.txt");
-    const std::string erreurs = JoinPath(dossier_, "stderr.txt");
-    const std::string ligne = std::string(kEpoque) + "TMPDIR='" + tmp_ + "' PATH='" + outils_ + "':\"$PATH\" '" +
-                              ORVELLA_PROGRAM + "' " + commande + " " + arguments + " </dev/null >'" + sortie +
-                              "' 2>'" + erreurs + "'";
-    const int statut = std::system(ligne.c_str());
-    return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, ReadWholeFile(sortie), ReadWholeFile(erreurs)};
+    return RunCaptured(std::string(kEpoque) + "TMPDIR='" + tmp_ + "' PATH='" + outils_ + "':\"$PATH\" '" +
+                           ORVELLA_PROGRAM + "' " + commande + " " + arguments,
+                       dossier_);
   }
 
   /// A copy of the C major scale page with `marque` written into its last bytes' margin, so that

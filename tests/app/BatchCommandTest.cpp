@@ -1,9 +1,7 @@
 // The batch command: many documents in worker processes, one MusicXML each, a line and a report
 // entry per document, failures kept to their document, up-to-date documents skipped.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,12 +13,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-struct Execution {
-  int code = -1;
-  std::string sortie;
-  std::string erreurs;
-};
 
 const std::string kPageExemple = std::string(ORVELLA_SOURCE_DIR) + "/samples/clementi-sonatina.bmp";
 
@@ -34,12 +26,8 @@ class BatchCommandTest : public ::testing::Test {
   }
 
   Execution Batch(const std::string& arguments) {
-    const std::string sortie = JoinPath(dossier_, "stdout.txt");
-    const std::string erreurs = JoinPath(dossier_, "stderr.txt");
-    const std::string commande = "SOURCE_DATE_EPOCH=1700000000 '" + std::string(ORVELLA_PROGRAM) + "' batch " +
-                                 arguments + " </dev/null >'" + sortie + "' 2>'" + erreurs + "'";
-    const int statut = std::system(commande.c_str());
-    return {WIFEXITED(statut) ? WEXITSTATUS(statut) : -1, ReadWholeFile(sortie), ReadWholeFile(erreurs)};
+    return RunCaptured("SOURCE_DATE_EPOCH=1700000000 '" + std::string(ORVELLA_PROGRAM) + "' batch " + arguments,
+                       dossier_);
   }
 
   std::string Exemple(const std::string& nom) {

@@ -1,9 +1,7 @@
 // The prepare command, run as a process.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -16,12 +14,6 @@
 
 namespace {
 
-struct Execution {
-  int code = -1;
-  std::string sortie;
-  std::string erreurs;
-};
-
 class CmdPrepareTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -31,16 +23,7 @@ class CmdPrepareTest : public ::testing::Test {
 
   /// Runs prepare with `arguments`; `avant` is shell text run first (e.g. a ulimit).
   Execution Lance(const std::string& arguments, const std::string& avant = "") {
-    const std::string sortie = JoinPath(dossier_, "stdout.txt");
-    const std::string erreurs = JoinPath(dossier_, "stderr.txt");
-    const std::string commande = avant + "'" + ORVELLA_PROGRAM + "' prepare " + arguments + " >'" + sortie +
-                                 "' 2>'" + erreurs + "'";
-    const int statut = std::system(commande.c_str());
-    Execution execution;
-    execution.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-    execution.sortie = ReadWholeFile(sortie);
-    execution.erreurs = ReadWholeFile(erreurs);
-    return execution;
+    return RunCaptured(avant + "'" + ORVELLA_PROGRAM + "' prepare " + arguments, dossier_);
   }
 
   /// A 4 x 3 page, black except its top-left pixel: mostly dark, so an automatic inversion applies.

@@ -16,25 +16,9 @@
 
 namespace {
 
-struct Execution {
-  int code = -1;
-  std::string sortie;
-  std::string erreurs;
-};
-
 /// Runs the program with `arguments` (already quoted for the shell), stdin closed.
 Execution Lance(const std::string& arguments) {
-  const std::string dossier = MakeTestFolder("execution");
-  const std::string sortie = JoinPath(dossier, "stdout");
-  const std::string erreurs = JoinPath(dossier, "stderr");
-  const std::string commande = std::string("'") + ORVELLA_PROGRAM + "' " + arguments + " </dev/null >'" + sortie +
-                               "' 2>'" + erreurs + "'";
-  const int statut = std::system(commande.c_str());
-  Execution execution;
-  execution.code = WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
-  execution.sortie = ReadWholeFile(sortie);
-  execution.erreurs = ReadWholeFile(erreurs);
-  return execution;
+  return RunCaptured(std::string("'") + ORVELLA_PROGRAM + "' " + arguments, MakeTestFolder("execution"));
 }
 
 int Lignes(const std::string& texte) {

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,4 +69,16 @@ std::string RunShell(const std::string& command, int& status) {
   while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
   status = pclose(pipe);
   return output;
+}
+
+Execution RunCaptured(const std::string& command, const std::string& folder) {
+  const std::string sortie = (std::filesystem::path(folder) / "stdout.txt").string();
+  const std::string erreurs = (std::filesystem::path(folder) / "stderr.txt").string();
+  const std::string texte = command + " </dev/null >'" + sortie + "' 2>'" + erreurs + "'";
+  const int statut = std::system(texte.c_str());
+  Execution execution;
+  execution.code = statut != -1 && WIFEXITED(statut) ? WEXITSTATUS(statut) : -1;
+  execution.sortie = ReadWholeFile(sortie);
+  execution.erreurs = ReadWholeFile(erreurs);
+  return execution;
 }

@@ -35,6 +35,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes);
 /// The first of `names` found as an executable in a folder of PATH; "" when none is.
 std::string FindProgram(const std::vector<std::string>& names);
 
+/// How a command run by RunCaptured ended and what it printed.
+struct Execution {
+  int code = -1;        // exit status; -1 when the command did not exit normally
+  std::string sortie;   // standard output
+  std::string erreurs;  // standard error
+};
+
+/// Runs shell text `command` with standard input closed, its standard output and error kept apart
+/// in files of `folder` (the redirections apply to the text's last command).
+Execution RunCaptured(const std::string& command, const std::string& folder);
+
 /// Runs a shell command. \return its standard output and error together; `status` receives the
 /// status pclose reports (-1 when the command could not be started).
 std::string RunShell(const std::string& command, int& status);
