@@ -199,15 +199,18 @@ bool EcritPage(const FichierScan& page) {
 bool EcritParametres() {
   ParamCalcul defaut;
   ParamCalcul param = listeFichiers.paramCalcul;
-  bool change = false;
-  for (int k = 0; k < kNbChampsParamCalcul; ++k) {
-    change = change || *ChampParamCalcul(param, k) != *ChampParamCalcul(defaut, k);
-  }
-  if (!change) return true;
+  // A field counts as changed when its text differs from the default's: a change below the
+  // written precision would be written as the default and read back as it, so that the file
+  // saved again would lose the block.
+  const auto change = [&](int k) {
+    return TexteFloatEcrit(*ChampParamCalcul(param, k)) != TexteFloatEcrit(*ChampParamCalcul(defaut, k));
+  };
+  bool unChange = false;
+  for (int k = 0; k < kNbChampsParamCalcul && !unChange; ++k) unChange = change(k);
+  if (!unChange) return true;
   bool ok = TagIncTab(kTagDebutParametres);
   for (int k = 0; ok && k < kNbChampsParamCalcul; ++k) {
-    const float valeur = *ChampParamCalcul(param, k);
-    if (valeur != *ChampParamCalcul(defaut, k)) ok = TagWriteFloatTag(NomChampParamCalcul(k), valeur);
+    if (change(k)) ok = TagWriteFloatTag(NomChampParamCalcul(k), *ChampParamCalcul(param, k));
   }
   return TagDecTab(kTagFinParametres) && ok;
 }

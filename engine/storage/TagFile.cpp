@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
 #include <system_error>
 
 namespace {
@@ -129,6 +130,14 @@ bool TagWriteLongTag(const char* mot, int32_t valeur) {
 
 bool TagWriteFloatTag(const char* mot, double valeur) {
   return TagWriteTag(mot) && EcritNombre(valeur, std::chars_format::fixed, 3);
+}
+
+std::string TexteFloatEcrit(double valeur) {
+  char tampon[64];
+  const std::to_chars_result resultat =
+      std::to_chars(tampon, tampon + sizeof(tampon), valeur, std::chars_format::fixed, 3);
+  if (resultat.ec != std::errc()) return {};
+  return std::string(tampon, resultat.ptr);
 }
 
 bool TagWriteRectTag(const char* mot, const Rect& rectangle) {

@@ -20,6 +20,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "toolbox/Types.h"
 
@@ -56,6 +57,9 @@ bool TagWriteShortTag(const char* mot, int16_t valeur);
 bool TagWriteLongTag(const char* mot, int32_t valeur);
 /// Tag, then the value with three decimals ("0.500") and a space.
 bool TagWriteFloatTag(const char* mot, double valeur);
+/// The text TagWriteFloatTag writes for `valeur` ("0.500"), without the space; "" when it
+/// cannot be written.
+std::string TexteFloatEcrit(double valeur);
 /// Tag, then left, top, right and bottom separated by single spaces, and a space.
 bool TagWriteRectTag(const char* mot, const Rect& rectangle);
 /// Tag, then the text and a space; nothing after the tag when the text is empty.

@@ -183,6 +183,19 @@ TEST_F(ProjetFichierTest, ChangedParametersAreKeptByNameAndDefaultsWriteNoBlock)
   EXPECT_EQ(listeFichiers.numPage, 0);
 }
 
+TEST_F(ProjetFichierTest, AChangeBelowTheWrittenPrecisionWritesNoBlockAndSavesAgainTheSame) {
+  RemplitProjet();
+  // Written as "0.500", the default: read back it is the default, so the block would go.
+  listeFichiers.paramCalcul.AccrochePenteLimite = 0.5001f;
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  const std::string premier = ReadWholeFile(Chemin("Song.fsf"));
+  EXPECT_EQ(premier.find("DebutParametres"), std::string::npos);
+  LibereListeFichierScan();
+  ASSERT_TRUE(Charge(dossier_, "Song.fsf"));
+  ASSERT_TRUE(SauveListeFichierScan(false));
+  EXPECT_EQ(ReadWholeFile(Chemin("Song.fsf")), premier);
+}
+
 TEST_F(ProjetFichierTest, ValuesAreReadAsTheirFieldsAskAndTheLastPageDecidesTheStemFigures) {
   // The pages' images do not exist: the automatic inversion stays undecided and must stay so.
   const struct {
