@@ -50,14 +50,10 @@ constexpr double kZoneRacines = 1.5;
 /// Shortest root: a speck or the tip of a tail is shorter.
 constexpr double kRacineMin = 0.15;
 
-bool EstNoir(const VueImage& bande, int x, int y) {
-  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
-}
-
 /// True when one of the columns x0 .. x1 - 1 of row y is black.
 bool RangeeNoire(const VueImage& bande, int y, int x0, int x1) {
   for (int x = x0; x < x1; ++x) {
-    if (EstNoir(bande, x, y)) return true;
+    if (bande.Noir(x, y)) return true;
   }
   return false;
 }
@@ -65,7 +61,7 @@ bool RangeeNoire(const VueImage& bande, int y, int x0, int x1) {
 /// Black pixels among the columns x0 .. x1 - 1 of row y.
 int NoirsDansBande(const VueImage& bande, int y, int x0, int x1) {
   int n = 0;
-  for (int x = x0; x < x1; ++x) n += EstNoir(bande, x, y) ? 1 : 0;
+  for (int x = x0; x < x1; ++x) n += bande.Noir(x, y) ? 1 : 0;
   return n;
 }
 
@@ -101,12 +97,12 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
   const auto fenetre = static_cast<int>(kFenetreTige * il);
   int gauche = -1, droite = -1, meilleurEcart = 0;
   for (int x = xAttendu - fenetre; x <= xAttendu + fenetre;) {
-    if (!EstNoir(bande, x, yMilieu)) {
+    if (!bande.Noir(x, yMilieu)) {
       ++x;
       continue;
     }
     int fin = x;
-    while (EstNoir(bande, fin + 1, yMilieu)) ++fin;
+    while (bande.Noir(fin + 1, yMilieu)) ++fin;
     const int ecart = std::abs((x + fin) / 2 - xAttendu);
     if (fin - x + 1 <= kEpaisseurMaxTige * il && (gauche < 0 || ecart < meilleurEcart)) {
       gauche = x;
@@ -140,7 +136,7 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
       continue;
     }
     trou = 0;
-    if (k < kContactCroche * il && (EstNoir(bande, x0, y) || EstNoir(bande, x0 + 1, y))) contact = true;
+    if (k < kContactCroche * il && (bande.Noir(x0, y) || bande.Noir(x0 + 1, y))) contact = true;
     if (!contact) {
       // Ink off the stem before the root (a speck) is passed; a flag must touch the stem by then.
       if (k >= kContactCroche * il) break;
@@ -150,7 +146,7 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
     if (NoirsDansBande(bande, y, x1, x2) + NoirsDansBande(bande, y + sens, x1, x2) >= 2) return 0;
     etendue = k;
     for (int x = x1 - 1; x >= x0; --x) {
-      if (EstNoir(bande, x, y)) {
+      if (bande.Noir(x, y)) {
         largeurMax = std::max(largeurMax, x - droite);
         break;
       }
@@ -166,7 +162,7 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
   int longueur = 0;
   const auto zone = static_cast<int>(kZoneRacines * il);
   for (int k = 0; k <= zone; ++k) {
-    const bool noir = k < zone && EstNoir(bande, xRacines, bout - sens * k);
+    const bool noir = k < zone && bande.Noir(xRacines, bout - sens * k);
     if (noir) {
       ++longueur;
     } else {

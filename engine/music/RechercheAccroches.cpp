@@ -39,11 +39,9 @@ constexpr double kTigeMinAccrocheCourte = 1.5;
 int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
 int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
 
-bool Noir(const VueImage& image, int x, int y) { return image.Ligne(y)[x] == idxCouleurNoir; }
-
 /// Top row of the black run through (x, y).
 int HautDuSegment(const VueImage& image, int x, int y) {
-  while (y > 0 && Noir(image, x, y - 1)) --y;
+  while (y > 0 && image.Noir(x, y - 1)) --y;
   return y;
 }
 
@@ -52,10 +50,10 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
   const int pas = static_cast<int>(interligne);
   int y = std::clamp(ligne, 0, image.hauteur - 1);
   for (;;) {
-    if (Noir(image, x, y)) y = HautDuSegment(image, x, y);
+    if (image.Noir(x, y)) y = HautDuSegment(image, x, y);
     int trouve = -1;
     for (int r = y - 1; r >= 0 && r >= y - pas; --r) {
-      if (Noir(image, x, r)) {
+      if (image.Noir(x, r)) {
         trouve = r;
         break;
       }
@@ -69,9 +67,9 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
   int fin = y;  // end (exclusive) of the last run, or the start before the first
   int premier = -1;
   for (int r = y; r < image.hauteur && r - fin < interligne; ++r) {
-    if (!Noir(image, x, r)) continue;
+    if (!image.Noir(x, r)) continue;
     int e = r;
-    while (e < image.hauteur && Noir(image, x, e)) ++e;
+    while (e < image.hauteur && image.Noir(x, e)) ++e;
     if (premier < 0) {
       premier = r;
     } else {
@@ -355,14 +353,14 @@ int16_t RechercheAccroches(const VueImage& travail, const VueImage& bande, Porte
   int16_t nbAcceptees = 0;
   for (int x = std::max<int>(0, xDebut); x < travail.largeur; ++x) {
     for (int y = 0; y < travail.hauteur; ++y) {
-      if (!Noir(travail, x, y)) continue;
+      if (!travail.Noir(x, y)) continue;
       if (AnalyseAccroche(travail, bande, portee, param, static_cast<int16_t>(x), static_cast<int16_t>(y), idAccroche,
                           table)) {
         ++idAccroche;
         ++nbAcceptees;
       } else {
         // Every pixel of this run climbs to the same top and would walk the same stroke.
-        while (y + 1 < travail.hauteur && Noir(travail, x, y + 1)) ++y;
+        while (y + 1 < travail.hauteur && travail.Noir(x, y + 1)) ++y;
       }
     }
   }

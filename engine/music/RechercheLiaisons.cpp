@@ -31,8 +31,6 @@ struct Trace {
   int basMax = INT_MIN;      // lowest painted row
 };
 
-bool EstNoir(const VueImage& image, int x, int y) { return image.Ligne(y)[x] == idxCouleurNoir; }
-
 /// Longest stretch, in staff spaces, of a trace's columns whose run is only staff line (white in
 /// the strip without lines): a slur crossing a line at a slant keeps ink off the line within it,
 /// a trace running on longer has left its curve and follows the line.
@@ -42,7 +40,7 @@ constexpr double kMaxColonnesSurLigne = 0.5;
 bool EncreHorsLigne(const VueImage& sansLignes, int x, int haut, int t) {
   if (x < 0 || x >= sansLignes.largeur) return false;
   for (int r = std::max(haut, 0); r < haut + t && r < sansLignes.hauteur; ++r) {
-    if (EstNoir(sansLignes, x, r)) return true;
+    if (sansLignes.Noir(x, r)) return true;
   }
   return false;
 }
@@ -85,7 +83,7 @@ Trace TraceLiaison(const VueImage& copie, const VueImage& sansLignes, int x, int
     const int debut = static_cast<int>(haut - 0.5 * tol);
     int suivant = -1;
     for (int r = std::max(debut, 0); r - debut < tol && r < copie.hauteur; ++r) {
-      if (EstNoir(copie, cx, r)) {
+      if (copie.Noir(cx, r)) {
         suivant = r;
         break;
       }
@@ -170,7 +168,7 @@ bool RechercheLiaisons(const VueImage& copie, const VueImage& bande, PorteeScan&
     } zones[2] = {{0, finHaut, 1}, {debutBas, copie.hauteur, 0}};
     for (const auto& zone : zones) {
       for (int y = zone.debut; y < zone.fin; ++y) {
-        if (!EstNoir(copie, x, y)) continue;
+        if (!copie.Noir(x, y)) continue;
         const Trace trace = TraceLiaison(copie, bande, x, y, tol, i);
         if (trace.xFin - x < 1.5 * i || trace.hautMax - trace.hautMin < 0.5 * i) continue;
         if (!AjouteLiaison(copie, bande, portee, x, y, trace, zone.auDessus)) return false;

@@ -165,37 +165,16 @@ constexpr double kCrochetMin = 0.4;
 // Columns a broken arm may miss.
 constexpr int kBrasTrou = 2;
 
-bool EstNoir(const VueImage& bande, int x, int y) {
-  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
-}
-
-/// Rows of the vertical run of ink through (x, y): up and down from it, 0 on white.
-int RunVertical(const VueImage& bande, int x, int y) {
-  if (!EstNoir(bande, x, y)) return 0;
-  int haut = y;
-  while (EstNoir(bande, x, haut - 1)) --haut;
-  int bas = y;
-  while (EstNoir(bande, x, bas + 1)) ++bas;
-  return bas - haut + 1;
-}
-
 /// Row of a thin stroke in column x within rows y - ecart .. y + ecart, the nearest to y; -1 when
 /// none.
 int RangeeFine(const VueImage& bande, int x, int y, int ecart, int epaisseurMax) {
   for (int d = 0; d <= ecart; ++d) {
     for (const int r : {y - d, y + d}) {
-      const int run = RunVertical(bande, x, r);
+      const int run = bande.RunVertical(x, r);
       if (run > 0 && run <= epaisseurMax) return r;
     }
   }
   return -1;
-}
-
-/// Rows of ink from (x, y) on toward `vers` (+1 down, -1 up), 0 on white.
-int RunDepuis(const VueImage& bande, int x, int y, int vers) {
-  int n = 0;
-  while (EstNoir(bande, x, y + n * vers)) ++n;
-  return n;
 }
 
 /// The arm of a bracket followed from column `x`, row `y` toward `sens`: the column of its end
@@ -218,7 +197,7 @@ int SuitBrasCrochet(const VueImage& bande, int x, int y, int sens, int vers, dou
   // hook is thicker than a stroke and ends the trace). The arm's own rows count in it.
   for (int k = -kBrasTrou; k <= kBrasTrou + 1; ++k) {
     for (int d = -2; d <= 2; ++d) {
-      if (RunDepuis(bande, bout + k * sens, y + d, vers) >= kCrochetMin * il) return bout + std::max(k, 0) * sens;
+      if (bande.RunDepuis(bout + k * sens, y + d, vers) >= kCrochetMin * il) return bout + std::max(k, 0) * sens;
     }
   }
   return -1;

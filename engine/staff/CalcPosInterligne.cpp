@@ -11,17 +11,12 @@ namespace {
 constexpr double kEcartMinLignes = 0.77;
 constexpr double kEcartMaxLignes = 1.5;
 
-/// Black pixel test on a strip given by its own geometry; outside the strip is paper.
-bool EstNoir(const VueImage& bande, int x, int y) {
-  return bande.Contient(x, y) && bande.Ligne(y)[x] == idxCouleurNoir;
-}
-
 /// Length of the vertical black run through (x, y), limited to rows strictly between
 /// y - interligne and y + interligne.
 int RunVertical(const VueImage& bande, int x, int y, double interligne) {
   int longueur = 0;
-  for (int r = y; r > y - interligne && EstNoir(bande, x, r); --r) ++longueur;
-  for (int r = y + 1; r < y + interligne && EstNoir(bande, x, r); ++r) ++longueur;
+  for (int r = y; r > y - interligne && bande.Noir(x, r); --r) ++longueur;
+  for (int r = y + 1; r < y + interligne && bande.Noir(x, r); ++r) ++longueur;
   return longueur;
 }
 
@@ -31,7 +26,7 @@ int CompteCote(const VueImage& bande, int x, int y, int pas, int nbMax, double i
   int compte = 0;
   bool dernierLong = false;
   for (int j = 0; j < nbMax; ++j, x += pas) {
-    if (!EstNoir(bande, x, y)) break;
+    if (!bande.Noir(x, y)) break;
     const bool fin = RunVertical(bande, x, y, interligne) <= epaisseurMax;
     if (fin) ++compte;
     dernierLong = !fin;

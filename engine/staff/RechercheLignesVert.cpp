@@ -17,11 +17,6 @@ struct Trace {
   int xMin = 0;
 };
 
-/// True when (x, y) lies inside `image` and is ink; everything outside the view is paper.
-bool EstNoir(const VueImage& image, int x, int y) {
-  return image.Contient(x, y) && image.Ligne(y)[x] == idxCouleurNoir;
-}
-
 /// Width of the black run through (x, y): counted right from x and left from x - 1, each side
 /// stopping at the first pixel that is not ink or at the edge of the view. The count stops past
 /// `plafond`: a wider run only needs to be known as too wide (every pixel of a beam or a head
@@ -50,11 +45,11 @@ Trace TraceDansUnSens(const VueImage& image, int x, int y, int sens, int epaisse
       const int r = y + sens * k;
       if (r < 0 || r >= image.hauteur) break;
       int xSuite = x;
-      if (EstNoir(image, x, r)) {
+      if (image.Noir(x, r)) {
         xSuite = x;
-      } else if (EstNoir(image, x - 1, r)) {
+      } else if (image.Noir(x - 1, r)) {
         xSuite = x - 1;
-      } else if (EstNoir(image, x + 1, r)) {
+      } else if (image.Noir(x + 1, r)) {
         xSuite = x + 1;
       } else {
         continue;

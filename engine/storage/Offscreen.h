@@ -5,7 +5,7 @@
 //   colours:      InitCouleurs
 //   life cycle:   CreeOffscreen, DisposeOffscreen, CloneOffscreen, DupliqueOffscreen,
 //                 CreeIconeOffscreen, CompacteMemoire, NombreOffscreensEnregistres
-//   pixels:       VueOffscreen, InitEnvironnement, GetPix, PutPix
+//   pixels:       VueImage (Noir, RunDepuis, RunVertical), VueOffscreen, InitEnvironnement, GetPix, PutPix
 //   swap file:    PutOffscreenToFile, PopOffscreen, GetOffscreenFromFile,
 //                 DupliquePartieOffscreenFromFile
 //   view hooks:   FixeOffscreenVisualise, FixeOffscreenSecondaire, OffscreenVisualise
@@ -24,6 +24,14 @@
 
 using OffscreenPtr = Surface*;
 
+extern uint8_t idxCouleurBlanc;  // paper
+extern uint8_t idxCouleurNoir;   // ink: the only value recognition treats as set
+extern uint8_t idxCouleurRouge;  // visited mark while despeckling
+extern uint8_t idxCouleurBleu;   // drawing of results
+extern uint8_t idxCouleurVert;   // drawing of results
+extern uint8_t idxCouleurGris;   // ink shown grey under the result
+extern uint8_t idxCouleurJaune;  // ink of page margins
+
 /// A view of an 8-bit bitmap (a page or a staff strip): the pixels, the size and the row bytes.
 /// Stage cores take a view instead of reading the working geometry set by InitEnvironnement, so
 /// that they run on any bitmap without global state.
@@ -38,6 +46,16 @@ struct VueImage {
   /// True when (x, y) lies inside the view.
   bool Contient(int x, int y) const { return x >= 0 && x < largeur && y >= 0 && y < hauteur; }
   bool Vide() const { return pixels == nullptr || largeur <= 0 || hauteur <= 0; }
+  /// True when (x, y) lies inside the view and is ink; everything outside the view is paper.
+  bool Noir(int x, int y) const { return Contient(x, y) && Ligne(y)[x] == idxCouleurNoir; }
+  /// Rows of ink from (x, y) on toward `vers` (+1 down, -1 up), (x, y) included; 0 on paper.
+  int RunDepuis(int x, int y, int vers) const {
+    int n = 0;
+    while (Noir(x, y + n * vers)) ++n;
+    return n;
+  }
+  /// Rows of the vertical ink run through (x, y), up and down from it; 0 on paper.
+  int RunVertical(int x, int y) const { return Noir(x, y) ? RunDepuis(x, y, -1) + RunDepuis(x, y, 1) - 1 : 0; }
 };
 
 /// The view of a whole bitmap; an empty view for null.
@@ -50,14 +68,6 @@ inline VueImage VueOffscreen(OffscreenPtr offscreen) {
 inline constexpr uint32_t kMagicFichierOffscreen = 0x15621599;
 /// Size of the swap file header in bytes.
 inline constexpr long kTailleEnteteOffscreen = 10;
-
-extern uint8_t idxCouleurBlanc;  // paper
-extern uint8_t idxCouleurNoir;   // ink: the only value recognition treats as set
-extern uint8_t idxCouleurRouge;  // visited mark while despeckling
-extern uint8_t idxCouleurBleu;   // drawing of results
-extern uint8_t idxCouleurVert;   // drawing of results
-extern uint8_t idxCouleurGris;   // ink shown grey under the result
-extern uint8_t idxCouleurJaune;  // ink of page margins
 
 /// Working geometry of the bitmap being scanned, set by InitEnvironnement.
 extern Rect GeneralAireOffscreen;

@@ -34,12 +34,10 @@ constexpr double kEcartHuitMax = 0.8;
 /// reach an accidental or a brace).
 constexpr double kMargeColonnesCle = 0.2;
 
-bool Noir(const VueImage& vue, int x, int y) { return vue.Contient(x, y) && vue.Ligne(y)[x] == idxCouleurNoir; }
-
 /// True when row y holds ink in columns a .. b - 1.
 bool RangeeEncree(const VueImage& vue, int a, int b, int y) {
   for (int x = a; x < b; ++x) {
-    if (Noir(vue, x, y)) return true;
+    if (vue.Noir(x, y)) return true;
   }
   return false;
 }
@@ -71,7 +69,7 @@ Tache Remplit(const VueImage& vue, int x0, int y0, int x0w, int y0w, int x1w, in
     for (int dy = -1; dy <= 1; ++dy) {
       for (int dx = -1; dx <= 1; ++dx) {
         const int xx = x + dx, yy = y + dy;
-        if (!Noir(vue, xx, yy)) continue;
+        if (!vue.Noir(xx, yy)) continue;
         if (xx < x0w || xx >= x1w || yy < y0w || yy >= y1w) {
           t.auBord = true;
           continue;
@@ -130,10 +128,10 @@ bool HuitAccroche(const VueImage& vue, int gauche, int droite, int fin, float in
   int suite = 0;
   for (int x = gauche; x < droite; ++x) {
     int runs = 0;
-    if (Noir(vue, x, fin - sens)) {
+    if (vue.Noir(x, fin - sens)) {
       int blancs = trouMin;  // white rows met since the last ink
       for (int k = 1; k <= hauteur; ++k) {
-        if (Noir(vue, x, fin - sens * k)) {
+        if (vue.Noir(x, fin - sens * k)) {
           if (blancs >= trouMin) ++runs;
           blancs = 0;
         } else {
@@ -175,7 +173,7 @@ bool HuitDansLeSens(const VueImage& vue, int gauche, int droite, int milieu, flo
   for (int k = 0; k < y1w - y0w; ++k) {
     const int yy = sens > 0 ? y0w + k : y1w - 1 - k;
     for (int x = x0w; x < x1w; ++x) {
-      if (!Noir(vue, x, yy) || vu[static_cast<size_t>((yy - y0w) * (x1w - x0w) + (x - x0w))] != 0) continue;
+      if (!vue.Noir(x, yy) || vu[static_cast<size_t>((yy - y0w) * (x1w - x0w) + (x - x0w))] != 0) continue;
       const Tache t = Remplit(vue, x, yy, x0w, y0w, x1w, y1w, vu);
       // The nearest row of the shape must lie close to the clef's end.
       const int distance = sens > 0 ? t.haut - y : y - (t.bas - 1);
