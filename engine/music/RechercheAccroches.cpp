@@ -1,6 +1,7 @@
 #include "engine/music/RechercheAccroches.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 
@@ -35,6 +36,18 @@ constexpr double kEpaisseurMaxAccrocheCourte = 0.75;
 constexpr double kFinTigeAccrocheCourte = 0.3;
 /// Shortest stem of such a beam: the strokes of a clef are shorter or end elsewhere.
 constexpr double kTigeMinAccrocheCourte = 1.5;
+/// Staff spaces from where the staff's lines begin in which a short stroke is no beam: the clef
+/// stands there (about 2.7 spaces wide, set off from the lines' start), and the loop of a G clef
+/// joined to the two strokes of its spine below it makes a bar between two stem-like strokes.
+constexpr double kZoneCleAccrocheCourte = 3.5;
+
+/// Strip column before which a short stroke belongs to the clef; none when the staff's line box is
+/// not known.
+int FinZoneCle(const PorteeScan& portee) {
+  if (portee.airePortee.right <= portee.airePortee.left) return INT_MIN;
+  return portee.airePortee.left - portee.airePorteeDansOffscreenGeneral.left +
+         static_cast<int>(kZoneCleAccrocheCourte * portee.interligne);
+}
 
 int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
 int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
@@ -279,7 +292,7 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
   const double interligne = portee.interligne;
   ParcourtColonnesAccroche(travail, x0, y0, interligne, table);
   const bool courte = table.N() < param.AccrocheLargeurMinimaleBarre * interligne;
-  if (courte && table.N() < kLongueurMinAccrocheCourte * interligne) return false;
+  if (courte && (table.N() < kLongueurMinAccrocheCourte * interligne || table.x0 < FinZoneCle(portee))) return false;
   if (courte) {
     for (int i = 0; i < table.nbColonnes; ++i) {
       const ColonneAccroche& c = table.colonnes[static_cast<size_t>(i)];

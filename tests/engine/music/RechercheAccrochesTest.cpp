@@ -264,6 +264,29 @@ TEST_F(Accroches, ScansFromTheLeftOfTheStaffLines) {
   for (int k = 0; k < 4; ++k) EXPECT_EQ(LigneTable(k).nbCroche, 1) << k;
 }
 
+// A short bar between two stems three spaces from where the staff's lines begin is the loop of
+// the clef over its spine; the same bar further on is a beam.
+TEST_F(Accroches, AShortStrokeWhereTheClefStandsIsNoBeam) {
+  const CasAccroche cas = BarreCourte("", 47, 5, {30, 45}, true);
+  const struct {
+    int16_t debutLignes;  // strip column where the staff's lines begin
+    int16_t nbCroche;
+  } lignes[] = {{0, 0}, {-40, 1}};
+  for (const auto& l : lignes) {
+    SCOPED_TRACE(l.debutLignes);
+    Prepare(cas.largeur, cas.traits, cas.lignes, cas.hauteur);
+    PorteeScan& portee = PorteeScanIndex(0);
+    portee.airePorteeDansOffscreenGeneral = Rect{0, 100, 200, 300};
+    portee.airePortee = Rect{10, static_cast<int16_t>(100 + l.debutLignes), 190, 300};
+    ASSERT_TRUE(DoRechercheAccroches());
+    EXPECT_EQ(LigneTable(0).nbCroche, l.nbCroche);
+    EXPECT_EQ(LigneTable(1).nbCroche, l.nbCroche);
+    EXPECT_EQ(Noir(pageScan.offscreenPortee, cas.sonde.h, cas.sonde.v), l.nbCroche == 0);
+    TearDown();
+    SetUp();
+  }
+}
+
 TEST_F(Accroches, KeepsTheLargerCountALineAlreadyHas) {
   CasAccroche cas = Croches("", 1);
   Prepare(cas.largeur, cas.traits, cas.lignes);
