@@ -100,11 +100,25 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
   }
   std::sort(indexes.begin(), indexes.end());
   indexes.erase(std::unique(indexes.begin(), indexes.end()), indexes.end());
+  // Staves whose clef was not read: their first measure opens at the line that begins the system,
+  // left of where the music of the others begins.
+  std::vector<int16_t> sansCle;
+  for (int16_t s : portees) {
+    if (tab[s].clef.limiteDroite <= 0) sansCle.push_back(tab[s].indexDansGroupe);
+  }
 
   bool premiereSupprimee = false;
   for (size_t g = 0; g < grappes.size();) {
     if (grappes[g].size() >= n) {
       ++g;
+      continue;
+    }
+    // The first boundary of one staff alone, a staff without a clef, is its opening line: no bar
+    // line of the system.
+    if (g == 0 && grappes[g].size() == 1 && n > 1 &&
+        std::find(sansCle.begin(), sansCle.end(), grappes[g].front().index) != sansCle.end()) {
+      premiereSupprimee = true;
+      grappes.erase(grappes.begin());
       continue;
     }
     if (grappes[g].size() == 1 && n > 1 && !(g == 0 && premiereSupprimee)) {

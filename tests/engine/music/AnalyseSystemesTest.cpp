@@ -276,6 +276,7 @@ struct PorteeEssai {
   int16_t index;
   std::vector<int16_t> bornes;
   bool tablature = false;
+  bool cle = true;  // a clef was read: the music begins at the first boundary
 };
 
 class Coherence : public ::testing::Test {
@@ -297,6 +298,7 @@ class Coherence : public ::testing::Test {
       p.indexDansGroupe = portees[s].tablature ? int16_t{-1} : portees[s].index;
       p.isTablature = portees[s].tablature;
       p.numMesureJouee = -5;
+      if (portees[s].cle && !portees[s].bornes.empty()) p.clef.limiteDroite = portees[s].bornes.front();
       for (int16_t x : portees[s].bornes) {
         const int16_t m = AjouteMesureElt(p);
         TabMesures(p)[m].x = x;
@@ -365,6 +367,11 @@ INSTANTIATE_TEST_SUITE_P(
         CasCoherence{"NoBoundaryIsAddedBeyondTheEndOfAStaff",
                      {{0, 0, {50, 850}}, {0, 1, {50, 840, 900}}},
                      {B{50, 850}, B{50, 840, 900}}},
+        // A staff whose clef was not read opens a measure at its lines' start, left of the music
+        // of the others: that measure is none of the system's.
+        CasCoherence{"TheOpeningLineOfAStaffWithoutAClefIsNoBarLine",
+                     {{0, 0, {200, 450, 1300}}, {0, 1, {50, 200, 450, 1300}, false, false}, {0, 2, {200, 450, 1300}}},
+                     {B{200, 450, 1300}, B{200, 450, 1300}, B{200, 450, 1300}}},
         CasCoherence{"ATablatureIsLeftAlone",
                      {{0, 0, {50, 450, 850}}, {0, 0, {50, 300, 850}, true}, {0, 1, {50, 450, 850}}},
                      {B{50, 450, 850}, B{50, 300, 850}, B{50, 450, 850}}}),
