@@ -186,6 +186,197 @@ int16_t ScoreBemol(GraphElt* graphe, float f, Point* pos, bool petit) {
   return score < 0 ? 0 : static_cast<int16_t>(score);
 }
 
+// ---- Double sharp and double flat ----
+
+/// Double sharp: an x whose four arms end in knobs, about a staff space square (0.8 to 1.1 space in
+/// the engraving fonts). The window stays clear of a sharp or a natural (taller than 1.5 spaces)
+/// and of a grace-note sharp (twice as tall as wide).
+constexpr float kDoubleDieseCoteMin = 0.45f;
+constexpr float kDoubleDieseCoteMax = 1.35f;
+/// Largest difference of its width and its height, in staff spaces: the x is square.
+constexpr float kDoubleDieseEcartCotes = 0.35f;
+/// Shortest stretch of rows (columns) with the same run count that counts, in staff spaces: a
+/// shorter one is the ragged edge of a knob.
+constexpr float kTrancheMin = 0.15f;
+/// Longest crossing of the arms, in staff spaces: past it the middle is a bar, not an x.
+constexpr float kCroisementMax = 0.6f;
+/// Score of a double sharp whose rows and columns both read knobs, crossing, knobs: below a perfect
+/// sharp (1000) as it rests on fewer features; a non-square x loses up to 150.
+constexpr int kScoreDoubleDiese = 700;
+
+/// Double flat: two flats side by side, one shape when the first belly touches the second stem.
+/// Its window: a flat's height, one and a half flats' width (1.2 to 1.6 spaces engraved).
+constexpr float kDoubleBemolLargeurMin = 0.9f;
+constexpr float kDoubleBemolLargeurMax = 2.4f;
+/// Shortest stem of a double flat, in staff spaces: a flat's stem rises 2 to 2.5 spaces, line
+/// removal takes a little off.
+constexpr float kDoubleBemolTigeMin = 1.6f;
+/// Distance between the two stems, in staff spaces: a flat is 0.7 to 1 space wide.
+constexpr float kDoubleBemolEcartMin = 0.45f;
+constexpr float kDoubleBemolEcartMax = 1.2f;
+/// How far the second belly reaches right of the second stem, in staff spaces.
+constexpr float kVentreMin = 0.3f;
+constexpr float kVentreMax = 1.0f;
+/// Rows of the bellies, counted up from the bottom, in staff spaces: a flat's belly is a little
+/// under a space high.
+constexpr float kHauteurVentre = 0.8f;
+/// Above the bellies (higher than this many staff spaces over the bottom) only the two stems
+/// stand: at least this share of those rows, in percent, holds exactly two runs (a leftover of a
+/// staff line may add one).
+constexpr float kHauteurTiges = 1.3f;
+constexpr int kPourcentTigesSeules = 70;
+
+/// Run counts of the rows of `graphe`, top to bottom.
+std::vector<int16_t> RunsParLigne(const GraphElt* graphe) {
+  std::vector<int16_t> comptes;
+  for (int16_t i = 0; i < graphe->nbLignes; ++i) comptes.push_back(graphe->ligne[i].nbPoints);
+  return comptes;
+}
+
+/// Vertical runs of ink in each column of `graphe`, left to right.
+std::vector<int16_t> RunsParColonne(const GraphElt* graphe) {
+  const int largeur = graphe->bound.right - graphe->bound.left;
+  const int hauteur = graphe->nbLignes;
+  if (largeur <= 0 || hauteur <= 0) return {};
+  std::vector<uint8_t> encre(static_cast<size_t>(largeur) * static_cast<size_t>(hauteur), 0);
+  for (int i = 0; i < hauteur; ++i) {
+    const LigneElt& ligne = graphe->ligne[i];
+    for (int j = 0; j < ligne.nbPoints; ++j) {
+      const int debut = ligne.pt[j].x - (ligne.pt[j].epaisseur - 1) / 2 - graphe->bound.left;
+      for (int c = std::max(0, debut); c < std::min(largeur, debut + ligne.pt[j].epaisseur); ++c) {
+        encre[static_cast<size_t>(i) * static_cast<size_t>(largeur) + static_cast<size_t>(c)] = 1;
+      }
+    }
+  }
+  std::vector<int16_t> comptes(static_cast<size_t>(largeur), 0);
+  for (int c = 0; c < largeur; ++c) {
+    uint8_t avant = 0;
+    for (int i = 0; i < hauteur; ++i) {
+      const uint8_t ici = encre[static_cast<size_t>(i) * static_cast<size_t>(largeur) + static_cast<size_t>(c)];
+      if (ici != 0 && avant == 0) ++comptes[static_cast<size_t>(c)];
+      avant = ici;
+    }
+  }
+  return comptes;
+}
+
+/// Stretch of consecutive rows (or columns) with the same run count.
+struct Tranche {
+  int16_t nbRuns = 0;
+  int longueur = 0;
+};
+
+/// The stretches of `comptes`, those shorter than `longueurMin` left out and equal neighbours then
+/// joined.
+std::vector<Tranche> Tranches(const std::vector<int16_t>& comptes, int longueurMin) {
+  std::vector<Tranche> brutes;
+  for (const int16_t n : comptes) {
+    if (brutes.empty() || brutes.back().nbRuns != n) brutes.push_back({n, 0});
+    ++brutes.back().longueur;
+  }
+  std::vector<Tranche> tranches;
+  for (const Tranche& t : brutes) {
+    if (t.longueur < longueurMin) continue;
+    if (!tranches.empty() && tranches.back().nbRuns == t.nbRuns) {
+      tranches.back().longueur += t.longueur;
+    } else {
+      tranches.push_back(t);
+    }
+  }
+  return tranches;
+}
+
+/// Knobs, crossing, knobs: two runs, one run no longer than `croisementMax`, two runs.
+bool LitBoutonsCroisementBoutons(const std::vector<Tranche>& tranches, float croisementMax) {
+  return tranches.size() == 3 && tranches[0].nbRuns == 2 && tranches[1].nbRuns == 1 && tranches[2].nbRuns == 2 &&
+         static_cast<float>(tranches[1].longueur) <= croisementMax;
+}
+
+int16_t ScoreDoubleDiese(GraphElt* graphe, float f, Point* pos) {
+  if (graphe == nullptr || graphe->actif == 0) return 0;
+  if (!VerifieTailleGraphe(graphe, kDoubleDieseCoteMin * f, kDoubleDieseCoteMax * f, kDoubleDieseCoteMin * f,
+                           kDoubleDieseCoteMax * f)) {
+    return 0;
+  }
+  const int largeur = graphe->bound.right - graphe->bound.left;
+  const float ecart = static_cast<float>(std::abs(largeur - graphe->nbLignes));
+  graphe->actif = 0;
+  if (ecart > kDoubleDieseEcartCotes * f) return 0;
+  const int trancheMin = std::max(1, static_cast<int>(kTrancheMin * f));
+  if (!LitBoutonsCroisementBoutons(Tranches(RunsParLigne(graphe), trancheMin), kCroisementMax * f) ||
+      !LitBoutonsCroisementBoutons(Tranches(RunsParColonne(graphe), trancheMin), kCroisementMax * f)) {
+    return 0;
+  }
+  *pos = Point{static_cast<int16_t>((graphe->bound.top + graphe->bound.bottom) / 2),
+               static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
+  return static_cast<int16_t>(kScoreDoubleDiese - static_cast<int>(150 * ecart / (kDoubleDieseEcartCotes * f)));
+}
+
+/// Share of the rows first..last (clipped to the graph) that hold a run whose centre lies in the
+/// columns gauche..droite (exclusive), in percent; 0 without rows.
+int PourcentLignesAvecRunEntre(const GraphElt* graphe, int premiere, int derniere, int gauche, int droite) {
+  premiere = std::max(premiere, 0);
+  derniere = std::min(derniere, graphe->nbLignes - 1);
+  if (derniere < premiere) return 0;
+  int avec = 0;
+  for (int i = premiere; i <= derniere; ++i) {
+    const LigneElt& ligne = graphe->ligne[i];
+    for (int j = 0; j < ligne.nbPoints; ++j) {
+      if (ligne.pt[j].x > gauche && ligne.pt[j].x < droite) {
+        ++avec;
+        break;
+      }
+    }
+  }
+  return 100 * avec / (derniere - premiere + 1);
+}
+
+int16_t ScoreDoubleBemol(GraphElt* graphe, float f, Point* pos) {
+  if (graphe == nullptr || graphe->actif == 0) return 0;
+  if (!VerifieTailleGraphe(graphe, kDoubleBemolLargeurMin * f, kDoubleBemolLargeurMax * f, 1.5f * f, 3.5f * f)) {
+    return 0;
+  }
+  graphe->actif = 0;
+  GetNbLigneVertGraphe(graphe);
+  const LigneVertElt* a = PrendPlusGrandeLigneVert(graphe);
+  const LigneVertElt* b = PrendPlusGrandeLigneVert(graphe);
+  if (a == nullptr || b == nullptr) return 0;
+  const LigneVertElt* gauche = a->x1 <= b->x1 ? a : b;
+  const LigneVertElt* droite = a->x1 <= b->x1 ? b : a;
+  // Two upright stems from the top, the left one on the left border: a sharp's strokes stand
+  // clear of its border, a natural's right stroke starts a space lower.
+  for (const LigneVertElt* tige : {gauche, droite}) {
+    if (static_cast<float>(Longueur(tige)) < kDoubleBemolTigeMin * f || !PresqueVerticale(tige, f) ||
+        static_cast<float>(tige->y1) > f / 2) {
+      return 0;
+    }
+  }
+  if (!ToucheBordGauche(gauche, graphe->bound.left)) return 0;
+  const float ecart = static_cast<float>(droite->x2 - gauche->x2);
+  if (ecart < kDoubleBemolEcartMin * f || ecart > kDoubleBemolEcartMax * f) return 0;
+  const float ventre = static_cast<float>(graphe->bound.right - droite->x2 - droite->epaisseur / 2);
+  if (ventre < kVentreMin * f || ventre > kVentreMax * f) return 0;
+
+  // The bellies fill the lowest rows right of each stem, and nothing but the stems stands above.
+  const int basVentre = graphe->nbLignes - 1 - static_cast<int>(f / 8);
+  const int hautVentre = graphe->nbLignes - static_cast<int>(kHauteurVentre * f);
+  const int ventreGauche = PourcentLignesAvecRunEntre(graphe, hautVentre, basVentre, gauche->x2 + gauche->epaisseur / 2,
+                                                      droite->x2 - droite->epaisseur / 2);
+  const int ventreDroit = PourcentLignesAvecRunEntre(graphe, hautVentre, basVentre, droite->x2 + droite->epaisseur / 2,
+                                                     graphe->bound.right + 1);
+  if (ventreGauche < 30 || ventreDroit < 50) return 0;
+  int deuxRuns = 0;
+  const int hautTiges = static_cast<int>(f / 4);
+  const int basTiges = graphe->nbLignes - static_cast<int>(kHauteurTiges * f);
+  for (int i = hautTiges; i < basTiges; ++i) deuxRuns += graphe->ligne[i].nbPoints == 2 ? 1 : 0;
+  if (basTiges > hautTiges && deuxRuns * 100 < kPourcentTigesSeules * (basTiges - hautTiges)) return 0;
+  int score = 500 + ventreGauche + ventreDroit;
+  if (static_cast<float>(std::abs(Longueur(gauche) - Longueur(droite))) <= f / 2) score += 100;
+  *pos = Point{static_cast<int16_t>(graphe->bound.bottom - f / 2),
+               static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
+  return static_cast<int16_t>(score);
+}
+
 }  // namespace
 
 GraphElt* ConstruitCopieBemol(GraphElt* graphe, float interligne) {
@@ -238,4 +429,12 @@ int16_t DetermineProbPresenceBemol(GraphElt* graphe, float interligne, Point* po
 
 int16_t DetermineProbPresencePetitBemol(GraphElt* graphe, float interligne, Point* pos) {
   return ScoreBemol(graphe, interligne, pos, true);
+}
+
+int16_t DetermineProbPresenceDoubleDiese(GraphElt* graphe, float interligne, Point* pos) {
+  return ScoreDoubleDiese(graphe, interligne, pos);
+}
+
+int16_t DetermineProbPresenceDoubleBemol(GraphElt* graphe, float interligne, Point* pos) {
+  return ScoreDoubleBemol(graphe, interligne, pos);
 }
