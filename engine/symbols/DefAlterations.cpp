@@ -203,6 +203,18 @@ constexpr float kCroisementMax = 0.6f;
 /// Score of a double sharp whose rows and columns both read knobs, crossing, knobs: below a perfect
 /// sharp (1000) as it rests on fewer features; a non-square x loses up to 150.
 constexpr int kScoreDoubleDiese = 700;
+/// A double sharp standing on a staff line can lose its crossing with the line, at 200 to 220 dpi:
+/// it falls into a > and a < facing each other. Each half is 0.4 to 0.55 space wide; they stand at
+/// most this many staff spaces apart, their tops and bottoms within the second constant.
+constexpr float kMoitieLargeurMin = 0.25f;
+constexpr float kMoitieLargeurMax = 0.7f;
+constexpr float kEcartMoitiesMax = 0.3f;
+constexpr float kDecalageMoitiesMax = 0.2f;
+/// How much narrower, in staff spaces, the gap between the halves is at the middle than a quarter
+/// from the ends: the arms of the x close in on the crossing.
+constexpr float kResserrementMin = 0.1f;
+/// Score of a double sharp put together from its two halves: fewer features seen than on a whole x.
+constexpr int kScoreDoubleDieseCoupe = 650;
 
 /// Double flat: two flats side by side, one shape when the first belly touches the second stem.
 /// Its window: a flat's height, one and a half flats' width (1.2 to 1.6 spaces engraved).
@@ -292,8 +304,77 @@ bool LitBoutonsCroisementBoutons(const std::vector<Tranche>& tranches, float cro
          static_cast<float>(tranches[1].longueur) <= croisementMax;
 }
 
-int16_t ScoreDoubleDiese(GraphElt* graphe, float f, Point* pos) {
-  if (graphe == nullptr || graphe->actif == 0) return 0;
+/// The run counts of `comptes` cut into stretches (see Tranches), read as their counts alone, the
+/// empty stretches left out when `sansVides`.
+std::vector<int16_t> Motif(const std::vector<int16_t>& comptes, int longueurMin, bool sansVides) {
+  std::vector<int16_t> motif;
+  for (const Tranche& t : Tranches(comptes, longueurMin)) {
+    if (sansVides && t.nbRuns == 0) continue;
+    if (motif.empty() || motif.back() != t.nbRuns) motif.push_back(t.nbRuns);
+  }
+  return motif;
+}
+
+/// The size of one half of a double sharp cut at its crossing.
+bool TailleMoitieDoubleDiese(const GraphElt* g, float f) {
+  return VerifieTailleGraphe(g, kMoitieLargeurMin * f, kMoitieLargeurMax * f, kDoubleDieseCoteMin * f,
+                             kDoubleDieseCoteMax * f);
+}
+
+/// Columns between the right end of the last run of `gauche` and the left end of the first run of
+/// `droite` on image row y; -1 when either has no run there.
+int EcartSurLigne(const GraphElt* gauche, const GraphElt* droite, int y) {
+  const int ig = y - gauche->bound.top;
+  const int id = y - droite->bound.top;
+  if (ig < 0 || ig >= gauche->nbLignes || id < 0 || id >= droite->nbLignes) return -1;
+  const LigneElt& lg = gauche->ligne[ig];
+  const LigneElt& ld = droite->ligne[id];
+  if (lg.nbPoints == 0 || ld.nbPoints == 0) return -1;
+  const PtElt& a = lg.pt[lg.nbPoints - 1];
+  const PtElt& b = ld.pt[0];
+  return (b.x - (b.epaisseur - 1) / 2) - (a.x - (a.epaisseur - 1) / 2 + a.epaisseur - 1);
+}
+
+/// A > and a < facing each other: the gap between them is narrower by `resserrement` pixels at
+/// their middle row than a quarter of their height from the top and from the bottom.
+bool SeFontFace(const GraphElt* gauche, const GraphElt* droite, float resserrement) {
+  const int haut = std::max(gauche->bound.top, droite->bound.top);
+  const int bas = std::min(gauche->bound.top + gauche->nbLignes, droite->bound.top + droite->nbLignes);
+  const int quart = (bas - haut) / 4;
+  const int milieu = EcartSurLigne(gauche, droite, (haut + bas) / 2);
+  const int dessus = EcartSurLigne(gauche, droite, haut + quart / 2);
+  const int dessous = EcartSurLigne(gauche, droite, bas - 1 - quart / 2);
+  return milieu >= 0 && dessus >= 0 && dessous >= 0 && static_cast<float>(dessus - milieu) >= resserrement &&
+         static_cast<float>(dessous - milieu) >= resserrement;
+}
+
+/// The double sharp whose left half, a > with one run down every row, is `gauche`: its right half,
+/// a < standing just right of it at the same height, merged with it (owned by the caller); null
+/// when there is none.
+GraphElt* DoubleDieseCoupe(const GraphElt* gauche, float f) {
+  if (gauche->table == nullptr || !TailleMoitieDoubleDiese(gauche, f)) return nullptr;
+  const int trancheMin = std::max(1, static_cast<int>(kTrancheMin * f));
+  const std::vector<int16_t> une{1};
+  if (Motif(RunsParLigne(gauche), trancheMin, false) != une) return nullptr;
+  const TableGraphes& table = *gauche->table;
+  for (int16_t i = 0; i < table.nbGraphes; ++i) {
+    const GraphElt* droite = table.tabGraphe[i];
+    const float ecart = static_cast<float>(droite->bound.left - gauche->bound.right);
+    if (droite == gauche || ecart < 0 || ecart > kEcartMoitiesMax * f ||
+        static_cast<float>(std::abs(droite->bound.top - gauche->bound.top)) > kDecalageMoitiesMax * f ||
+        static_cast<float>(std::abs(droite->bound.bottom - gauche->bound.bottom)) > kDecalageMoitiesMax * f ||
+        !TailleMoitieDoubleDiese(droite, f) || Motif(RunsParLigne(droite), trancheMin, false) != une ||
+        !SeFontFace(gauche, droite, kResserrementMin * f)) {
+      continue;
+    }
+    return MergeGraphes(gauche, droite);
+  }
+  return nullptr;
+}
+
+/// A whole x: square, its rows and its columns reading knobs, crossing, knobs. The graph becomes
+/// inactive once it has the size of a double sharp.
+int16_t ScoreDoubleDieseEntier(GraphElt* graphe, float f, Point* pos) {
   if (!VerifieTailleGraphe(graphe, kDoubleDieseCoteMin * f, kDoubleDieseCoteMax * f, kDoubleDieseCoteMin * f,
                            kDoubleDieseCoteMax * f)) {
     return 0;
@@ -310,6 +391,30 @@ int16_t ScoreDoubleDiese(GraphElt* graphe, float f, Point* pos) {
   *pos = Point{static_cast<int16_t>((graphe->bound.top + graphe->bound.bottom) / 2),
                static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
   return static_cast<int16_t>(kScoreDoubleDiese - static_cast<int>(150 * ecart / (kDoubleDieseEcartCotes * f)));
+}
+
+/// An x cut at its crossing, `graphe` its left half: the two halves facing each other are square
+/// together. The graph becomes inactive once its right half is found.
+int16_t ScoreDoubleDieseCoupe(GraphElt* graphe, float f, Point* pos) {
+  GraphElt* x = DoubleDieseCoupe(graphe, f);
+  if (x == nullptr) return 0;
+  graphe->actif = 0;
+  const int largeur = x->bound.right - x->bound.left;
+  const float ecart = static_cast<float>(std::abs(largeur - x->nbLignes));
+  int16_t prob = 0;
+  if (ecart <= kDoubleDieseEcartCotes * f) {
+    *pos = Point{static_cast<int16_t>((x->bound.top + x->bound.bottom) / 2),
+                 static_cast<int16_t>((x->bound.left + x->bound.right) / 2)};
+    prob = static_cast<int16_t>(kScoreDoubleDieseCoupe - static_cast<int>(150 * ecart / (kDoubleDieseEcartCotes * f)));
+  }
+  LibereGraphe(x);
+  return prob;
+}
+
+int16_t ScoreDoubleDiese(GraphElt* graphe, float f, Point* pos) {
+  if (graphe == nullptr || graphe->actif == 0) return 0;
+  const int16_t entier = ScoreDoubleDieseEntier(graphe, f, pos);
+  return entier != 0 ? entier : ScoreDoubleDieseCoupe(graphe, f, pos);
 }
 
 /// Share of the rows first..last (clipped to the graph) that hold a run whose centre lies in the

@@ -17,9 +17,12 @@ int16_t DetermineProbPresencePetitDiese(GraphElt* graphe, float interligne, Poin
 int16_t DetermineProbPresencePetitBecarre(GraphElt* graphe, float interligne, Point* pos);
 int16_t DetermineProbPresencePetitBemol(GraphElt* graphe, float interligne, Point* pos);
 /// Double sharp: a square x about a staff space wide whose rows and columns both read two knobs,
-/// the crossing, two knobs. The probability is 700 for a square x, down to 550 as width and height
-/// part; 0 for any other shape. The graph becomes inactive once it has the size of a double sharp.
-/// On a double sharp pos = centre of the graph's rectangle; otherwise pos is left untouched.
+/// the crossing, two knobs; or, when the line removal cut it at its crossing, the graph is its left
+/// half (a >, one run down each row) and a < faces it just right at the same height. The
+/// probability is 700 for a square whole x, 650 for a square cut one, down by up to 150 as width
+/// and height part; 0 for any other shape. The graph becomes inactive once it has the size of a
+/// double sharp, or of a left half with its right half beside it. On a double sharp pos = centre
+/// of the x's rectangle (both halves); otherwise pos is left untouched.
 int16_t DetermineProbPresenceDoubleDiese(GraphElt* graphe, float interligne, Point* pos);
 /// Double flat: two flats side by side in one shape, two upright stems from the top (the left one
 /// on the border) with a belly at the bottom right of each. The probability is 500 plus the share

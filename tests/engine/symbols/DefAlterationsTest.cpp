@@ -2,6 +2,7 @@
 // flats with their belly attached or loose beside the stem, double sharps and double flats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,31 @@ TEST_F(DefAlterationsTest, DoubleSharpIsASquareXReadKnobsCrossingKnobsBothWays) 
   EXPECT_EQ(Score(DetermineProbPresenceDiese, 0, 0), 0);
   EXPECT_EQ(Score(DetermineProbPresenceBecarre, 0, 0), 0);
   EXPECT_EQ(Score(DetermineProbPresenceDoubleBemol, 0, 0), 0);
+}
+
+TEST_F(DefAlterationsTest, DoubleSharpCutAtItsCrossingIsReadFromItsTwoHalves) {
+  // The x of 20 by 21 with columns 9 and 10 cleared, as when the staff line through its crossing
+  // is removed: a > and a < facing each other, the gap between them narrowest at the middle.
+  std::vector<Pave> coupe;
+  for (const Pave& p : DoubleDiese()) {
+    if (p.x0 < 9) coupe.push_back({p.x0, p.y0, std::min(p.x1, 8), p.y1});
+    if (p.x1 > 10) coupe.push_back({std::max(p.x0, 11), p.y0, p.x1, p.y1});
+  }
+  DessinePaves(coupe);
+  GraphElt* gauche = GrapheEn(0, 0);
+  GraphElt* droite = GrapheEn(19, 0);
+  ASSERT_NE(gauche, nullptr);
+  ASSERT_NE(gauche, droite);
+  Point pos;
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0, &pos), 650);
+  EXPECT_EQ(pos.h, kX + 10);
+  EXPECT_EQ(pos.v, kY + 10);
+  // The right half alone is no double sharp: nothing faces it on its right.
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 19, 0), 0);
+
+  // Two halves that do not close in on the middle (two bars) are none either.
+  DessinePaves({{0, 0, 5, 20}, {14, 0, 19, 20}});
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0), 0);
 }
 
 TEST_F(DefAlterationsTest, DoubleFlatIsTwoStemsFromTheTopWithABellyRightOfEach) {
