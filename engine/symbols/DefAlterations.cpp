@@ -223,6 +223,9 @@ constexpr float kDoubleBemolLargeurMax = 2.4f;
 /// Shortest stem of a double flat, in staff spaces: a flat's stem rises 2 to 2.5 spaces, line
 /// removal takes a little off.
 constexpr float kDoubleBemolTigeMin = 1.6f;
+/// Longest gap in a stem, in staff spaces: the line removal can cut a stem where a staff line
+/// crossed it (lilypond's thin stems at 220 dpi).
+constexpr float kCoupureTigeMax = 0.25f;
 /// Distance between the two stems, in staff spaces: a flat is 0.7 to 1 space wide.
 constexpr float kDoubleBemolEcartMin = 0.45f;
 constexpr float kDoubleBemolEcartMax = 1.2f;
@@ -436,6 +439,38 @@ int PourcentLignesAvecRunEntre(const GraphElt* graphe, int premiere, int dernier
   return 100 * avec / (derniere - premiere + 1);
 }
 
+/// Rows of a stem: first row and the row past its last.
+struct RangeesTige {
+  int haut = 0;
+  int bas = 0;
+};
+
+/// The rows of the stem `tige` belongs to: the strokes that continue it above and below across a
+/// gap of at most `kCoupureTigeMax` (where a staff line was removed) taken in.
+RangeesTige Tige(const GraphElt* graphe, const LigneVertElt* tige, float f) {
+  RangeesTige r{tige->y1, tige->y2};
+  int xHaut = tige->x1;
+  int xBas = tige->x2;
+  for (bool prolongee = true; prolongee;) {
+    prolongee = false;
+    for (const LigneVertElt* t = graphe->premiereLigneVert; t != nullptr; t = t->suivante) {
+      const int tolerance = std::max<int>(2, t->epaisseur);
+      if (t->y1 >= r.bas && static_cast<float>(t->y1 - r.bas) <= kCoupureTigeMax * f &&
+          std::abs(t->x1 - xBas) <= tolerance) {
+        r.bas = t->y2;
+        xBas = t->x2;
+        prolongee = true;
+      } else if (t->y2 <= r.haut && static_cast<float>(r.haut - t->y2) <= kCoupureTigeMax * f &&
+                 std::abs(t->x2 - xHaut) <= tolerance) {
+        r.haut = t->y1;
+        xHaut = t->x1;
+        prolongee = true;
+      }
+    }
+  }
+  return r;
+}
+
 int16_t ScoreDoubleBemol(GraphElt* graphe, float f, Point* pos) {
   if (graphe == nullptr || graphe->actif == 0) return 0;
   if (!VerifieTailleGraphe(graphe, kDoubleBemolLargeurMin * f, kDoubleBemolLargeurMax * f, 1.5f * f, 3.5f * f)) {
@@ -450,12 +485,13 @@ int16_t ScoreDoubleBemol(GraphElt* graphe, float f, Point* pos) {
   const LigneVertElt* droite = a->x1 <= b->x1 ? b : a;
   // Two upright stems from the top, the left one on the left border: a sharp's strokes stand
   // clear of its border, a natural's right stroke starts a space lower.
-  for (const LigneVertElt* tige : {gauche, droite}) {
-    if (static_cast<float>(Longueur(tige)) < kDoubleBemolTigeMin * f || !PresqueVerticale(tige, f) ||
-        static_cast<float>(tige->y1) > f / 2) {
+  const RangeesTige tiges[] = {Tige(graphe, gauche, f), Tige(graphe, droite, f)};
+  for (const RangeesTige& tige : tiges) {
+    if (static_cast<float>(tige.bas - tige.haut) < kDoubleBemolTigeMin * f || static_cast<float>(tige.haut) > f / 2) {
       return 0;
     }
   }
+  if (!PresqueVerticale(gauche, f) || !PresqueVerticale(droite, f)) return 0;
   if (!ToucheBordGauche(gauche, graphe->bound.left)) return 0;
   const float ecart = static_cast<float>(droite->x2 - gauche->x2);
   if (ecart < kDoubleBemolEcartMin * f || ecart > kDoubleBemolEcartMax * f) return 0;
@@ -476,7 +512,8 @@ int16_t ScoreDoubleBemol(GraphElt* graphe, float f, Point* pos) {
   for (int i = hautTiges; i < basTiges; ++i) deuxRuns += graphe->ligne[i].nbPoints == 2 ? 1 : 0;
   if (basTiges > hautTiges && deuxRuns * 100 < kPourcentTigesSeules * (basTiges - hautTiges)) return 0;
   int score = 500 + ventreGauche + ventreDroit;
-  if (static_cast<float>(std::abs(Longueur(gauche) - Longueur(droite))) <= f / 2) score += 100;
+  const int longueurs[] = {tiges[0].bas - tiges[0].haut, tiges[1].bas - tiges[1].haut};
+  if (static_cast<float>(std::abs(longueurs[0] - longueurs[1])) <= f / 2) score += 100;
   *pos = Point{static_cast<int16_t>(graphe->bound.bottom - f / 2),
                static_cast<int16_t>((graphe->bound.left + graphe->bound.right) / 2)};
   return static_cast<int16_t>(score);
