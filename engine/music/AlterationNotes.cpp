@@ -15,9 +15,13 @@
 
 namespace {
 
+/// The accidentals of a note of normal size, zero-terminated.
+constexpr int16_t kAlterations[] = {SONATA_DIESE,     SONATA_BEMOL,     SONATA_BECARRE,
+                                    SONATA_DBL_DIESE, SONATA_DBL_BEMOL, 0};
+
 int16_t SeuilAlteration() { return static_cast<int16_t>(listeFichiers.paramCalcul.SeuilReconnaissanceAlteration); }
 
-/// Alteration of a plain accidental character; Collapse for anything else.
+/// Alteration of an accidental character; Collapse for anything else.
 int16_t AlterationDe(int16_t car, const char* fonction) {
   switch (car) {
     case SONATA_DIESE:
@@ -29,6 +33,8 @@ int16_t AlterationDe(int16_t car, const char* fonction) {
     case SONATA_BECARRE:
     case SONATA_PETIT_BECARRE:
       return ALTERATION_BECARRE;
+    case SONATA_DBL_DIESE: return ALTERATION_DOUBLE_DIESE;
+    case SONATA_DBL_BEMOL: return ALTERATION_DOUBLE_BEMOL;
     default:
       Collapse("%s", fonction);
       return ALTERATION_ERREUR;
@@ -49,8 +55,8 @@ int16_t CalculeAlteration(int16_t portee, int16_t x, int16_t y, int16_t posInter
                   static_cast<int16_t>(y + 0.5 * il), x};
   Point pos;
   int16_t index = -1;
-  const int16_t car = RechercheListeCaracteresDansZoneSelonFormes(false, zone, &pos, prob, &index, SeuilAlteration(),
-                                                                  SONATA_DIESE, SONATA_BEMOL, SONATA_BECARRE, 0);
+  const int16_t car =
+      RechercheCaractereDansZoneSelonFormes(false, zone, &pos, prob, &index, SeuilAlteration(), kAlterations);
   if (car == 0 || std::abs(pos.v - y) >= 0.5 * il) return PAS_D_ALTERATION;
   // Inside the staff an accidental stands on its head's own staff position: one a step higher or
   // lower is another sign's (a key change after a bar line, the accidental of a chord's other head)
@@ -98,8 +104,8 @@ bool TraiteAlterationsNotes(Rect zone) {
     Point pos;
     int16_t prob = 0;
     int16_t index = -1;
-    const int16_t car = RechercheListeCaracteresDansZoneSelonFormes(true, zone, &pos, &prob, &index, SeuilAlteration(),
-                                                                    SONATA_DIESE, SONATA_BEMOL, SONATA_BECARRE, 0);
+    const int16_t car =
+        RechercheCaractereDansZoneSelonFormes(true, zone, &pos, &prob, &index, SeuilAlteration(), kAlterations);
     if (car == 0) break;
     PorteeScan& portee = PorteeScanIndex(iPortee);
     NoteScan* notes = TabNotes(portee);

@@ -86,7 +86,8 @@ bool PositionAlteration(int16_t idGraphe, Point* pos) {
   for (int16_t c = 0; candidats != nullptr && c < pageScan.nbProbCar; ++c) {
     const ProbCar& candidat = candidats[c];
     if (candidat.idGraphe != idGraphe) continue;
-    if (candidat.car == SONATA_DIESE || candidat.car == SONATA_BEMOL || candidat.car == SONATA_BECARRE) {
+    if (candidat.car == SONATA_DIESE || candidat.car == SONATA_BEMOL || candidat.car == SONATA_BECARRE ||
+        candidat.car == SONATA_DBL_DIESE || candidat.car == SONATA_DBL_BEMOL) {
       *pos = candidat.pos;
       return true;
     }

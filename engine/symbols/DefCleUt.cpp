@@ -25,6 +25,21 @@ constexpr int32_t kScoreSilhouetteMax = 1000;
 /// Narrowest thick bar of a C clef, in staff spaces: engraved ones are 0.4 to 0.6 space wide, bar
 /// lines and stems below 0.2.
 constexpr double kLargeurBarreGaucheMin = 0.25;
+/// Margin of the zone searched for the clef's pieces around the given one, in staff spaces: from
+/// either bar the bows reach at most 2.5 spaces right, from the bows the thick bar 1 space left.
+constexpr double kMargeZone = 1.5;
+/// Size window of the merged clef, in staff spaces. An engraved C clef spans the staff from its top
+/// line to its bottom line, 4 spaces; the line removal shaves its ends, which leaves 3.95 to 4.1
+/// spaces: the lower bound keeps a clear margin below that and above the 3 spaces of a C or a
+/// digit pair. Engraved clefs are 2.4 to 2.9 spaces wide.
+constexpr double kHauteurMin = 3.5;
+constexpr double kHauteurMax = 5.5;
+constexpr double kLargeurMin = 1.0;
+constexpr double kLargeurMax = 4.5;
+/// Where the last piece of a clef may begin, in staff spaces right of its first piece: the thin bar
+/// begins 0.6 space in, the bows about 0.9 and the pieces the staff lines cut off them before 2.2;
+/// the key or time signature after the clef begins 2.9 spaces or more right of its left edge.
+constexpr double kDebutPieceMax = 2.2;
 
 /// Best score of the merged clef's silhouette against the C-clef models; 0 without a usable model.
 int32_t ScoreSilhouetteCleUt(const GraphElt* fusion, float interligne) {
@@ -64,26 +79,44 @@ double LargeurBarreGauche(const GraphElt* fusion) {
   return largeurs[largeurs.size() / 2];
 }
 
+/// The graphs of the clef `graphe` belongs to: those meeting the zone `kMargeZone` around it, save
+/// the shapes taller than a clef (the line that opens a system, a brace, which often stand just
+/// left of the clef) and the shapes that begin too far right of the first piece to belong to the
+/// clef (the signature after it).
+std::vector<GraphElt*> PiecesCleUt(const GraphElt* graphe, float interligne) {
+  std::vector<GraphElt*> pieces;
+  if (graphe->table == nullptr) return pieces;
+  const double marge = kMargeZone * interligne;
+  const Rect zone{static_cast<int16_t>(graphe->bound.top - marge), static_cast<int16_t>(graphe->bound.left - marge),
+                  static_cast<int16_t>(graphe->bound.bottom + marge), static_cast<int16_t>(graphe->bound.right + marge)};
+  const TableGraphes& table = *graphe->table;
+  int16_t gauche = graphe->bound.left;
+  for (int16_t i = 0; i < table.nbGraphes; ++i) {
+    GraphElt* g = table.tabGraphe[i];
+    if (g != graphe && (!BoundRencontreZone(g->bound, zone) || g->nbLignes > kHauteurMax * interligne)) continue;
+    pieces.push_back(g);
+    gauche = std::min(gauche, g->bound.left);
+  }
+  const double debutMax = gauche + kDebutPieceMax * interligne;
+  std::erase_if(pieces, [&](const GraphElt* g) { return g != graphe && g->bound.left > debutMax; });
+  return pieces;
+}
+
 }  // namespace
 
 // The C clef is built of separate pieces (the two bars and the two lobes) that meet only through
-// thin joins: the graphs around the given one are merged first, consuming them so that none is
-// measured again as a clef of its own. The merged shape must have the size of a clef spanning the
-// staff, and its silhouette is compared with the models of the font's C clef.
+// thin joins: the graphs around the given one are merged first (PiecesCleUt), consuming them so
+// that none is measured again as a clef of its own. The merged shape must have the size of a clef
+// spanning the staff, and its silhouette is compared with the models of the font's C clef.
 //
 // pos is (row of the merged clef's vertical middle, its left column): the middle of a C clef marks
 // the line of middle C, and the key-signature analysis reads that line from pos.v.
 int16_t DetermineProbPresenceCleUt(GraphElt* graphe, float interligne, Point* pos) {
   if (graphe == nullptr || pos == nullptr || interligne <= 0.0f || !graphe->actif) return 0;
 
-  const double marge = 1.5 * interligne;
-  Rect zone = graphe->bound;
-  zone.top = static_cast<int16_t>(zone.top - marge);
-  zone.left = static_cast<int16_t>(zone.left - marge);
-  zone.bottom = static_cast<int16_t>(zone.bottom + marge);
-  zone.right = static_cast<int16_t>(zone.right + marge);
-  GraphElt* fusion = graphe->table != nullptr ? AjouteTousGraphesDansZone(*graphe->table, zone, true, kTagCleUt)
-                                              : MergeGraphes(graphe, nullptr);
+  GraphElt* fusion = graphe->table != nullptr
+                        ? FusionneGraphes(*graphe->table, PiecesCleUt(graphe, interligne), true, kTagCleUt)
+                        : MergeGraphes(graphe, nullptr);
   graphe->actif = 0;
   if (fusion == nullptr) return 0;
 
@@ -91,8 +124,9 @@ int16_t DetermineProbPresenceCleUt(GraphElt* graphe, float interligne, Point* po
   const int largeur = fusion->bound.right - fusion->bound.left;
   // Its left bar is thick: a thin stroke there is a bar line with the note after it, whose straight
   // left side the silhouette alone would take for the clef's.
-  if (largeur >= interligne && largeur <= 4.5 * interligne && fusion->nbLignes >= 4.0 * interligne &&
-      fusion->nbLignes <= 5.5 * interligne && LargeurBarreGauche(fusion) >= kLargeurBarreGaucheMin * interligne) {
+  if (largeur >= kLargeurMin * interligne && largeur <= kLargeurMax * interligne &&
+      fusion->nbLignes >= kHauteurMin * interligne && fusion->nbLignes <= kHauteurMax * interligne &&
+      LargeurBarreGauche(fusion) >= kLargeurBarreGaucheMin * interligne) {
     const int32_t score = ScoreSilhouetteCleUt(fusion, interligne);
     if (score > kScoreSilhouetteMin) {
       prob = static_cast<int16_t>(500 + (score - kScoreSilhouetteMin) * 500 / (kScoreSilhouetteMax - kScoreSilhouetteMin));

@@ -206,6 +206,10 @@ GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomm
   for (int16_t i = 0; i < table.nbGraphes; ++i) {
     if (BoundRencontreZone(table.tabGraphe[i]->bound, zone)) membres.push_back(table.tabGraphe[i]);
   }
+  return FusionneGraphes(table, membres, consomme, tag);
+}
+
+GraphElt* FusionneGraphes(TableGraphes& table, const std::vector<GraphElt*>& membres, bool consomme, uint32_t tag) {
   if (membres.empty()) return nullptr;
   Rect bound = membres.front()->bound;
   for (const GraphElt* g : membres) {

@@ -4,9 +4,10 @@
 // Public functions: VerifieTailleGraphe, ProportionPixelAllumes, isOnlyBarreVerticale,
 // PlusBasseBouleDansForme, PlusGrandeBouleDansForme, PlusGrandeLigneVertDansForme,
 // RechercheBouleProche, CompteLignesAuBord, RechercheTableTransition, MergeGraphes,
-// AjouteTousGraphesDansZone, BoundRencontreZone.
+// AjouteTousGraphesDansZone, FusionneGraphes, BoundRencontreZone.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "engine/records/GraphElt.h"
 
@@ -54,6 +55,10 @@ GraphElt* MergeGraphes(const GraphElt* a, const GraphElt* b);
 /// A new graph (owned by the caller) merging every graph of `table` whose bound meets `zone`; with
 /// `consomme` each contributing graph becomes inactive. Null when no graph meets the zone.
 GraphElt* AjouteTousGraphesDansZone(TableGraphes& table, Rect zone, bool consomme, uint32_t tag);
+/// A new graph (owned by the caller) merging `membres` (graphs of `table`, in table order), with the
+/// same runs as merging them one after the other; with `consomme` each becomes inactive. Null when
+/// `membres` is empty.
+GraphElt* FusionneGraphes(TableGraphes& table, const std::vector<GraphElt*>& membres, bool consomme, uint32_t tag);
 /// Merges, consuming, the graphs meeting the zone two staff spaces wide from the graph's left edge
 /// between the second and the fourth staff line (where time signs and measure repeats stand).
 /// Null when nothing meets it or the graph has no table or staff.

@@ -31,7 +31,8 @@ const int16_t kCarCles[] = {SONATA_CLE_SOL, SONATA_CLE_SOL_OCTAVA, SONATA_CLE_SO
                             SONATA_CLE_FA,  SONATA_CLE_FA_OCTAVA,  SONATA_CLE_FA_OCTAVA_BASSA,
                             SONATA_CLE_UT,  SONATA_C_BARRE,        SONATA_C,
                             SONATA_CORPS_NOIRE, SONATA_CORPS_BLANCHE};
-const int16_t kCarAlterationsEtPointe[] = {SONATA_DIESE, SONATA_BEMOL, SONATA_BECARRE, SONATA_POINTE};
+const int16_t kCarAlterationsEtPointe[] = {SONATA_DIESE,     SONATA_BEMOL,     SONATA_BECARRE,
+                                           SONATA_DBL_DIESE, SONATA_DBL_BEMOL, SONATA_POINTE};
 const int16_t kCarPetitesAlterations[] = {SONATA_PETIT_DIESE, SONATA_PETIT_BEMOL, SONATA_PETIT_BECARRE};
 // The measure-repeat sign follows the half rest: the break post-filter of the systems looks for
 // its candidates, so the build asks for it (it is not gated by any setting).
@@ -193,6 +194,8 @@ int16_t DetermineProbPresenceCaractereSelonFormes(GraphElt* graphe, float interl
     case SONATA_DIESE: return DetermineProbPresenceDiese(graphe, interligne, pos);
     case SONATA_BEMOL: return DetermineProbPresenceBemol(graphe, interligne, pos);
     case SONATA_BECARRE: return DetermineProbPresenceBecarre(graphe, interligne, pos);
+    case SONATA_DBL_DIESE: return DetermineProbPresenceDoubleDiese(graphe, interligne, pos);
+    case SONATA_DBL_BEMOL: return DetermineProbPresenceDoubleBemol(graphe, interligne, pos);
     case SONATA_POINTE: return DetermineProbPresencePointe(graphe, interligne, pos);
     case SONATA_PETIT_DIESE: return DetermineProbPresencePetitDiese(graphe, interligne, pos);
     case SONATA_PETIT_BEMOL: return DetermineProbPresencePetitBemol(graphe, interligne, pos);

@@ -143,6 +143,31 @@ TEST_F(NotesTest, ABlackHeadTakesTheAccidentalJustLeftOfItAndSpendsItsGraph) {
   EXPECT_EQ(notes[2].idGrapheAlteration, -1);
 }
 
+TEST_F(NotesTest, DoubleSharpsAndDoubleFlatsAreAccidentalsOfTheirHeads) {
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  struct Cas {
+    int16_t car;
+    int16_t alteration;
+  };
+  for (const Cas cas : {Cas{SONATA_DBL_DIESE, ALTERATION_DOUBLE_DIESE}, Cas{SONATA_DBL_BEMOL, ALTERATION_DOUBLE_BEMOL}}) {
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    Candidat(SONATA_CORPS_NOIRE, 800, 300, Y(4), 1);
+    const int16_t signe = Candidat(cas.car, 700, 280, Y(4), 2);
+    // Left over for the second pass: 2.5 interlines left of the next head.
+    Candidat(SONATA_CORPS_NOIRE, 800, 500, Y(6), 3);
+    Candidat(cas.car, 650, 460, Y(6), 4);
+    ASSERT_TRUE(TraiteNotesPortee());
+    const std::vector<NoteScan> notes = Notes();
+    ASSERT_EQ(notes.size(), 2u);
+    EXPECT_EQ(notes[0].alteration, cas.alteration) << cas.car;
+    EXPECT_EQ(notes[0].probPresenceAlteration, 700);
+    EXPECT_EQ(CandidatIndex(signe).actif, 0);
+    EXPECT_EQ(notes[1].alteration, cas.alteration) << cas.car;
+    EXPECT_EQ(notes[1].probPresenceAlteration, 650);
+  }
+}
+
 TEST_F(NotesTest, AnAccidentalOnAnotherRowIsNotTheHeadsAccidental) {
   listeFichiers.configCalcul.tigesObligatoires = 0;
   Candidat(SONATA_CORPS_NOIRE, 800, 300, Y(4), 1);

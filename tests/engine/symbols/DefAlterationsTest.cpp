@@ -1,7 +1,8 @@
 // Accidental recognisers on shapes drawn in code: sharps and naturals scored by their bonus table,
-// flats with their belly attached or loose beside the stem.
+// flats with their belly attached or loose beside the stem, double sharps and double flats.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -223,6 +224,107 @@ TEST_F(DefAlterationsTest, CopyOfAShapeThatIsNoThinBarIsTheShapeAlone) {
   LibereGraphe(copie);
 }
 
+// Double sharp 20 wide and 21 high: four knobs of six by six in the corners and two arms of three
+// by three squares crossing in rows 7 to 13 (one run there, two above and below).
+std::vector<Pave> DoubleDiese() {
+  std::vector<Pave> x = {{0, 0, 5, 5}, {14, 0, 19, 5}, {0, 15, 5, 20}, {14, 15, 19, 20}};
+  for (int t = 5; t <= 15; ++t) {
+    const int colonne = t * 19 / 20;
+    x.push_back({colonne - 1, t - 1, colonne + 1, t + 1});
+    x.push_back({18 - colonne, t - 1, 20 - colonne, t + 1});
+  }
+  return x;
+}
+
+// Double flat 29 wide and 50 high: stems of 50 rows at columns 0-2 and 16-18, the first belly
+// (rows 30-49, side at columns 11-13) touching the second stem by its lower arm, the second belly
+// out to column 28.
+const std::vector<Pave> kDoubleBemol = {{0, 0, 2, 49},    {16, 0, 18, 49},   {0, 30, 13, 32}, {11, 33, 13, 46},
+                                        {0, 47, 17, 49},  {16, 30, 28, 32},  {26, 33, 28, 46}, {16, 47, 28, 49}};
+
+TEST_F(DefAlterationsTest, DoubleSharpIsASquareXReadKnobsCrossingKnobsBothWays) {
+  DessinePaves(DoubleDiese());
+  ASSERT_EQ(table_.nbGraphes, 1);
+  Point pos;
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0, &pos), 700);
+  EXPECT_EQ(pos.h, kX + 10);
+  EXPECT_EQ(pos.v, kY + 10);
+  EXPECT_EQ(GrapheEn(0, 0)->actif, 0);
+  // Neither a sharp nor a natural: too small for them.
+  EXPECT_EQ(Score(DetermineProbPresenceDiese, 0, 0), 0);
+  EXPECT_EQ(Score(DetermineProbPresenceBecarre, 0, 0), 0);
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleBemol, 0, 0), 0);
+}
+
+TEST_F(DefAlterationsTest, DoubleSharpCutAtItsCrossingIsReadFromItsTwoHalves) {
+  // The x of 20 by 21 with columns 9 and 10 cleared, as when the staff line through its crossing
+  // is removed: a > and a < facing each other, the gap between them narrowest at the middle.
+  std::vector<Pave> coupe;
+  for (const Pave& p : DoubleDiese()) {
+    if (p.x0 < 9) coupe.push_back({p.x0, p.y0, std::min(p.x1, 8), p.y1});
+    if (p.x1 > 10) coupe.push_back({std::max(p.x0, 11), p.y0, p.x1, p.y1});
+  }
+  DessinePaves(coupe);
+  GraphElt* gauche = GrapheEn(0, 0);
+  GraphElt* droite = GrapheEn(19, 0);
+  ASSERT_NE(gauche, nullptr);
+  ASSERT_NE(gauche, droite);
+  Point pos;
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0, &pos), 650);
+  EXPECT_EQ(pos.h, kX + 10);
+  EXPECT_EQ(pos.v, kY + 10);
+  // The right half alone is no double sharp: nothing faces it on its right.
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 19, 0), 0);
+
+  // Two halves that do not close in on the middle (two bars) are none either.
+  DessinePaves({{0, 0, 5, 20}, {14, 0, 19, 20}});
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0), 0);
+}
+
+TEST_F(DefAlterationsTest, DoubleFlatIsTwoStemsFromTheTopWithABellyRightOfEach) {
+  DessinePaves(kDoubleBemol);
+  ASSERT_EQ(table_.nbGraphes, 1);
+  Point pos;
+  // 500 + 100 (the first belly in every low row) + 100 (the second too) + 100 (equal stems).
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleBemol, 0, 0, &pos), 800);
+  EXPECT_EQ(pos.v, static_cast<int>(kY + 49 - kInterligne / 2));
+  EXPECT_EQ(pos.h, kX + 14);
+  EXPECT_EQ(GrapheEn(0, 0)->actif, 0);
+  // A flat has one stem: the second one costs it everything.
+  EXPECT_EQ(Score(DetermineProbPresenceBemol, 0, 0), 0);
+  EXPECT_EQ(Score(DetermineProbPresenceDoubleDiese, 0, 0), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    PasDeDoubleAlteration, DefAlterationsCasTest,
+    ::testing::Values(
+        // Sharps and naturals never read as double sharps or double flats.
+        CasAlteration{"SharpIsNoDoubleSharp", kDiese, DetermineProbPresenceDoubleDiese, 0},
+        CasAlteration{"SmallSharpIsNoDoubleSharp", kPetitDiese, DetermineProbPresenceDoubleDiese, 0},
+        CasAlteration{"NaturalIsNoDoubleSharp", kBecarre, DetermineProbPresenceDoubleDiese, 0},
+        CasAlteration{"SharpIsNoDoubleFlat", kDiese, DetermineProbPresenceDoubleBemol, 0},
+        CasAlteration{"WideNaturalIsNoDoubleFlat",
+                      {{0, 0, 2, 43}, {16, 18, 18, 59}, {0, 18, 18, 23}, {0, 38, 18, 43}},
+                      DetermineProbPresenceDoubleBemol, 0},
+        // A filled square (a note head) and an H (two runs, one, two down its rows, but one run
+        // down every column) are no double sharp.
+        CasAlteration{"FilledSquare", {{0, 0, 19, 20}}, DetermineProbPresenceDoubleDiese, 0},
+        CasAlteration{"LetterH", {{0, 0, 4, 20}, {15, 0, 19, 20}, {0, 9, 19, 11}}, DetermineProbPresenceDoubleDiese,
+                      0},
+        // An x twice as wide as high is no double sharp.
+        CasAlteration{"FlatX",
+                      {{0, 0, 5, 3}, {20, 0, 25, 3}, {0, 9, 5, 12}, {20, 9, 25, 12}, {5, 4, 20, 8}},
+                      DetermineProbPresenceDoubleDiese, 0},
+        // One flat, and two stems without bellies, are no double flat.
+        CasAlteration{"Flat", Joint(Joint(kTigeBemol, kVentreBemol), {{3, 24, 4, 26}, {3, 45, 4, 47}}),
+                      DetermineProbPresenceDoubleBemol, 0},
+        CasAlteration{"TwoStems", {{0, 0, 2, 49}, {16, 0, 18, 49}, {0, 47, 18, 49}}, DetermineProbPresenceDoubleBemol,
+                      0},
+        CasAlteration{"SecondFlatWithoutBelly",
+                      {{0, 0, 2, 49}, {16, 0, 18, 49}, {0, 30, 13, 32}, {11, 33, 13, 46}, {0, 47, 17, 49}},
+                      DetermineProbPresenceDoubleBemol, 0}),
+    [](const ::testing::TestParamInfo<CasAlteration>& info) { return std::string(info.param.nom); });
+
 TEST_F(DefAlterationsTest, InactiveGraphGivesNothing) {
   DessinePaves(kDiese);
   GraphElt* graphe = GrapheEn(5, 0);
@@ -230,7 +332,8 @@ TEST_F(DefAlterationsTest, InactiveGraphGivesNothing) {
   Point pos{7, 7};
   const Recogniseur tous[] = {DetermineProbPresenceDiese,      DetermineProbPresenceBecarre,
                               DetermineProbPresenceBemol,      DetermineProbPresencePetitDiese,
-                              DetermineProbPresencePetitBecarre, DetermineProbPresencePetitBemol};
+                              DetermineProbPresencePetitBecarre, DetermineProbPresencePetitBemol,
+                              DetermineProbPresenceDoubleDiese,  DetermineProbPresenceDoubleBemol};
   for (Recogniseur r : tous) {
     SetActiviteGraphe(graphe, 0);
     EXPECT_EQ(r(graphe, kInterligne, &pos), 0);

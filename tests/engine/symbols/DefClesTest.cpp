@@ -286,12 +286,69 @@ TEST(DefCleUt, PiecesAroundTheGraphAreMergedConsumedAndScoredAsOneClef) {
   EXPECT_EQ(pos.h, 40);
 }
 
+TEST(DefCleUt, AClefAsTallAsTheStaffIsACClef) {
+  // An engraved C clef spans the staff from its top line to its bottom line: four interlines, a
+  // row less once the line removal has shaved its ends.
+  for (const int lignes : {80, 79}) {
+    SCOPED_TRACE(lignes);
+    BandeDessinee bande(300, 240, kInterligne, kPremiereLigne);
+    DessineCleUt(bande, 40, kPremiereLigne, lignes);
+    ASSERT_TRUE(bande.Coupe());
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCleUt, bande.Graphe(42, 100), kInterligne);
+    ASSERT_EQ(occurrences.size(), 1u);
+    EXPECT_GT(occurrences[0].prob, 500);
+    EXPECT_NEAR(occurrences[0].pos.v, kPremiereLigne + lignes / 2, 1);
+    EXPECT_EQ(occurrences[0].pos.h, 40);
+  }
+}
+
+TEST(DefCleUt, TheLineOpeningTheSystemLeftOfTheClefIsNoPieceOfIt) {
+  // The line joining the staves of a system runs down the whole strip a few pixels left of the
+  // clef: merged, the clef would be twelve interlines high.
+  BandeDessinee bande(300, 260, kInterligne, kPremiereLigne);
+  bande.Rectangle(30, 0, 33, 260);
+  DessineCleUt(bande, 40, kPremiereLigne, 80);
+  ASSERT_TRUE(bande.Coupe());
+  GraphElt* ligne = bande.Graphe(31, 10);
+  ASSERT_NE(ligne, nullptr);
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCleUt, bande.Graphe(42, 100), kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_GT(occurrences[0].prob, 500);
+  EXPECT_EQ(occurrences[0].pos.h, 40);
+  EXPECT_EQ(ligne->actif, 1) << "left out of the merge, not consumed";
+}
+
+TEST(DefCleUt, TheSignatureRightOfTheClefIsNoPieceOfIt) {
+  // The thick bar joined to the thin one (a blurred print), so that the clef's first shape reaches
+  // into the bows and the zone around it reaches the key signature, two sharps 6 pixels right of
+  // the clef: merged, the shape would be 3.4 interlines wide and no C clef's silhouette.
+  BandeDessinee bande(300, 240, kInterligne, kPremiereLigne);
+  DessineCleUt(bande, 40, kPremiereLigne, 80);
+  bande.Rectangle(50, 98, 52, 102);
+  for (const int x : {88, 112}) {
+    bande.Rectangle(x + 4, kPremiereLigne, x + 7, kPremiereLigne + 60);
+    bande.Rectangle(x + 13, kPremiereLigne, x + 16, kPremiereLigne + 60);
+    bande.Rectangle(x, kPremiereLigne + 18, x + 20, kPremiereLigne + 24);
+    bande.Rectangle(x, kPremiereLigne + 36, x + 20, kPremiereLigne + 42);
+  }
+  ASSERT_TRUE(bande.Coupe());
+  GraphElt* cle = bande.Graphe(42, 100);
+  ASSERT_NE(cle, nullptr);
+  GraphElt* diese = bande.Graphe(93, 80);
+  ASSERT_NE(diese, nullptr);
+  const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCleUt, cle, kInterligne);
+  ASSERT_EQ(occurrences.size(), 1u);
+  EXPECT_GT(occurrences[0].prob, 500);
+  EXPECT_EQ(occurrences[0].pos.h, 40);
+  EXPECT_EQ(diese->actif, 1) << "left out of the merge, not consumed";
+}
+
 TEST(DefCleUt, ShapesOutsideTheSizeWindowAreNoCClef) {
   struct Cas {
     const char* nom;
     int lignes;
   };
-  // The window is 4 to 5.5 interlines high.
+  // The window is 3.5 to 5.5 interlines high.
   const Cas cas[] = {{"three interlines high", 60}, {"six interlines high", 120}};
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
@@ -380,10 +437,9 @@ TEST(DefClesGlyphes, GAndFClefsOfTheFontAreRecognisedByTheirOwnRecogniserOnly) {
 }
 
 TEST(DefClesGlyphes, CClefOfTheFontMatchesItsModels) {
-  // Drawn a little larger than the staff (4.2 staff spaces high): the height window starts at 4
-  // staff spaces, measured as the graph's rows (one less than the rows it covers).
+  // Drawn at the staff's own size, as engraved: four staff spaces high.
   BandeDessinee bande(300, 300, kInterligne, kPremiereLigne);
-  if (!bande.Glyphe(SONATA_CLE_UT, static_cast<int16_t>(4.2 * kInterligne), kColonneOrigine, kLigneMilieu)) {
+  if (!bande.Glyphe(SONATA_CLE_UT, static_cast<int16_t>(4 * kInterligne), kColonneOrigine, kLigneMilieu)) {
     GTEST_SKIP() << "no music font";
   }
   ASSERT_TRUE(bande.Coupe());
