@@ -313,12 +313,10 @@ bool TraiteCrochesPortee() {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = prob;
         note.nbDivDuree = NbCrochesDe(car);
-        // One flag among the candidates on a stem whose end shows two roots or more: the flags are
-        // counted on the strip.
-        if (note.nbDivDuree == 1) {
-          const int16_t nb = CrocheAuBoutDeTige(bande, note, il, largeur, nullptr);
-          if (nb > 1) note.nbDivDuree = nb;
-        }
+        // When the strip reads a flag at the stem's end, its roots count the flags: one flag's
+        // curved tail can cross the candidate's sample columns twice, and the roots of two flags
+        // can show as one candidate.
+        if (const int16_t nb = CrocheAuBoutDeTige(bande, note, il, largeur, nullptr); nb != 0) note.nbDivDuree = nb;
       } else if (const int16_t nb = CrocheAuBoutDeTige(bande, note, il, largeur, &pos); nb != 0) {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = static_cast<int16_t>(seuil + 1);

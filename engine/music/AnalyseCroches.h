@@ -57,7 +57,8 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
 /// its flag zone that CrocheAuBoutPlausible accepts: the flag goes to tabCroche[0] and its count
 /// to nbDivDuree. A head for which the candidates hold no such flag takes the flags
 /// CrocheAuBoutDeTige finds on the staff's strip (their probability then is the flag threshold
-/// plus one); a head given one flag by the candidates takes the count CrocheAuBoutDeTige finds
-/// when it is two or more.
+/// plus one); a head given flags by the candidates takes the count CrocheAuBoutDeTige finds
+/// whenever it finds a flag (the roots along the stem count the flags better than the candidate's
+/// sample columns, which a curved tail crosses twice).
 /// \return false when the user asked for a break.
 bool TraiteCrochesPortee();

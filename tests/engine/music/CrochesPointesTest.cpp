@@ -200,6 +200,20 @@ TEST_F(CrocheDessinee, OneFlagCandidateOnAStemWithTwoRootsMakesASixteenth) {
   EXPECT_EQ(NoteIndex(1).tabCroche[0].probPresence, 800);
 }
 
+TEST_F(CrocheDessinee, TwoFlagCandidatesOnAStemWithOneRootMakeAnEighth) {
+  // A single flag whose curved tail the candidate read twice: the strip shows one root. A stem
+  // whose end the strip does not read as a flag keeps the candidate's count.
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 130, true, true, largeur);
+  Note(TYPE_CORPS_NOIRE, 400, 130, QUEUE_HAUT_DROITE).hauteurQueue = 56;  // no stem on the strip
+  Candidat(SONATA_HAMPE_MONT_DOUBLE_CROCHE, 900, 215, 90);
+  Candidat(SONATA_HAMPE_MONT_DOUBLE_CROCHE, 900, 415, 90);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, 900);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 2);
+}
+
 TEST_F(CrocheDessinee, AFlagCandidateIsDroppedWhenTheStemsEndShowsNoFlag) {
   // The candidates hold one flag in the head's flag zone; what the strip shows at the end of a stem
   // five and a half spaces long decides whether it stands.
