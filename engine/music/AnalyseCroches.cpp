@@ -83,6 +83,41 @@ int NoirsDansBande(const VueImage& bande, int y, int x0, int x1) {
   return n;
 }
 
+/// The stem across row y near column xAttendu: of the thin black runs there, the one that runs
+/// longest up and down (the thin tail of a flag beside a short stem is crossed there too), the
+/// nearest on a tie. False when the row holds no thin run.
+bool TigeEnTravers(const VueImage& bande, int xAttendu, int yMilieu, double il, int hauteurQueue, int* gaucheTige,
+                   int* droiteTige) {
+  const auto fenetre = static_cast<int>(kFenetreTige * il);
+  const int portee = hauteurQueue + static_cast<int>(il);
+  int gauche = -1, droite = -1, meilleurEcart = 0, meilleureHauteur = 0;
+  for (int x = xAttendu - fenetre; x <= xAttendu + fenetre;) {
+    if (!bande.Noir(x, yMilieu)) {
+      ++x;
+      continue;
+    }
+    int fin = x;
+    while (bande.Noir(fin + 1, yMilieu)) ++fin;
+    const int ecart = std::abs((x + fin) / 2 - xAttendu);
+    if (fin - x + 1 <= kEpaisseurMaxTige * il) {
+      int hauteur = 1;
+      for (int y = yMilieu - 1; y > yMilieu - portee && RangeeNoire(bande, y, x, fin + 1); --y) ++hauteur;
+      for (int y = yMilieu + 1; y < yMilieu + portee && RangeeNoire(bande, y, x, fin + 1); ++y) ++hauteur;
+      if (gauche < 0 || hauteur > meilleureHauteur || (hauteur == meilleureHauteur && ecart < meilleurEcart)) {
+        gauche = x;
+        droite = fin;
+        meilleurEcart = ecart;
+        meilleureHauteur = hauteur;
+      }
+    }
+    x = fin + 1;
+  }
+  if (gauche < 0) return false;
+  *gaucheTige = gauche;
+  *droiteTige = droite;
+  return true;
+}
+
 int16_t NbCrochesDe(int16_t car) {
   switch (car) {
     case SONATA_HAMPE_MONT_CROCHE:
@@ -108,35 +143,13 @@ bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, 
   const int sens = q == QUEUE_HAUT_DROITE || q == QUEUE_HAUT_GAUCHE ? -1 : 1;  // from the head to the end
   const bool tigeADroite = q == QUEUE_HAUT_DROITE || q == QUEUE_BAS_DROITE;
   const int xAttendu = tigeADroite ? note.ptPos.h + largeur : note.ptPos.h;
-  const int yMilieu = note.ptPos.v + sens * note.hauteurQueue / 2;
-  if (yMilieu < 0 || yMilieu >= bande.hauteur) return false;
-
-  // The stem across its middle: of the thin black runs near the expected column, the one that
-  // runs longest up and down (the thin tail of a flag beside a short stem is crossed there too),
-  // the nearest on a tie.
-  const auto fenetre = static_cast<int>(kFenetreTige * il);
-  const int portee = note.hauteurQueue + static_cast<int>(il);
-  int gauche = -1, droite = -1, meilleurEcart = 0, meilleureHauteur = 0;
-  for (int x = xAttendu - fenetre; x <= xAttendu + fenetre;) {
-    if (!bande.Noir(x, yMilieu)) {
-      ++x;
-      continue;
-    }
-    int fin = x;
-    while (bande.Noir(fin + 1, yMilieu)) ++fin;
-    const int ecart = std::abs((x + fin) / 2 - xAttendu);
-    if (fin - x + 1 <= kEpaisseurMaxTige * il) {
-      int hauteur = 1;
-      for (int y = yMilieu - 1; y > yMilieu - portee && RangeeNoire(bande, y, x, fin + 1); --y) ++hauteur;
-      for (int y = yMilieu + 1; y < yMilieu + portee && RangeeNoire(bande, y, x, fin + 1); ++y) ++hauteur;
-      if (gauche < 0 || hauteur > meilleureHauteur || (hauteur == meilleureHauteur && ecart < meilleurEcart)) {
-        gauche = x;
-        droite = fin;
-        meilleurEcart = ecart;
-        meilleureHauteur = hauteur;
-      }
-    }
-    x = fin + 1;
+  // The stem across its middle, or, where a head of the chord lies across the middle, across the
+  // row three quarters or a quarter of the way to its end.
+  int gauche = -1, droite = -1, yMilieu = 0;
+  for (const int quart : {2, 3, 1}) {
+    yMilieu = note.ptPos.v + sens * note.hauteurQueue * quart / 4;
+    if (yMilieu < 0 || yMilieu >= bande.hauteur) continue;
+    if (TigeEnTravers(bande, xAttendu, yMilieu, il, note.hauteurQueue, &gauche, &droite)) break;
   }
   if (gauche < 0) return false;
 

@@ -24,7 +24,9 @@ struct TigeSurBande {
 /// Finds on the strip `bande` the stem of `note` (local interline `il`, black-head width
 /// `largeur`): of the thin black runs across the stem's middle near the side of the head its
 /// position names, the one running longest up and down (nearest on a tie; a flag's thin tail
-/// beside a short stem is crossed there too), followed to its far end. False without a stem position, for a stem under a
+/// beside a short stem is crossed there too), followed to its far end. Where the middle row holds
+/// no thin run (a head of the chord lies across it), the rows three quarters and then a quarter of
+/// the way from the head to the end are tried. False without a stem position, for a stem under a
 /// space and a half, or when the strip shows no stem there.
 bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, int largeur, TigeSurBande* tige);
 

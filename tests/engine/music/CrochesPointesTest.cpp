@@ -249,6 +249,20 @@ TEST_F(CrocheDessinee, AFlagCandidateIsDroppedWhenTheStemsEndShowsNoFlag) {
   }
 }
 
+TEST_F(CrocheDessinee, AHeadOfTheChordAcrossTheStemsMiddleDoesNotHideTheBareEnd) {
+  // A stem going down through a chord: a head of the chord lies across the stem's middle row, the
+  // stem's end is bare. The stem is read further down; the flag candidate is dropped.
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 70, false, false, largeur);
+  Noircit(pageScan.offscreenPortee, xTige_ - 1, 90, xTige_ + 19, 106);
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 1248, 205, 110);
+  TigeSurBande tige;
+  ASSERT_TRUE(TrouveTigeSurBande(Bande(), NoteIndex(0), kInterligne, largeur, &tige));
+  EXPECT_EQ(tige.bout, bout_);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 0);
+}
+
 TEST_F(CrocheDessinee, TheStemIsTheLongRunAcrossItsMiddleNotTheFlagsTail) {
   // With a head taken wider than drawn, the stem is looked for nine columns right of its place,
   // where the flag's thin tail crosses the stem's middle row: the stem runs long up and down, the
