@@ -56,6 +56,9 @@ constexpr double kRacineMin = 0.15;
 /// touches the stem: a flag grows out of the very end, a chord's head or a word lower down leaves
 /// the end bare for a space or more.
 constexpr double kRacineVerifiee = 0.75;
+/// Farthest a flag candidate's row may lie beyond the stem's end: the flag hangs from the end along
+/// the stem; a dynamic or a word above the end is apart from it.
+constexpr double kCrocheAuDelaDuBout = 0.5;
 /// A flag lies right of its stem only; a pedal mark or a word the stem runs into spreads to both
 /// sides (a rest of another voice beside the stem stands apart from it). Width of the band left of
 /// the stem where ink joined to the stem is looked for: a letter's stroke reaches that far.
@@ -161,9 +164,11 @@ bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, 
   return true;
 }
 
-bool CrocheAuBoutPlausible(const VueImage& bande, const NoteScan& note, double il, int largeur) {
+bool CrocheAuBoutPlausible(const VueImage& bande, const NoteScan& note, double il, int largeur, Point pos) {
   TigeSurBande tige;
   if (!TrouveTigeSurBande(bande, note, il, largeur, &tige)) return true;
+  // The flag lies along the stem, not beyond its end.
+  if (tige.sens * (pos.v - tige.bout) > kCrocheAuDelaDuBout * il) return false;
   // The flag's root: ink against the stem's right side at its end.
   bool racine = false;
   for (int k = 0; k < kRacineVerifiee * il && !racine; ++k) {
@@ -321,7 +326,7 @@ bool TraiteCrochesPortee() {
           SONATA_HAMPE_MONT_DOUBLE_CROCHE, SONATA_HAMPE_MONT_TRIPLE_CROCHE, SONATA_HAMPE_MONT_QUADRUPLE_CROCHE, 0);
       // A candidate the strip shows is no flag at this stem's end (a head of the chord, a pedal
       // mark or a word the stem runs into) is dropped.
-      if (car != 0 && !CrocheAuBoutPlausible(bande, note, il, largeur)) car = 0;
+      if (car != 0 && !CrocheAuBoutPlausible(bande, note, il, largeur, pos)) car = 0;
       if (car != 0) {
         note.tabCroche[0].pos = pos;
         note.tabCroche[0].probPresence = prob;

@@ -30,15 +30,16 @@ struct TigeSurBande {
 /// space and a half, or when the strip shows no stem there.
 bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, int largeur, TigeSurBande* tige);
 
-/// Whether a flag read among the candidates for `note` can sit at its stem's end on the strip:
-/// ink touches the stem's right side within three quarters of a space of its end (a flag grows out of the end;
+/// Whether a flag read among the candidates for `note` at `pos` can sit at its stem's end on the
+/// strip: `pos` lies no more than half a space beyond the stem's end (a dynamic or a word above the
+/// end is no flag), ink touches the stem's right side within three quarters of a space of its end (a flag grows out of the end;
 /// a head of the chord or a word lower down leaves it bare), and ink joined to the stem (within the
 /// window of the stem and a band three quarters of a space wide left of it, from a quarter space
 /// beyond the end to a space toward the head) shows in that band on fewer than three tenths of a
 /// space of rows (a flag lies right of its stem; a pedal mark or a word the stem runs into spreads
 /// to both sides; a rest beside the stem stands apart). True when the stem is not found on the
 /// strip: nothing contradicts the candidate.
-bool CrocheAuBoutPlausible(const VueImage& bande, const NoteScan& note, double il, int largeur);
+bool CrocheAuBoutPlausible(const VueImage& bande, const NoteScan& note, double il, int largeur, Point pos);
 
 /// Reads on the strip `bande` whether the stem of `note` (local interline `il`, black-head width
 /// `largeur`) carries a flag at its far end. The stem is found across its middle near the side of

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/music/AnalyseCroches.h"
 #include "engine/music/AnalyseSymboles.h"
@@ -229,6 +230,13 @@ TEST_F(CrocheDessinee, AFlagCandidateIsDroppedWhenTheStemsEndShowsNoFlag) {
       // A head of the chord a space below the end, right of the stem: the end itself is bare.
       {"HeadBelowTheEnd", [](OffscreenPtr b, int x, int bout) { Noircit(b, x + 1, bout + 16, x + 19, bout + 30); },
        0},
+      // A dynamic a space above the bare stem's end, with a staff line's remnant beside the end.
+      {"DynamicAboveTheEnd",
+       [](OffscreenPtr b, int x, int bout) {
+         Noircit(b, x - 8, bout - 36, x + 14, bout - 18);
+         Noircit(b, x + 1, bout + 4, x + 4, bout + 6);
+       },
+       0},
       // A flag with a rest of another voice left of the stem's end, standing apart from it.
       {"FlagWithARestBeside",
        [](OffscreenPtr b, int x, int bout) { Noircit(b, x - 12, bout - 2, x - 3, bout + 12); }, 1},
@@ -242,7 +250,9 @@ TEST_F(CrocheDessinee, AFlagCandidateIsDroppedWhenTheStemsEndShowsNoFlag) {
     LibereTableauPossibiliteCaracteres();
     NoteDessinee(200, 130, true, c.nbDivDuree != 0, largeur);
     c.dessine(pageScan.offscreenPortee, xTige_, bout_);
-    Candidat(SONATA_HAMPE_MONT_CROCHE, 1248, 215, static_cast<int16_t>(bout_ + 20));
+    // The candidate's row: the dynamic's middle, or along the stem for what touches its end.
+    const int rangee = std::string(c.nom) == "DynamicAboveTheEnd" ? bout_ - 27 : bout_ + 20;
+    Candidat(SONATA_HAMPE_MONT_CROCHE, 1248, 215, static_cast<int16_t>(rangee));
     ASSERT_TRUE(TraiteCrochesPortee());
     EXPECT_EQ(NoteIndex(0).nbDivDuree, c.nbDivDuree);
     EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, c.nbDivDuree != 0 ? 1248 : 0);
