@@ -12,6 +12,35 @@
 /// interline `il` and the black-head width `largeur`.
 Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur);
 
+/// A stem read on a staff's strip: its columns across its middle and its far end (row), `sens` -1
+/// for a stem going up from its head, +1 down.
+struct TigeSurBande {
+  int gauche = 0;
+  int droite = 0;
+  int bout = 0;
+  int sens = 0;
+};
+
+/// Finds on the strip `bande` the stem of `note` (local interline `il`, black-head width
+/// `largeur`): of the thin black runs across the stem's middle near the side of the head its
+/// position names, the one running longest up and down (nearest on a tie; a flag's thin tail
+/// beside a short stem is crossed there too), followed to its far end. Where the middle row holds
+/// no thin run (a head of the chord lies across it), the rows three quarters and then a quarter of
+/// the way from the head to the end are tried. False without a stem position, for a stem under a
+/// space and a half, or when the strip shows no stem there.
+bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, int largeur, TigeSurBande* tige);
+
+/// Whether a flag read among the candidates for `note` at `pos` can sit at its stem's end on the
+/// strip: `pos` lies no more than half a space beyond the stem's end (a dynamic or a word above the
+/// end is no flag), ink touches the stem's right side within three quarters of a space of its end (a flag grows out of the end;
+/// a head of the chord or a word lower down leaves it bare), and ink joined to the stem (within the
+/// window of the stem and a band three quarters of a space wide left of it, from a quarter space
+/// beyond the end to a space toward the head) shows in that band on fewer than three tenths of a
+/// space of rows (a flag lies right of its stem; a pedal mark or a word the stem runs into spreads
+/// to both sides; a rest beside the stem stands apart). True when the stem is not found on the
+/// strip: nothing contradicts the candidate.
+bool CrocheAuBoutPlausible(const VueImage& bande, const NoteScan& note, double il, int largeur, Point pos);
+
 /// Reads on the strip `bande` whether the stem of `note` (local interline `il`, black-head width
 /// `largeur`) carries a flag at its far end. The stem is found across its middle near the side of
 /// the head its position names and followed to its far end; a flag is ink that touches the stem's
@@ -28,9 +57,11 @@ Rect ZoneCrocheNote(const NoteScan& note, double il, int largeur);
 int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double il, int largeur, Point* pos);
 
 /// Every black head of the current staff without beams (rejected ones too) takes the best flag in
-/// its flag zone: the flag goes to tabCroche[0] and its count to nbDivDuree. A head for which the
-/// candidates hold no flag takes the flags CrocheAuBoutDeTige finds on the staff's strip (their
-/// probability then is the flag threshold plus one); a head given one flag by the candidates takes
-/// the count CrocheAuBoutDeTige finds when it is two or more.
+/// its flag zone that CrocheAuBoutPlausible accepts: the flag goes to tabCroche[0] and its count
+/// to nbDivDuree. A head for which the candidates hold no such flag takes the flags
+/// CrocheAuBoutDeTige finds on the staff's strip (their probability then is the flag threshold
+/// plus one); a head given flags by the candidates takes the count CrocheAuBoutDeTige finds
+/// whenever it finds a flag (the roots along the stem count the flags better than the candidate's
+/// sample columns, which a curved tail crosses twice).
 /// \return false when the user asked for a break.
 bool TraiteCrochesPortee();

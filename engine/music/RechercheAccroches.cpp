@@ -49,6 +49,22 @@ int FinZoneCle(const PorteeScan& portee) {
          static_cast<int>(kZoneCleAccrocheCourte * portee.interligne);
 }
 
+/// Lines this close (staff spaces) are pieces of one stem: they do not share the stroke's columns
+/// between them.
+constexpr double kAutreTige = 0.5;
+
+/// The largest level among the table's columns debut .. fin (strip columns, clamped to the table
+/// and the strip); 0 when none.
+int16_t NbCrocheEntre(const TableAccroche& table, int debut, int fin, int largeurBande) {
+  debut = std::max({debut, 0, static_cast<int>(table.x0)});
+  fin = std::min({fin, largeurBande - 1, table.x0 + table.nbColonnes - 1});
+  int16_t niveau = 0;
+  for (int xc = debut; xc <= fin; ++xc) {
+    niveau = std::max<int16_t>(niveau, static_cast<int16_t>(table.colonnes[static_cast<size_t>(xc - table.x0)].nb));
+  }
+  return niveau;
+}
+
 int16_t TailleBlocHorizontal(double interligne) { return static_cast<int16_t>(kBlocHorizontal * interligne + 1.0); }
 int16_t TailleBlocVertical(double interligne) { return static_cast<int16_t>(kBlocVertical * interligne); }
 
@@ -343,7 +359,23 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
   ClasseColonnesAccroche(table, aBas > aHaut, interligne, param);
   for (int k = 0; k < nbLignes; ++k) {
     if (contacts[static_cast<size_t>(k)] == 0) continue;
-    const int16_t niveau = NbCrocheAutourX(table, lignes[k].pos.h, margeX, travail.largeur);
+    // The columns within the margin that lie nearer this stem than any other stem the stroke
+    // touches: a neighbour's hook (a secondary beam on its far side only) is not this stem's beam.
+    const int x = lignes[k].pos.h;
+    double gauche = x - margeX;
+    double droite = x + margeX;
+    for (int j = 0; j < nbLignes; ++j) {
+      if (contacts[static_cast<size_t>(j)] == 0) continue;
+      const int autre = lignes[j].pos.h;
+      if (std::abs(autre - x) < kAutreTige * interligne) continue;
+      if (autre < x) gauche = std::max(gauche, (autre + x) / 2.0);
+      if (autre > x) droite = std::min(droite, (autre + x) / 2.0);
+    }
+    // A stem crowded by others so that none of the stroke's columns is nearer to it keeps the
+    // level of the whole margin.
+    int16_t niveau = NbCrocheEntre(table, static_cast<int>(std::ceil(gauche)), static_cast<int>(std::floor(droite)),
+                                   travail.largeur);
+    if (niveau == 0) niveau = NbCrocheAutourX(table, lignes[k].pos.h, margeX, travail.largeur);
     if (niveau > 0 && (lignes[k].nbCroche == 0 || lignes[k].nbCroche < niveau)) {
       lignes[k].nbCroche = niveau;
       lignes[k].idAccroche = idAccroche;

@@ -53,8 +53,12 @@ int16_t RechercheAccroches(const VueImage& travail, const VueImage& bande, Porte
                            const ParamCalcul& param, int16_t xDebut);
 
 /// Analyses the stroke starting at the black pixel (x0, y0) of `travail`: accepted, it gets id
-/// `idAccroche`, marks the lines of `portee` and is erased from `travail` and `bande`. `table`
-/// must hold at least travail.largeur entries. \return true when the stroke is accepted.
+/// `idAccroche`, marks the lines of `portee` and is erased from `travail` and `bande`. A line
+/// takes the largest level of the stroke's columns within AccrocheMargeXIntersecteLigneVert of it
+/// that lie nearer to it than to any other line the stroke touches half a space or more away (a
+/// neighbour's hook is that neighbour's beam); a line none of whose columns is nearer to it takes
+/// the largest level within the whole margin. `table` must hold at least
+/// travail.largeur entries. \return true when the stroke is accepted.
 bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan& portee, const ParamCalcul& param,
                      int16_t x0, int16_t y0, int16_t idAccroche, TableAccroche& table);
 

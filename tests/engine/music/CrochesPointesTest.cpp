@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 #include "engine/music/AnalyseCroches.h"
 #include "engine/music/AnalyseSymboles.h"
@@ -198,6 +199,91 @@ TEST_F(CrocheDessinee, OneFlagCandidateOnAStemWithTwoRootsMakesASixteenth) {
   EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, 800);
   EXPECT_EQ(NoteIndex(1).nbDivDuree, 1);
   EXPECT_EQ(NoteIndex(1).tabCroche[0].probPresence, 800);
+}
+
+TEST_F(CrocheDessinee, TwoFlagCandidatesOnAStemWithOneRootMakeAnEighth) {
+  // A single flag whose curved tail the candidate read twice: the strip shows one root. A stem
+  // whose end the strip does not read as a flag keeps the candidate's count.
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 130, true, true, largeur);
+  Note(TYPE_CORPS_NOIRE, 400, 130, QUEUE_HAUT_DROITE).hauteurQueue = 56;  // no stem on the strip
+  Candidat(SONATA_HAMPE_MONT_DOUBLE_CROCHE, 900, 215, 90);
+  Candidat(SONATA_HAMPE_MONT_DOUBLE_CROCHE, 900, 415, 90);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 1);
+  EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, 900);
+  EXPECT_EQ(NoteIndex(1).nbDivDuree, 2);
+}
+
+TEST_F(CrocheDessinee, AFlagCandidateIsDroppedWhenTheStemsEndShowsNoFlag) {
+  // The candidates hold one flag in the head's flag zone; what the strip shows at the end of a stem
+  // five and a half spaces long decides whether it stands.
+  struct Cas {
+    const char* nom;
+    void (*dessine)(OffscreenPtr bande, int xTige, int bout);
+    int16_t nbDivDuree;
+  };
+  const Cas cas[] = {
+      // A pedal mark the stem runs into: ink on both sides of the end, joined to the stem.
+      {"PedalMarkAcrossTheEnd",
+       [](OffscreenPtr b, int x, int bout) { Noircit(b, x - 12, bout - 4, x + 12, bout + 8); }, 0},
+      // A head of the chord a space below the end, right of the stem: the end itself is bare.
+      {"HeadBelowTheEnd", [](OffscreenPtr b, int x, int bout) { Noircit(b, x + 1, bout + 16, x + 19, bout + 30); },
+       0},
+      // A dynamic a space above the bare stem's end, with a staff line's remnant beside the end.
+      {"DynamicAboveTheEnd",
+       [](OffscreenPtr b, int x, int bout) {
+         Noircit(b, x - 8, bout - 36, x + 14, bout - 18);
+         Noircit(b, x + 1, bout + 4, x + 4, bout + 6);
+       },
+       0},
+      // A flag with a rest of another voice left of the stem's end, standing apart from it.
+      {"FlagWithARestBeside",
+       [](OffscreenPtr b, int x, int bout) { Noircit(b, x - 12, bout - 2, x - 3, bout + 12); }, 1},
+  };
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  longueurTige_ = 88;
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    EraseSurface(*pageScan.offscreenPortee, idxCouleurBlanc);
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    LibereTableauPossibiliteCaracteres();
+    NoteDessinee(200, 130, true, c.nbDivDuree != 0, largeur);
+    c.dessine(pageScan.offscreenPortee, xTige_, bout_);
+    // The candidate's row: the dynamic's middle, or along the stem for what touches its end.
+    const int rangee = std::string(c.nom) == "DynamicAboveTheEnd" ? bout_ - 27 : bout_ + 20;
+    Candidat(SONATA_HAMPE_MONT_CROCHE, 1248, 215, static_cast<int16_t>(rangee));
+    ASSERT_TRUE(TraiteCrochesPortee());
+    EXPECT_EQ(NoteIndex(0).nbDivDuree, c.nbDivDuree);
+    EXPECT_EQ(NoteIndex(0).tabCroche[0].probPresence, c.nbDivDuree != 0 ? 1248 : 0);
+  }
+}
+
+TEST_F(CrocheDessinee, AHeadOfTheChordAcrossTheStemsMiddleDoesNotHideTheBareEnd) {
+  // A stem going down through a chord: a head of the chord lies across the stem's middle row, the
+  // stem's end is bare. The stem is read further down; the flag candidate is dropped.
+  const int largeur = CalculeLargeurCar(Portee(), SONATA_CORPS_NOIRE);
+  NoteDessinee(200, 70, false, false, largeur);
+  Noircit(pageScan.offscreenPortee, xTige_ - 1, 90, xTige_ + 19, 106);
+  Candidat(SONATA_HAMPE_MONT_CROCHE, 1248, 205, 110);
+  TigeSurBande tige;
+  ASSERT_TRUE(TrouveTigeSurBande(Bande(), NoteIndex(0), kInterligne, largeur, &tige));
+  EXPECT_EQ(tige.bout, bout_);
+  ASSERT_TRUE(TraiteCrochesPortee());
+  EXPECT_EQ(NoteIndex(0).nbDivDuree, 0);
+}
+
+TEST_F(CrocheDessinee, TheStemIsTheLongRunAcrossItsMiddleNotTheFlagsTail) {
+  // With a head taken wider than drawn, the stem is looked for nine columns right of its place,
+  // where the flag's thin tail crosses the stem's middle row: the stem runs long up and down, the
+  // tail does not.
+  longueurTige_ = 50;
+  const NoteScan note = NoteDessinee(300, 130, true, true, 18);
+  TigeSurBande tige;
+  ASSERT_TRUE(TrouveTigeSurBande(Bande(), note, kInterligne, 27, &tige));
+  EXPECT_EQ(tige.droite, xTige_);
+  EXPECT_EQ(tige.bout, bout_);
+  EXPECT_EQ(tige.sens, -1);
 }
 
 TEST_F(CrocheDessinee, WhatIsNoFlagAtTheStemsEndIsNotRead) {

@@ -80,6 +80,20 @@ CasAccroche BarreSecondaire() {
   return cas;
 }
 
+CasAccroche CrochetsVoisins() {
+  // Sixteenth, eighth, sixteenth on stems 1.8 spaces apart: the hook of the right stem ends a
+  // space from the middle stem, short of halfway; the middle stem's own beam is single.
+  CasAccroche cas;
+  cas.nom = "HooksOfTheNeighboursAreNotTheMiddleStemsBeam";
+  cas.traits = {{20, 20, 58, 25}, {20, 28, 29, 33}, {48, 28, 58, 33}};
+  for (int x : {20, 56}) AjouteTigeMontante(cas.traits, cas.lignes, x, 33);
+  AjouteTigeMontante(cas.traits, cas.lignes, 38, 25);
+  cas.nbCroche = {2, 2, 1};
+  cas.idAccroche = {1, 1, 1};
+  cas.sonde = Point{30, 30};
+  return cas;
+}
+
 CasAccroche TigesDescendantes() {
   CasAccroche cas;
   cas.nom = "StemsHangingDownToTheBeam";
@@ -231,7 +245,7 @@ TEST_P(CasAccroches, MarksTheLinesTheStrokeReachesAndErasesIt) {
 
 INSTANTIATE_TEST_SUITE_P(Groupes, CasAccroches,
                          ::testing::Values(Croches("FourEighths", 1), Croches("FourSixteenths", 2),
-                                           Croches("FourThirtySeconds", 3), BarreSecondaire(), TigesDescendantes(),
+                                           Croches("FourThirtySeconds", 3), BarreSecondaire(), CrochetsVoisins(), TigesDescendantes(),
                                            DeuxGroupes(), BarreInclinee(), BarreJusquAuBord(), Drapeau(),
                                            // Two eighths a little over a space apart: the beam is
                                            // shorter than two spaces but runs from stem to stem.
