@@ -945,6 +945,9 @@ std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std
 struct TupletsDeduits {
   std::vector<std::pair<int16_t, int16_t>> notes;  // note index, tuplet count
   int32_t cout = 0;
+  // The groups repeat tuplets read earlier on the staff without making the measure fill its
+  // length: the repetition alone vouches for them.
+  bool repetes = false;
 };
 
 /// Adds the tuplets read in the measure to `modeles`, then, when the measure as read does not fill
@@ -992,6 +995,25 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
       meilleur = ensemble;
       meilleureTaille = taille;
     }
+  }
+  if (meilleur == 0) {
+    // No set fills the measure. The groups shaped like a tuplet read earlier on the staff are the
+    // same figure, its digit printed on the first groups only (a running accompaniment split over
+    // two staves leaves each staff's measure short either way): they take it, unless that leaves
+    // the measure over its length and no nearer to it.
+    std::copy(notes, notes + nb, essai.begin());
+    for (size_t c = 0; c < candidats.size(); ++c) {
+      if (possibles[c].second != kCoutTupletModele) continue;
+      meilleur |= 1u << c;
+      for (int16_t i : groupes[candidats[c]].notes) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+      }
+    }
+    const int32_t lu = TotalMesure(notes, nb);
+    const int32_t avec = TotalMesure(essai.data(), nb);
+    if (meilleur == 0 || (avec > longueur && avec >= lu)) return resultat;
+    resultat.repetes = true;
   }
   // One decision for alike groups: each group after the first of its shape costs what carrying a
   // change on costs.
@@ -1142,8 +1164,13 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
   RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);
   if (!sansTuplets.Cherche()) return false;
   int32_t coutTuplets = 0;
-  if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
-    // The measure fits as read once the groups are tuplets, for less than the best fit without.
+  // Repeated tuplets give way only to a fit without them that fills the measure for less than a
+  // note dropped (one value misread).
+  const bool sansRemplit = sansTuplets.Trouve() && sansTuplets.Manque() == 0 && sansTuplets.Cout() < kCoutSuppression;
+  if (!tuplets.notes.empty() &&
+      (tuplets.repetes ? !sansRemplit : !sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
+    // The measure fits as read once the groups are tuplets, for less than the best fit without;
+    // or the groups repeat a tuplet read earlier.
     // The whole chord of a note of the group goes with it (heads of another beam or stem).
     for (const auto& [i, tuplet] : tuplets.notes) {
       int16_t debut = i;
