@@ -966,7 +966,9 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
     }
   }
   for (const GroupePoutre& groupe : groupes) {
-    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0) continue;
+    // A group is a model when it holds its tuplet alone: a whole number of the count in chords (a
+    // beamed pair under a bracket that also spans a note with its own flag is only part of one).
+    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0 || groupe.nbAccords % groupe.tuplet != 0) continue;
     const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
       return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
     });
@@ -1039,18 +1041,30 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
 /// shares no beam, and a beam group under a 3 that fills one beat of a compound time
 /// (`tempsCompose` the length of its beat, else 0).
 void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, int32_t tempsCompose) {
-  // The beam groups, then the runs of notes under one count that share no beam (a bracket's).
-  std::vector<GroupePoutre> lus = GroupesPoutre(notes, nb);
-  for (int16_t i = 0; i < nb; ++i) {
-    const NoteMiseEnForme& note = notes[i];
-    if (note.accroche > 0 || note.tuplet <= 1) continue;
-    const bool suite = i > 0 && notes[i - 1].accroche <= 0 && notes[i - 1].tuplet == note.tuplet &&
-                       !lus.empty() && lus.back().tuplet == note.tuplet && lus.back().notes.back() == i - 1;
-    if (!suite) {
+  // The runs of notes under one count of which some share no beam: a bracket's, which may span a
+  // note with its own flag and a beamed pair; then the beam groups outside them.
+  std::vector<bool> sousCrochet(static_cast<size_t>(nb), false);
+  std::vector<GroupePoutre> lus;
+  for (int16_t debut = 0; debut < nb;) {
+    int16_t fin = static_cast<int16_t>(debut + 1);
+    while (fin < nb && notes[fin].tuplet == notes[debut].tuplet) ++fin;
+    const bool crochet = notes[debut].tuplet > 1 && std::any_of(notes + debut, notes + fin, [](const NoteMiseEnForme& note) {
+                           return note.accroche <= 0;
+                         });
+    if (crochet) {
       lus.emplace_back();
-      lus.back().tuplet = note.tuplet;
+      lus.back().tuplet = notes[debut].tuplet;
+      for (int16_t i = debut; i < fin; ++i) {
+        lus.back().notes.push_back(i);
+        sousCrochet[static_cast<size_t>(i)] = true;
+      }
     }
-    lus.back().notes.push_back(i);
+    debut = fin;
+  }
+  for (const GroupePoutre& groupe : GroupesPoutre(notes, nb)) {
+    const bool crochet = std::any_of(groupe.notes.begin(), groupe.notes.end(),
+                                     [&](int16_t i) { return sousCrochet[static_cast<size_t>(i)]; });
+    if (!crochet) lus.push_back(groupe);
   }
   for (const GroupePoutre& groupe : lus) {
     if (groupe.tuplet <= 1 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
@@ -1070,7 +1084,7 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
     // thirds are the beat itself.
     // Under a bracket the notes read include what the fit will drop (a rest read twice): there
     // only a run of one chord, which no tuplet is, loses its count.
-    const bool poutre = notes[groupe.notes.front()].accroche > 0;
+    const bool poutre = !sousCrochet[static_cast<size_t>(groupe.notes.front())];
     const bool unAccord = std::all_of(groupe.notes.begin(), groupe.notes.end(), [&](int16_t i) {
       return i == groupe.notes.front() || EstMemeAccord(notes[i - 1], notes[i]);
     });
@@ -1087,7 +1101,8 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
   std::vector<std::vector<int16_t>> groupes;
   std::vector<int16_t> ids;  // beam attachment of each group
   for (int16_t i = 0; i < nb; ++i) {
-    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0) continue;
+    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0 || sousCrochet[static_cast<size_t>(i)])
+      continue;
     const int16_t id = notes[i].accroche;
     size_t g = 0;
     while (g < ids.size() && ids[g] != id) ++g;

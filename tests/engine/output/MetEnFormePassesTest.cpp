@@ -408,6 +408,21 @@ TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
 }
 
+// A 3 under a bracket over an eighth with its own flag and a beamed pair: the pair alone holds no
+// triplet, but the bracket's run does, and it stays. The pair is no model for a later beamed pair
+// either: that one, in a measure it leaves short, stays two plain eighths.
+TEST_F(PassesTest, ABracketOverAFlaggedNoteAndABeamedPairKeepsItsTriplet) {
+  const std::string notes = Note(1, 0, 0, 100, "Noire", {"DivDuree 1", "Tuplet 3"}) +
+                            Note(2, 0, 1, 160, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) +
+                            Note(3, 0, 2, 200, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) + Note(4, 0, 3, 260) +
+                            Note(5, 1, 0, 400, "Noire", {"DivDuree 1", "Accroche 2"}) +
+                            Note(6, 1, 1, 440, "Noire", {"DivDuree 1", "Accroche 2"});
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(2), notes)));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{13440, 13440, 13440, 40320}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 3) << i;
+  EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{40320, 20160, 20160}));
+}
+
 // A triplet read in one measure: a group of the same shape in a later measure, its digit not
 // printed again, takes it at once when the measure asks for it (a flag added would cost more).
 TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
