@@ -439,11 +439,11 @@ TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
   EXPECT_EQ(NoteFormee(0, 1, 0).tupletImplicite, 1);
 }
 
-// A running figure whose 3 is printed over its first group only: the later groups of the same
-// shape on the staff are the same triplet even where the measure fills its length neither way
-// (the figure's other notes stand on the other staff), unless one value misread fills it without
-// them. With no triplet read before, nothing vouches for them.
-TEST_F(PassesTest, AGroupRepeatingATupletReadEarlierTakesItWhereTheMeasureFitsNeitherWay) {
+// A running figure whose 3 is printed over some groups only: the other groups of the same shape on
+// the staff, before or after, are the same triplet even where the measure fills its length neither
+// way (the figure's other notes stand on the other staff), unless one value misread fills it
+// without them. With no triplet read on the staff, nothing vouches for them.
+TEST_F(PassesTest, AGroupRepeatingATupletReadOnTheStaffTakesItWhereTheMeasureFitsNeitherWay) {
   const auto groupe = [](int premierId, int mesure, int premierePos, int x, int poutre, bool tuplet) {
     std::string notes;
     for (int i = 0; i < 3; ++i) {
@@ -490,6 +490,11 @@ TEST_F(PassesTest, AGroupRepeatingATupletReadEarlierTakesItWhereTheMeasureFitsNe
                                  Note(15, 1, 4, 800, "Noire", {"DivDuree 2", "Accroche 3"}))));
   EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{20160, 20160, 20160, 10080, 10080}));
   for (int i = 0; i < MesureFormee(0, 1).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 1, i).tuplet, 0) << i;
+  // The 3 printed only where the figure comes back, in the measure after.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(2),
+                             groupe(1, 0, 0, 100, 1, false) + groupe(4, 0, 3, 260, 2, false) +
+                                 groupe(11, 1, 0, 600, 3, true) + Note(14, 1, 3, 740) + Note(15, 1, 4, 800, "Blanche"))));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{80640, 13440, 13440, 13440, 13440, 13440, 13440}));
 }
 
 // Four quarters with stems up over a dotted half and a quarter with stems down, the first heads
