@@ -126,16 +126,38 @@ bool GroupePeutPorterTuplet(const PorteeScan& portee, int16_t groupe, int16_t tu
   return false;
 }
 
+const int16_t kChiffresTuplet[] = {SONATA_PETIT_3, SONATA_PETIT_4, SONATA_PETIT_5, SONATA_PETIT_6, 0};
+
+/// Takes the digit of candidate `index` out of the table: every tuplet digit read at its place
+/// (one printed digit, read as several with their probabilities), so that no later search reads
+/// the same glyph as another count.
+void ConsommeChiffre(int16_t index) {
+  ProbCar* candidats = TabProbCar(pageScan);
+  if (candidats == nullptr || index < 0 || index >= pageScan.nbProbCar) return;
+  const Point pos = candidats[index].pos;
+  for (int16_t i = 0; i < pageScan.nbProbCar; ++i) {
+    ProbCar& c = candidats[i];
+    if (c.pos.h != pos.h || c.pos.v != pos.v) continue;
+    if (ValeurTuplet(c.car) != 0) c.actif = 0;
+  }
+}
+
 /// Looks for a tuplet digit at note `n` and gives it to every note of its beam group when the
-/// group can carry it.
+/// group can carry it. A digit the group cannot carry stays in the table: it may stand in the gap
+/// of a bracket over notes nearby, or be a fingering.
 void CalculeTupletNote(PorteeScan& portee, int n) {
-  static const int16_t kChiffres[] = {SONATA_PETIT_3, SONATA_PETIT_4, SONATA_PETIT_5, SONATA_PETIT_6, 0};
   NoteScan* notes = TabNotes(portee);
+  const ZonesChiffre zones = CalculeZonesChiffre(portee, notes[n]);
+  Point pos;
   int16_t prob = 0;
-  const int16_t tuplet = ValeurTuplet(RechercheChiffre(CalculeZonesChiffre(portee, notes[n]), kChiffres, 600, &prob));
+  int16_t index = -1;
+  int16_t car = RechercheCaractereDansZoneSelonFormes(false, zones.cotePoutre, &pos, &prob, &index, 600, kChiffresTuplet);
+  if (car == 0) car = RechercheCaractereDansZoneSelonFormes(false, zones.coteTete, &pos, &prob, &index, 600, kChiffresTuplet);
+  const int16_t tuplet = ValeurTuplet(car);
   if (tuplet == 0) return;
   const int16_t groupe = notes[n].idAccroche;
   if (!GroupePeutPorterTuplet(portee, groupe, tuplet)) return;
+  ConsommeChiffre(index);
   for (int k = 0; k < portee.nbNotes; ++k) {
     if (k != n && notes[k].idAccroche != groupe) continue;
     notes[k].tuplet = tuplet;
@@ -227,7 +249,6 @@ namespace {
 /// The digit stands at the bracket's middle, so one arm gives the other. Every note and rest under
 /// the bracket gets the digit.
 void CalculeTupletCrochet(PorteeScan& portee, const VueImage& bande, int n) {
-  static const int16_t kChiffres[] = {SONATA_PETIT_3, SONATA_PETIT_4, SONATA_PETIT_5, SONATA_PETIT_6, 0};
   NoteScan* notes = TabNotes(portee);
   const NoteScan& note = notes[n];
   const int x = note.ptPos.h;
@@ -252,7 +273,7 @@ void CalculeTupletCrochet(PorteeScan& portee, const VueImage& bande, int n) {
     int16_t prob = 0;
     int16_t index = -1;
     const int16_t tuplet =
-        ValeurTuplet(RechercheCaractereDansZoneSelonFormes(false, zone, &pos, &prob, &index, kSeuilChiffreCrochet, kChiffres));
+        ValeurTuplet(RechercheCaractereDansZoneSelonFormes(false, zone, &pos, &prob, &index, kSeuilChiffreCrochet, kChiffresTuplet));
     if (tuplet == 0) continue;
     int debut = BoutBrasCrochet(bande, pos, -1, vers, il);
     int fin = BoutBrasCrochet(bande, pos, 1, vers, il);
@@ -268,7 +289,7 @@ void CalculeTupletCrochet(PorteeScan& portee, const VueImage& bande, int n) {
       if (autre.ptPos.h >= debut - marge && autre.ptPos.h <= fin + marge) sous.push_back(k);
     }
     if (sous.size() < 2) continue;
-    SetActiviteProbCar(index, 0);
+    ConsommeChiffre(index);
     for (const int k : sous) {
       notes[k].tuplet = tuplet;
       notes[k].probPresenceTuplet = prob;

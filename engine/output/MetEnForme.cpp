@@ -628,7 +628,7 @@ constexpr int32_t kCoutComblement = 700;
 /// A chord that starts off the beat of its own value (a quarter on an off-beat eighth): between
 /// assignments of the same changes, the one that keeps the notes on their beats wins.
 constexpr int32_t kCoutHorsTemps = 1;
-/// A beam group made a tuplet its page does not mark: like a tuplet read earlier on the staff on a
+/// A beam group made a tuplet its page does not mark: like a tuplet read elsewhere on the staff on a
 /// group of the same shape (its digit printed on the first groups only), or a plain triplet or
 /// sextuplet that only the measure asks for (more than a changed value, less than a deletion).
 constexpr int32_t kCoutTupletModele = 100;
@@ -927,7 +927,7 @@ std::vector<GroupePoutre> GroupesPoutre(const NoteMiseEnForme* notes, int16_t nb
 }
 
 /// The count of a tuplet a beam group without one may be, and the cost of making it one: that of a
-/// tuplet read earlier on the staff on a group of the same shape, else 3 for three chords and 6 for
+/// tuplet read elsewhere on the staff on a group of the same shape, else 3 for three chords and 6 for
 /// six (a triplet, a sextuplet); count 0 for none.
 std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std::vector<ModeleTuplet>& modeles) {
   if (groupe.tuplet > 1 || !groupe.egal || groupe.nbDivDuree <= 0) return {0, 0};
@@ -940,11 +940,28 @@ std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std
   return {0, 0};
 }
 
+/// Adds to `modeles` the shapes of the beam groups of `groupes` that carry a tuplet, one model per
+/// shape (the first read wins).
+void AjouteModeles(const std::vector<GroupePoutre>& groupes, std::vector<ModeleTuplet>& modeles) {
+  for (const GroupePoutre& groupe : groupes) {
+    // A group is a model when it holds its tuplet alone: a whole number of the count in chords (a
+    // beamed pair under a bracket that also spans a note with its own flag is only part of one).
+    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0 || groupe.nbAccords % groupe.tuplet != 0) continue;
+    const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
+      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
+    });
+    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree});
+  }
+}
+
 /// Tuplets a measure may hold without their digit: the notes of the beam groups to make tuplets and
 /// their counts, and what it costs.
 struct TupletsDeduits {
   std::vector<std::pair<int16_t, int16_t>> notes;  // note index, tuplet count
   int32_t cout = 0;
+  // The groups repeat tuplets read elsewhere on the staff without making the measure fill its
+  // length: the repetition alone vouches for them.
+  bool repetes = false;
 };
 
 /// Adds the tuplets read in the measure to `modeles`, then, when the measure as read does not fill
@@ -962,13 +979,7 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
       possibles.push_back(possible);
     }
   }
-  for (const GroupePoutre& groupe : groupes) {
-    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0) continue;
-    const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
-      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
-    });
-    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree});
-  }
+  AjouteModeles(groupes, modeles);
   TupletsDeduits resultat;
   constexpr size_t kCandidatsMax = 12;  // 4096 sets at most
   if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == longueur) {
@@ -992,6 +1003,25 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
       meilleur = ensemble;
       meilleureTaille = taille;
     }
+  }
+  if (meilleur == 0) {
+    // No set fills the measure. The groups shaped like a tuplet read elsewhere on the staff are the
+    // same figure, its digit printed on the first groups only (a running accompaniment split over
+    // two staves leaves each staff's measure short either way): they take it, unless that leaves
+    // the measure over its length and no nearer to it.
+    std::copy(notes, notes + nb, essai.begin());
+    for (size_t c = 0; c < candidats.size(); ++c) {
+      if (possibles[c].second != kCoutTupletModele) continue;
+      meilleur |= 1u << c;
+      for (int16_t i : groupes[candidats[c]].notes) {
+        NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+      }
+    }
+    const int32_t lu = TotalMesure(notes, nb);
+    const int32_t avec = TotalMesure(essai.data(), nb);
+    if (meilleur == 0 || (avec > longueur && avec >= lu)) return resultat;
+    resultat.repetes = true;
   }
   // One decision for alike groups: each group after the first of its shape costs what carrying a
   // change on costs.
@@ -1017,18 +1047,30 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
 /// shares no beam, and a beam group under a 3 that fills one beat of a compound time
 /// (`tempsCompose` the length of its beat, else 0).
 void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, int32_t tempsCompose) {
-  // The beam groups, then the runs of notes under one count that share no beam (a bracket's).
-  std::vector<GroupePoutre> lus = GroupesPoutre(notes, nb);
-  for (int16_t i = 0; i < nb; ++i) {
-    const NoteMiseEnForme& note = notes[i];
-    if (note.accroche > 0 || note.tuplet <= 1) continue;
-    const bool suite = i > 0 && notes[i - 1].accroche <= 0 && notes[i - 1].tuplet == note.tuplet &&
-                       !lus.empty() && lus.back().tuplet == note.tuplet && lus.back().notes.back() == i - 1;
-    if (!suite) {
+  // The runs of notes under one count of which some share no beam: a bracket's, which may span a
+  // note with its own flag and a beamed pair; then the beam groups outside them.
+  std::vector<bool> sousCrochet(static_cast<size_t>(nb), false);
+  std::vector<GroupePoutre> lus;
+  for (int16_t debut = 0; debut < nb;) {
+    int16_t fin = static_cast<int16_t>(debut + 1);
+    while (fin < nb && notes[fin].tuplet == notes[debut].tuplet) ++fin;
+    const bool crochet = notes[debut].tuplet > 1 && std::any_of(notes + debut, notes + fin, [](const NoteMiseEnForme& note) {
+                           return note.accroche <= 0;
+                         });
+    if (crochet) {
       lus.emplace_back();
-      lus.back().tuplet = note.tuplet;
+      lus.back().tuplet = notes[debut].tuplet;
+      for (int16_t i = debut; i < fin; ++i) {
+        lus.back().notes.push_back(i);
+        sousCrochet[static_cast<size_t>(i)] = true;
+      }
     }
-    lus.back().notes.push_back(i);
+    debut = fin;
+  }
+  for (const GroupePoutre& groupe : GroupesPoutre(notes, nb)) {
+    const bool crochet = std::any_of(groupe.notes.begin(), groupe.notes.end(),
+                                     [&](int16_t i) { return sousCrochet[static_cast<size_t>(i)]; });
+    if (!crochet) lus.push_back(groupe);
   }
   for (const GroupePoutre& groupe : lus) {
     if (groupe.tuplet <= 1 || groupe.notes.empty() || notes[groupe.notes.front()].tupletImplicite) continue;
@@ -1048,7 +1090,7 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
     // thirds are the beat itself.
     // Under a bracket the notes read include what the fit will drop (a rest read twice): there
     // only a run of one chord, which no tuplet is, loses its count.
-    const bool poutre = notes[groupe.notes.front()].accroche > 0;
+    const bool poutre = !sousCrochet[static_cast<size_t>(groupe.notes.front())];
     const bool unAccord = std::all_of(groupe.notes.begin(), groupe.notes.end(), [&](int16_t i) {
       return i == groupe.notes.front() || EstMemeAccord(notes[i - 1], notes[i]);
     });
@@ -1065,7 +1107,8 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
   std::vector<std::vector<int16_t>> groupes;
   std::vector<int16_t> ids;  // beam attachment of each group
   for (int16_t i = 0; i < nb; ++i) {
-    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0) continue;
+    if (notes[i].tuplet <= 1 || notes[i].tupletImplicite || notes[i].accroche <= 0 || sousCrochet[static_cast<size_t>(i)])
+      continue;
     const int16_t id = notes[i].accroche;
     size_t g = 0;
     while (g < ids.size() && ids[g] != id) ++g;
@@ -1105,6 +1148,42 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
   }
 }
 
+/// Gives every note of a chord the chord's largest number of flags, then drops the tuplets read that
+/// the measure (`longueur`, time `temps`) shows to be other digits (RetireTupletsDeTrop).
+void PrepareTupletsLus(NoteMiseEnForme* tab, int16_t nb, int32_t longueur, const CleMiseEnForme& temps) {
+  for (int16_t debut = 0; debut < nb;) {
+    int16_t fin = static_cast<int16_t>(debut + 1);
+    while (fin < nb && EstMemeAccord(tab[fin - 1], tab[fin])) ++fin;
+    int16_t nbDiv = 0;
+    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, tab[i].nbDivDuree);
+    for (int16_t i = debut; i < fin; ++i) {
+      tab[i].nbDivDuree = nbDiv;
+      tab[i].duree = CalculeDureeNote(tab[i].dureeBase, nbDiv, tab[i].typePointe, tab[i].tuplet);
+    }
+    debut = fin;
+  }
+  const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
+  const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
+  RetireTupletsDeTrop(tab, nb, longueur, tempsCompose);
+}
+
+/// The tuplets read on a staff that its measures keep, as models for the groups of their shape
+/// anywhere on the staff: a running figure's digit printed on some groups only (the first ones,
+/// or the one where the figure comes back).
+std::vector<ModeleTuplet> ModelesPortee(const PorteeMiseEnForme& portee) {
+  std::vector<ModeleTuplet> modeles;
+  const MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portee);
+  for (int16_t m = 0; m < portee.nbMesures; ++m) {
+    const MesureMiseEnForme& mesure = mesures[m];
+    const NoteMiseEnForme* notes = TabNotesMiseEnForme(mesure);
+    if (notes == nullptr || mesure.nbNotes <= 0) continue;
+    std::vector<NoteMiseEnForme> lues(notes, notes + mesure.nbNotes);
+    PrepareTupletsLus(lues.data(), mesure.nbNotes, mesure.longueur, mesure.clef);
+    AjouteModeles(GroupesPoutre(lues.data(), mesure.nbNotes), modeles);
+  }
+  return modeles;
+}
+
 /// Fits `notes` (one voice of a measure, in order) to the measure length `longueur` of time
 /// `temps`: values changed or notes dropped as the fit decides, a rest the formatting adds in front
 /// when the notes leave the measure short. `cout` receives the cost of the fit. \return false on a
@@ -1121,29 +1200,21 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
     cout = 0;
     return true;
   }
-  // Every note of a chord takes the chord's largest number of flags.
-  for (int16_t debut = 0; debut < nb;) {
-    int16_t fin = static_cast<int16_t>(debut + 1);
-    while (fin < nb && EstMemeAccord(tab[fin - 1], tab[fin])) ++fin;
-    int16_t nbDiv = 0;
-    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, tab[i].nbDivDuree);
-    for (int16_t i = debut; i < fin; ++i) {
-      tab[i].nbDivDuree = nbDiv;
-      tab[i].duree = CalculeDureeNote(tab[i].dureeBase, nbDiv, tab[i].typePointe, tab[i].tuplet);
-    }
-    debut = fin;
-  }
-
+  PrepareTupletsLus(tab, nb, longueur, temps);
   const bool compose = temps.diviseur >= 8 && temps.numerateur > 3 && temps.numerateur % 3 == 0;
   const int32_t tempsCompose = compose ? CalculeLongueurMesure(3, temps.diviseur) : 0;
-  RetireTupletsDeTrop(tab, nb, longueur, tempsCompose);
   const std::vector<bool> vues = ValeursVues(tab, nb);
   const TupletsDeduits tuplets = CherchesTuplets(tab, nb, longueur, modeles);
   RechercheMesure sansTuplets(tab, nb, longueur, vues, tempsCompose);
   if (!sansTuplets.Cherche()) return false;
   int32_t coutTuplets = 0;
-  if (!tuplets.notes.empty() && (!sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
-    // The measure fits as read once the groups are tuplets, for less than the best fit without.
+  // Repeated tuplets give way only to a fit without them that fills the measure for less than a
+  // note dropped (one value misread).
+  const bool sansRemplit = sansTuplets.Trouve() && sansTuplets.Manque() == 0 && sansTuplets.Cout() < kCoutSuppression;
+  if (!tuplets.notes.empty() &&
+      (tuplets.repetes ? !sansRemplit : !sansTuplets.Trouve() || tuplets.cout < sansTuplets.Cout())) {
+    // The measure fits as read once the groups are tuplets, for less than the best fit without;
+    // or the groups repeat a tuplet read elsewhere on the staff.
     // The whole chord of a note of the group goes with it (heads of another beam or stem).
     for (const auto& [i, tuplet] : tuplets.notes) {
       int16_t debut = i;
@@ -1615,7 +1686,7 @@ bool AjusteMesuresMiseEnForme() {
   for (int16_t s = 0; s < partition.nbPortees; ++s) {
     SetPourcentStatus(static_cast<int16_t>(25 + 75 * s / partition.nbPortees));
     MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
-    std::vector<ModeleTuplet> modeles;
+    std::vector<ModeleTuplet> modeles = ModelesPortee(portees[s]);
     for (int16_t m = 0; m < portees[s].nbMesures; ++m) {
       if (!AjusteMesure(mesures[m], modeles)) return false;
     }

@@ -310,6 +310,21 @@ TEST_F(PorteeCrochet, ABracketGivesItsDigitToTheNotesUnderIt) {
   }
 }
 
+// A bracket over an eighth with its own flag and a beamed pair, its 3 over the pair: the pair
+// alone cannot hold the 3, so the digit stays for the bracket, which takes it as the 3 it is and
+// not as the weaker 4 read from the same glyph. Taken, the digit leaves no reading behind.
+TEST_F(PorteeCrochet, ADigitTheBeamGroupCannotHoldStaysForTheBracketAroundIt) {
+  Prepare({{100, 150, QUEUE_HAUT_DROITE, 56, 0}, {150, 150, QUEUE_HAUT_DROITE, 56, 1}, {200, 150, QUEUE_HAUT_DROITE, 56, 1}},
+          {{SONATA_PETIT_3, 700, 60, 145}, {SONATA_PETIT_4, 460, 60, 145}});
+  for (int k = 0; k < 3; ++k) Poutres(k, 1);
+  Bras(60, 95, 133, 95, 10);
+  Bras(60, 157, 205, 204, 10);
+  ASSERT_TRUE(TraiteTupletsPortee());
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(N(k).tuplet, 3) << k;
+  EXPECT_EQ(TabProbCar(pageScan)[0].actif, 0);
+  EXPECT_EQ(TabProbCar(pageScan)[1].actif, 0);
+}
+
 namespace {
 
 /// A white strip of 300 x 100, released at the end of the test.

@@ -408,6 +408,21 @@ TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
 }
 
+// A 3 under a bracket over an eighth with its own flag and a beamed pair: the pair alone holds no
+// triplet, but the bracket's run does, and it stays. The pair is no model for a later beamed pair
+// either: that one, in a measure it leaves short, stays two plain eighths.
+TEST_F(PassesTest, ABracketOverAFlaggedNoteAndABeamedPairKeepsItsTriplet) {
+  const std::string notes = Note(1, 0, 0, 100, "Noire", {"DivDuree 1", "Tuplet 3"}) +
+                            Note(2, 0, 1, 160, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) +
+                            Note(3, 0, 2, 200, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) + Note(4, 0, 3, 260) +
+                            Note(5, 1, 0, 400, "Noire", {"DivDuree 1", "Accroche 2"}) +
+                            Note(6, 1, 1, 440, "Noire", {"DivDuree 1", "Accroche 2"});
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(2), notes)));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{13440, 13440, 13440, 40320}));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 3) << i;
+  EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{40320, 20160, 20160}));
+}
+
 // A triplet read in one measure: a group of the same shape in a later measure, its digit not
 // printed again, takes it at once when the measure asks for it (a flag added would cost more).
 TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
@@ -422,6 +437,64 @@ TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
   EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);  // read: its digit is printed
   EXPECT_EQ(NoteFormee(0, 1, 0).tuplet, 3);
   EXPECT_EQ(NoteFormee(0, 1, 0).tupletImplicite, 1);
+}
+
+// A running figure whose 3 is printed over some groups only: the other groups of the same shape on
+// the staff, before or after, are the same triplet even where the measure fills its length neither
+// way (the figure's other notes stand on the other staff), unless one value misread fills it
+// without them. With no triplet read on the staff, nothing vouches for them.
+TEST_F(PassesTest, AGroupRepeatingATupletReadOnTheStaffTakesItWhereTheMeasureFitsNeitherWay) {
+  const auto groupe = [](int premierId, int mesure, int premierePos, int x, int poutre, bool tuplet) {
+    std::string notes;
+    for (int i = 0; i < 3; ++i) {
+      std::vector<std::string> lignes = {"DivDuree 1", "Accroche " + std::to_string(poutre)};
+      if (tuplet) lignes.push_back("Tuplet 3");
+      notes += page::Note(premierId + i, mesure, premierePos + i, x + 40 * i, "Noire", lignes);
+    }
+    return notes;
+  };
+  // Measure 0: a triplet with its 3, a quarter and a half in 4/4; or four plain quarters.
+  const std::string marque = groupe(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + Note(5, 0, 4, 300, "Blanche");
+  const std::string simple = Notes(4, "Noire", {}, 1, 0);
+  const struct {
+    const char* nom;
+    std::string avant;
+    std::string mesure;
+    std::vector<int32_t> durees;
+    std::vector<int16_t> tuplets;
+  } cas[] = {
+      {"two groups alone in the measure after a marked triplet",
+       marque,
+       groupe(11, 1, 0, 600, 2, false) + groupe(14, 1, 3, 760, 3, false),
+       {80640, 13440, 13440, 13440, 13440, 13440, 13440},
+       {0, 3, 3, 3, 3, 3, 3}},
+      {"the same groups with no triplet read before",
+       simple,
+       groupe(11, 1, 0, 600, 2, false) + groupe(14, 1, 3, 760, 3, false),
+       {40320, 20160, 20160, 20160, 20160, 20160, 20160},
+       {0, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(2), c.avant + c.mesure))) << c.nom;
+    EXPECT_EQ(DureesMesure(0, 1), c.durees) << c.nom;
+    std::vector<int16_t> tuplets;
+    for (int i = 0; i < MesureFormee(0, 1).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 1, i).tuplet);
+    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+  }
+  // In 2/4, after a marked triplet and a quarter: the group, then an eighth and a sixteenth on one
+  // beam. One beam missed on the eighth fills the measure; as a triplet the group would leave it
+  // short.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(2),
+                             groupe(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + groupe(11, 1, 0, 600, 2, false) +
+                                 Note(14, 1, 3, 760, "Noire", {"DivDuree 1", "Accroche 3"}) +
+                                 Note(15, 1, 4, 800, "Noire", {"DivDuree 2", "Accroche 3"}))));
+  EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{20160, 20160, 20160, 10080, 10080}));
+  for (int i = 0; i < MesureFormee(0, 1).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 1, i).tuplet, 0) << i;
+  // The 3 printed only where the figure comes back, in the measure after.
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(2),
+                             groupe(1, 0, 0, 100, 1, false) + groupe(4, 0, 3, 260, 2, false) +
+                                 groupe(11, 1, 0, 600, 3, true) + Note(14, 1, 3, 740) + Note(15, 1, 4, 800, "Blanche"))));
+  EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{80640, 13440, 13440, 13440, 13440, 13440, 13440}));
 }
 
 // Four quarters with stems up over a dotted half and a quarter with stems down, the first heads
