@@ -102,6 +102,21 @@ std::string Notes(int nb, const std::string& corps, const std::vector<std::strin
   return texte;
 }
 
+/// Three eighths with `divDuree` flags on beam `poutre`, at positions premierePos.. of measure
+/// `mesure`, with a "Tuplet 3" read over them when `tuplet`. Their columns run from `x`, 40
+/// apart, or are spaced as by Notes when `x` is negative.
+std::string TroisCroches(int premierId, int mesure, int premierePos, int x, int poutre, bool tuplet = false,
+                         int divDuree = 1) {
+  std::vector<std::string> lignes = {"DivDuree " + std::to_string(divDuree), "Accroche " + std::to_string(poutre)};
+  if (tuplet) lignes.push_back("Tuplet 3");
+  std::string notes;
+  for (int i = 0; i < 3; ++i) {
+    const int colonne = x < 0 ? 100 + 60 * (premierePos + i) : x + 40 * i;
+    notes += Note(premierId + i, mesure, premierePos + i, colonne, "Noire", lignes);
+  }
+  return notes;
+}
+
 /// One staff index per entry of `portees`: opening time lines and notes of its single measure.
 std::string Systeme(const std::vector<std::pair<std::vector<std::string>, std::string>>& portees) {
   std::string blocs;
@@ -316,11 +331,6 @@ TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
 
 // Beam groups whose digit is not printed become tuplets when the measure asks for it.
 TEST_F(PassesTest, TupletsWithoutTheirDigit) {
-  const auto groupe = [](int premierId, int premierePos, int poutre, const std::vector<std::string>& plus = {}) {
-    std::vector<std::string> lignes = {"DivDuree 1", "Accroche " + std::to_string(poutre)};
-    lignes.insert(lignes.end(), plus.begin(), plus.end());
-    return Notes(3, "Noire", lignes, premierId, premierePos);
-  };
   const struct {
     const char* nom;
     std::vector<std::string> clef;
@@ -330,26 +340,24 @@ TEST_F(PassesTest, TupletsWithoutTheirDigit) {
   } cas[] = {
       {"two groups of three eighths in 2/4 are triplets",
        {"DivTemp 204"},
-       groupe(1, 0, 1) + groupe(4, 3, 2),
+       TroisCroches(1, 0, 0, -1, 1) + TroisCroches(4, 0, 3, -1, 2),
        {13440, 13440, 13440, 13440, 13440, 13440},
        {3, 3, 3, 3, 3, 3}},
       {"one group alone: a flag added costs less than a triplet nobody marked",
        {"DivTemp 608"},
-       groupe(1, 0, 1) + Note(4, 0, 3, 400) + Note(5, 0, 4, 460),
+       TroisCroches(1, 0, 0, -1, 1) + Note(4, 0, 3, 400) + Note(5, 0, 4, 460),
        {20160, 20160, 20160, 40320, 20160},
        {0, 0, 0, 0, 0}},
       {"a measure that fits as read has no tuplet",
        {"DivTemp 608"},
-       groupe(1, 0, 1) + groupe(4, 3, 2),
+       TroisCroches(1, 0, 0, -1, 1) + TroisCroches(4, 0, 3, -1, 2),
        {20160, 20160, 20160, 20160, 20160, 20160},
        {0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cas) {
     ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
     EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
-    std::vector<int16_t> tuplets;
-    for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 0, i).tuplet);
-    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+    EXPECT_EQ(TupletsMesure(0, 0), c.tuplets) << c.nom;
   }
   EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);
 }
@@ -358,11 +366,6 @@ TEST_F(PassesTest, TupletsWithoutTheirDigit) {
 // not with it, was a fingering: the tuplet goes, not a note nor the measure's length. A digit that
 // the measure needs stays.
 TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
-  const auto groupe = [](int premierId, int premierePos, int poutre, int16_t divDuree, bool tuplet) {
-    std::vector<std::string> lignes = {"DivDuree " + std::to_string(divDuree), "Accroche " + std::to_string(poutre)};
-    if (tuplet) lignes.push_back("Tuplet 3");
-    return Notes(3, "Noire", lignes, premierId, premierePos);
-  };
   const struct {
     const char* nom;
     std::vector<std::string> clef;
@@ -370,42 +373,40 @@ TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
     std::vector<int32_t> durees;
     std::vector<int16_t> tuplets;
   } cas[] = {
-      {"three eighths in 3/8 under a 3", {"DivTemp 308"}, groupe(1, 0, 1, 1, true), {20160, 20160, 20160}, {0, 0, 0}},
+      {"three eighths in 3/8 under a 3", {"DivTemp 308"}, TroisCroches(1, 0, 0, -1, 1, true, 1), {20160, 20160, 20160}, {0, 0, 0}},
       {"a quarter, a sixteenth and three sixteenths in 2/4, a 3 over the three",
        {"DivTemp 204"},
-       Note(1, 0, 0, 100) + Note(2, 0, 1, 160, "Noire", {"DivDuree 2"}) + groupe(3, 2, 1, 2, true),
+       Note(1, 0, 0, 100) + Note(2, 0, 1, 160, "Noire", {"DivDuree 2"}) + TroisCroches(3, 0, 2, -1, 1, true, 2),
        {40320, 10080, 10080, 10080, 10080},
        {0, 0, 0, 0, 0}},
       {"of two groups under a 3, the one the measure does not need",
        {"DivTemp 204"},
-       groupe(1, 0, 1, 1, true) + groupe(4, 3, 2, 2, true) + Note(7, 0, 6, 460, "Noire", {"DivDuree 2"}),
+       TroisCroches(1, 0, 0, -1, 1, true, 1) + TroisCroches(4, 0, 3, -1, 2, true, 2) + Note(7, 0, 6, 460, "Noire", {"DivDuree 2"}),
        {13440, 13440, 13440, 10080, 10080, 10080, 10080},
        {3, 3, 3, 0, 0, 0, 0}},
       {"a triplet the measure needs stays",
        {"DivTemp 204"},
-       groupe(1, 0, 1, 1, true) + groupe(4, 3, 2, 1, true),
+       TroisCroches(1, 0, 0, -1, 1, true, 1) + TroisCroches(4, 0, 3, -1, 2, true, 1),
        {13440, 13440, 13440, 13440, 13440, 13440},
        {3, 3, 3, 3, 3, 3}},
   };
   for (const auto& c : cas) {
     ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
     EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
-    std::vector<int16_t> tuplets;
-    for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 0, i).tuplet);
-    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+    EXPECT_EQ(TupletsMesure(0, 0), c.tuplets) << c.nom;
   }
   // In 6/8 three beamed eighths fill a beat: a 3 over them is no triplet, even where the measure
   // does not fill its length either way (a dot not seen on the quarter after them).
-  ASSERT_TRUE(Prepare(Simple({"DivTemp 608"}, TabMesures(1), groupe(1, 0, 1, 1, true) + Note(4, 0, 3, 300))));
-  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 608"}, TabMesures(1), TroisCroches(1, 0, 0, -1, 1, true, 1) + Note(4, 0, 3, 300))));
+  for (const int16_t tuplet : TupletsMesure(0, 0)) EXPECT_EQ(tuplet, 0);
   // Two beamed eighths cannot hold a 3, whether the measure fills or not.
   ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1),
                              Notes(2, "Noire", {"DivDuree 1", "Accroche 1", "Tuplet 3"}) + Note(3, 0, 2, 300))));
-  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  for (const int16_t tuplet : TupletsMesure(0, 0)) EXPECT_EQ(tuplet, 0);
   // A lone quarter under a 4 that shares no beam is no tuplet either.
   ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, TabMesures(1), Note(1, 0, 0, 100, "Noire", {"Tuplet 4"}) + Notes(2, "Noire", {}, 2, 1))));
   EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{40320, 40320, 40320}));
-  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).tuplet, 0) << i;
+  for (const int16_t tuplet : TupletsMesure(0, 0)) EXPECT_EQ(tuplet, 0);
 }
 
 // A 3 under a bracket over an eighth with its own flag and a beamed pair: the pair alone holds no
@@ -444,17 +445,8 @@ TEST_F(PassesTest, AGroupShapedLikeATupletReadEarlierTakesIt) {
 // way (the figure's other notes stand on the other staff), unless one value misread fills it
 // without them. With no triplet read on the staff, nothing vouches for them.
 TEST_F(PassesTest, AGroupRepeatingATupletReadOnTheStaffTakesItWhereTheMeasureFitsNeitherWay) {
-  const auto groupe = [](int premierId, int mesure, int premierePos, int x, int poutre, bool tuplet) {
-    std::string notes;
-    for (int i = 0; i < 3; ++i) {
-      std::vector<std::string> lignes = {"DivDuree 1", "Accroche " + std::to_string(poutre)};
-      if (tuplet) lignes.push_back("Tuplet 3");
-      notes += page::Note(premierId + i, mesure, premierePos + i, x + 40 * i, "Noire", lignes);
-    }
-    return notes;
-  };
   // Measure 0: a triplet with its 3, a quarter and a half in 4/4; or four plain quarters.
-  const std::string marque = groupe(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + Note(5, 0, 4, 300, "Blanche");
+  const std::string marque = TroisCroches(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + Note(5, 0, 4, 300, "Blanche");
   const std::string simple = Notes(4, "Noire", {}, 1, 0);
   const struct {
     const char* nom;
@@ -465,35 +457,33 @@ TEST_F(PassesTest, AGroupRepeatingATupletReadOnTheStaffTakesItWhereTheMeasureFit
   } cas[] = {
       {"two groups alone in the measure after a marked triplet",
        marque,
-       groupe(11, 1, 0, 600, 2, false) + groupe(14, 1, 3, 760, 3, false),
+       TroisCroches(11, 1, 0, 600, 2, false) + TroisCroches(14, 1, 3, 760, 3, false),
        {80640, 13440, 13440, 13440, 13440, 13440, 13440},
        {0, 3, 3, 3, 3, 3, 3}},
       {"the same groups with no triplet read before",
        simple,
-       groupe(11, 1, 0, 600, 2, false) + groupe(14, 1, 3, 760, 3, false),
+       TroisCroches(11, 1, 0, 600, 2, false) + TroisCroches(14, 1, 3, 760, 3, false),
        {40320, 20160, 20160, 20160, 20160, 20160, 20160},
        {0, 0, 0, 0, 0, 0, 0}},
   };
   for (const auto& c : cas) {
     ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(2), c.avant + c.mesure))) << c.nom;
     EXPECT_EQ(DureesMesure(0, 1), c.durees) << c.nom;
-    std::vector<int16_t> tuplets;
-    for (int i = 0; i < MesureFormee(0, 1).nbNotes; ++i) tuplets.push_back(NoteFormee(0, 1, i).tuplet);
-    EXPECT_EQ(tuplets, c.tuplets) << c.nom;
+    EXPECT_EQ(TupletsMesure(0, 1), c.tuplets) << c.nom;
   }
   // In 2/4, after a marked triplet and a quarter: the group, then an eighth and a sixteenth on one
   // beam. One beam missed on the eighth fills the measure; as a triplet the group would leave it
   // short.
   ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(2),
-                             groupe(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + groupe(11, 1, 0, 600, 2, false) +
+                             TroisCroches(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + TroisCroches(11, 1, 0, 600, 2, false) +
                                  Note(14, 1, 3, 760, "Noire", {"DivDuree 1", "Accroche 3"}) +
                                  Note(15, 1, 4, 800, "Noire", {"DivDuree 2", "Accroche 3"}))));
   EXPECT_EQ(DureesMesure(0, 1), (std::vector<int32_t>{20160, 20160, 20160, 10080, 10080}));
-  for (int i = 0; i < MesureFormee(0, 1).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 1, i).tuplet, 0) << i;
+  for (const int16_t tuplet : TupletsMesure(0, 1)) EXPECT_EQ(tuplet, 0);
   // The 3 printed only where the figure comes back, in the measure after.
   ASSERT_TRUE(Prepare(Simple({"DivTemp 404"}, TabMesures(2),
-                             groupe(1, 0, 0, 100, 1, false) + groupe(4, 0, 3, 260, 2, false) +
-                                 groupe(11, 1, 0, 600, 3, true) + Note(14, 1, 3, 740) + Note(15, 1, 4, 800, "Blanche"))));
+                             TroisCroches(1, 0, 0, 100, 1, false) + TroisCroches(4, 0, 3, 260, 2, false) +
+                                 TroisCroches(11, 1, 0, 600, 3, true) + Note(14, 1, 3, 740) + Note(15, 1, 4, 800, "Blanche"))));
   EXPECT_EQ(DureesMesure(0, 0), (std::vector<int32_t>{80640, 13440, 13440, 13440, 13440, 13440, 13440}));
 }
 

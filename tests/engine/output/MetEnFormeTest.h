@@ -98,6 +98,14 @@ inline std::vector<int32_t> DureesMesure(int s, int m) {
   return durees;
 }
 
+/// Tuplet counts of the notes of measure m of staff s (0 for a note in none).
+inline std::vector<int16_t> TupletsMesure(int s, int m) {
+  std::vector<int16_t> tuplets;
+  const MesureMiseEnForme& mesure = MesureFormee(s, m);
+  for (int i = 0; i < mesure.nbNotes; ++i) tuplets.push_back(TabNotesMiseEnForme(mesure)[i].tuplet);
+  return tuplets;
+}
+
 /// Text of the block from `debut` to `fin` (both included) found after `depuis`; "" when absent.
 inline std::string BlocTexte(const std::string& texte, const std::string& debut, const std::string& fin,
                              size_t depuis = 0) {
