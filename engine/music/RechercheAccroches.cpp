@@ -22,6 +22,11 @@ constexpr double kMargeEffacement = 0.4;
 /// counts only columns at least (k - 1) times this thick.
 constexpr double kSautPiece = 0.5;
 
+/// Thickest run a column takes beside its first one, in staff spaces: beams are about half a
+/// space thick and a quarter apart, a note head near the beams is a space thick (two in a chord)
+/// and must stay for the head search.
+constexpr double kEpaisseurMaxRunEmpile = 0.8;
+
 /// Strokes shorter than the configured beam length, down to kLongueurMinAccrocheCourte staff
 /// spaces, are beams of two stems set close (eighths a little over a space apart; the block
 /// filter shortens a stroke by its block): such a stroke must run from one stem to the other,
@@ -46,8 +51,10 @@ int HautDuSegment(const VueImage& image, int x, int y) {
 }
 
 /// Measures column x from row `ligne`: climbs to the stroke's top, then collects its runs down.
+/// Runs thicker than a beam above or below the first one are note heads and are left out.
 ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double interligne) {
   const int pas = static_cast<int>(interligne);
+  const double epaisseurMax = kEpaisseurMaxRunEmpile * interligne;
   int y = std::clamp(ligne, 0, image.hauteur - 1);
   for (;;) {
     if (image.Noir(x, y)) y = HautDuSegment(image, x, y);
@@ -58,7 +65,7 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
         break;
       }
     }
-    if (trouve < 0) break;
+    if (trouve < 0 || trouve - HautDuSegment(image, x, trouve) + 1 > epaisseurMax) break;
     y = trouve;
   }
 
@@ -70,6 +77,7 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
     if (!image.Noir(x, r)) continue;
     int e = r;
     while (e < image.hauteur && image.Noir(x, e)) ++e;
+    if (premier >= 0 && e - r > epaisseurMax) break;
     if (premier < 0) {
       premier = r;
     } else {
