@@ -22,10 +22,17 @@ constexpr double kMargeEffacement = 0.4;
 /// counts only columns at least (k - 1) times this thick.
 constexpr double kSautPiece = 0.5;
 
-/// Thickest run a column takes beside its first one, in staff spaces: beams are about half a
-/// space thick and a quarter apart, a note head near the beams is a space thick (two in a chord)
-/// and must stay for the head search.
-constexpr double kEpaisseurMaxRunEmpile = 0.8;
+/// Thickest run a column takes beside its first one, in staff spaces of the working bitmap (whose
+/// block filter takes a third of a space off every vertical run): beams, half a space thick, are
+/// left a quarter thick there, a note head near the beams (a space thick, two in a chord) still
+/// two thirds of a space, and must stay for the head search.
+constexpr double kEpaisseurMaxRunEmpile = 0.5;
+
+/// Largest share of a stroke's columns that may be single runs thicker than kEpaisseurMaxRunEmpile
+/// in the working bitmap: a beam is thin there on every level, with a gap between levels, while
+/// note heads side by side (seconds, touching chords) make a stroke two thirds of a space thick
+/// and more in one run, which would be taken for a beam and erased with its heads.
+constexpr double kPartColonnesEpaissesMax = 0.5;
 
 /// Strokes shorter than the configured beam length, down to kLongueurMinAccrocheCourte staff
 /// spaces, are beams of two stems set close (eighths a little over a space apart; the block
@@ -286,6 +293,13 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
                      int16_t x0, int16_t y0, int16_t idAccroche, TableAccroche& table) {
   const double interligne = portee.interligne;
   ParcourtColonnesAccroche(travail, x0, y0, interligne, table);
+  // Note heads side by side are no beam.
+  int epaisses = 0;
+  for (int i = 0; i < table.nbColonnes; ++i) {
+    const ColonneAccroche& c = table.colonnes[static_cast<size_t>(i)];
+    if (c.nb == 1 && c.longueur > kEpaisseurMaxRunEmpile * interligne) ++epaisses;
+  }
+  if (epaisses > kPartColonnesEpaissesMax * table.nbColonnes) return false;
   const bool courte = table.N() < param.AccrocheLargeurMinimaleBarre * interligne;
   if (courte && table.N() < kLongueurMinAccrocheCourte * interligne) return false;
   if (courte) {

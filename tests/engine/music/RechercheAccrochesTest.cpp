@@ -277,7 +277,8 @@ TEST_F(Accroches, KeepsTheLargerCountALineAlreadyHas) {
 
 TEST_F(Accroches, NoteHeadsJustBesideTheBeamStayForTheHeadSearch) {
   // Heads a space and a half thick (two heads of a chord) less than a space off the beam, on the
-  // side of the stems or under a beam over rising stems: the beam goes, the heads stay.
+  // side of the stems or under a beam over rising stems, and heads side by side (seconds) in a
+  // band as long as the beam where the stems end: the beam goes, the heads stay.
   struct Cas {
     const char* nom;
     CasAccroche groupe;
@@ -286,6 +287,7 @@ TEST_F(Accroches, NoteHeadsJustBesideTheBeamStayForTheHeadSearch) {
   const Cas cas[] = {
       {"above a beam under hanging stems", TigesDescendantes(), {72, 52, 84, 67}},
       {"below a beam over rising stems", Croches("", 1), {50, 30, 62, 45}},
+      {"side by side where the stems end", Croches("", 1), {10, 56, 97, 70}},
   };
   for (const Cas& c : cas) {
     SCOPED_TRACE(c.nom);
