@@ -357,7 +357,7 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
                                              : std::max(tige->x1, tige->x2) - 0.75 * interligne;
     const int centreTige = (tige->x1 + tige->x2) / 2;
     const double attenduGauche = centreTige - 0.75 * interligne;
-    auto besideStem = [&](const CorpsVide& c) {
+    auto aCoteDeTige = [&](const CorpsVide& c) {
       const bool contient = c.premiereColonne <= attendu && attendu <= c.derniereColonne;
       const bool contientGauche = c.premiereColonne <= attenduGauche && attenduGauche <= c.derniereColonne;
       return contient || contientGauche;
@@ -367,7 +367,7 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
     int haut = INT16_MAX, bas = INT16_MIN;
     const double debord = kDebordTeteTige * interligne;
     for (int16_t k = 0; k < nb; ++k) {
-      if (!besideStem(corps[k])) continue;
+      if (!aCoteDeTige(corps[k])) continue;
       const int centre = (corps[k].haut + corps[k].bas) / 2;
       if (centre < tige->y1 - debord || centre > tige->y2 + debord) continue;
       haut = std::min(haut, centre);
@@ -378,7 +378,7 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
     int16_t rang = 0;
     for (int16_t k = 0; k < nb && tigeCourte; ++k) {
       const CorpsVide& c = corps[k];
-      if (!besideStem(c)) continue;
+      if (!aCoteDeTige(c)) continue;
       if (rang++ < graphe->compteurTmp) continue;
       pos->v = static_cast<int16_t>(travail->bound.top + (c.haut + c.bas) / 2);
       pos->h = c.premiereColonne;
