@@ -23,6 +23,18 @@ constexpr double kMargeEffacement = 0.4;
 /// counts only columns at least (k - 1) times this thick.
 constexpr double kSautPiece = 0.5;
 
+/// Thickest run a column takes beside its first one, in staff spaces of the working bitmap (whose
+/// block filter takes a third of a space off every vertical run): beams, half a space thick, are
+/// left a quarter thick there, a note head near the beams (a space thick, two in a chord) still
+/// two thirds of a space, and must stay for the head search.
+constexpr double kEpaisseurMaxRunEmpile = 0.5;
+
+/// Largest share of a stroke's columns that may be single runs thicker than kEpaisseurMaxRunEmpile
+/// in the working bitmap: a beam is thin there on every level, with a gap between levels, while
+/// note heads side by side (seconds, touching chords) make a stroke two thirds of a space thick
+/// and more in one run, which would be taken for a beam and erased with its heads.
+constexpr double kPartColonnesEpaissesMax = 0.5;
+
 /// Strokes shorter than the configured beam length, down to kLongueurMinAccrocheCourte staff
 /// spaces, are beams of two stems set close (eighths a little over a space apart; the block
 /// filter shortens a stroke by its block): such a stroke must run from one stem to the other,
@@ -75,8 +87,10 @@ int HautDuSegment(const VueImage& image, int x, int y) {
 }
 
 /// Measures column x from row `ligne`: climbs to the stroke's top, then collects its runs down.
+/// Runs thicker than a beam above or below the first one are note heads and are left out.
 ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double interligne) {
   const int pas = static_cast<int>(interligne);
+  const double epaisseurMax = kEpaisseurMaxRunEmpile * interligne;
   int y = std::clamp(ligne, 0, image.hauteur - 1);
   for (;;) {
     if (image.Noir(x, y)) y = HautDuSegment(image, x, y);
@@ -87,7 +101,7 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
         break;
       }
     }
-    if (trouve < 0) break;
+    if (trouve < 0 || trouve - HautDuSegment(image, x, trouve) + 1 > epaisseurMax) break;
     y = trouve;
   }
 
@@ -99,6 +113,7 @@ ColonneAccroche MesureColonne(const VueImage& image, int x, int ligne, double in
     if (!image.Noir(x, r)) continue;
     int e = r;
     while (e < image.hauteur && image.Noir(x, e)) ++e;
+    if (premier >= 0 && e - r > epaisseurMax) break;
     if (premier < 0) {
       premier = r;
     } else {
@@ -307,6 +322,13 @@ bool AnalyseAccroche(const VueImage& travail, const VueImage& bande, PorteeScan&
                      int16_t x0, int16_t y0, int16_t idAccroche, TableAccroche& table) {
   const double interligne = portee.interligne;
   ParcourtColonnesAccroche(travail, x0, y0, interligne, table);
+  // Note heads side by side are no beam.
+  int epaisses = 0;
+  for (int i = 0; i < table.nbColonnes; ++i) {
+    const ColonneAccroche& c = table.colonnes[static_cast<size_t>(i)];
+    if (c.nb == 1 && c.longueur > kEpaisseurMaxRunEmpile * interligne) ++epaisses;
+  }
+  if (epaisses > kPartColonnesEpaissesMax * table.nbColonnes) return false;
   const bool courte = table.N() < param.AccrocheLargeurMinimaleBarre * interligne;
   if (courte && (table.N() < kLongueurMinAccrocheCourte * interligne || table.x0 < FinZoneCle(portee))) return false;
   if (courte) {

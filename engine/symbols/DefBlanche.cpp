@@ -189,15 +189,28 @@ GraphElt* GrapheDeTravail(GraphElt* graphe, Rect zone, uint32_t tag) {
 
 int16_t Longueur(const LigneVertElt& ligne) { return static_cast<int16_t>(ligne.y2 - ligne.y1); }
 
-/// The stem of the working graph: its longest active stroke, 2 to 5 interlines long (5 excluded),
-/// unless another stroke runs beside it over so many rows that less than 2 interlines of the stem
-/// stand alone (two voices). Null when there is no such stem. Every stroke looked at is spent.
+/// Shortest stem of a hollow head, in staff spaces: a stem is about 3.5 spaces long.
+constexpr double kTigeBlancheMin = 2.0;
+/// Longest stem beyond the heads it carries, in staff spaces (excluded): longer strokes are bar
+/// lines or strokes of other signs.
+constexpr double kTigeBlancheMax = 5.0;
+/// Longest stem of a chord of hollow heads, in staff spaces (excluded): two octaves (7 spaces)
+/// between the outer heads and a stem beyond them.
+constexpr double kTigeAccordBlancheMax = 12.0;
+/// How far the middle of a chord head may lie beyond the ends of its stem, in staff spaces: the
+/// stem starts at the head's side, half a head from its middle.
+constexpr double kDebordTeteTige = 1.0;
+
+/// The stem of the working graph: its longest active stroke, kTigeBlancheMin to
+/// kTigeAccordBlancheMax interlines long, unless another stroke runs beside it over so many rows
+/// that less than 2 interlines of the stem stand alone (two voices). Null when there is no such
+/// stem. Every stroke looked at is spent.
 LigneVertElt* TigeSeule(GraphElt* travail, float interligne) {
   GetNbLigneVertGraphe(travail);
   LigneVertElt* tige = PlusGrandeLigneVertDansForme(travail);
   if (tige == nullptr) return nullptr;
   const int16_t longueur = Longueur(*tige);
-  if (longueur < 2.0 * interligne || longueur >= 5.0 * interligne) return nullptr;
+  if (longueur < kTigeBlancheMin * interligne || longueur >= kTigeAccordBlancheMax * interligne) return nullptr;
   tige->actif = 0;
   for (LigneVertElt* autre = PlusGrandeLigneVertDansForme(travail); autre != nullptr;
        autre = PlusGrandeLigneVertDansForme(travail)) {
@@ -318,7 +331,9 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
   GetNbLigneVertGraphe(graphe);
   const LigneVertElt* tigeGraphe = PlusGrandeLigneVertDansForme(graphe);
   if (tigeGraphe == nullptr) return 0;
-  if (Longueur(*tigeGraphe) < 2.0 * interligne || Longueur(*tigeGraphe) >= 5.0 * interligne) return 0;
+  if (Longueur(*tigeGraphe) < kTigeBlancheMin * interligne || Longueur(*tigeGraphe) >= kTigeAccordBlancheMax * interligne) {
+    return 0;
+  }
 
   // A narrow graph is a stem alone: its head may be a shape of its own on either side.
   Rect zone = graphe->bound;
@@ -342,12 +357,28 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
                                              : std::max(tige->x1, tige->x2) - 0.75 * interligne;
     const int centreTige = (tige->x1 + tige->x2) / 2;
     const double attenduGauche = centreTige - 0.75 * interligne;
-    int16_t rang = 0;
-    for (int16_t k = 0; k < nb; ++k) {
-      const CorpsVide& c = corps[k];
+    auto aCoteDeTige = [&](const CorpsVide& c) {
       const bool contient = c.premiereColonne <= attendu && attendu <= c.derniereColonne;
       const bool contientGauche = c.premiereColonne <= attenduGauche && attenduGauche <= c.derniereColonne;
-      if (!contient && !contientGauche) continue;
+      return contient || contientGauche;
+    };
+    // A stem longer than one head's carries a chord: the rows between its outer heads do not
+    // count, the stem beyond them must be as short as a single head's.
+    int haut = INT16_MAX, bas = INT16_MIN;
+    const double debord = kDebordTeteTige * interligne;
+    for (int16_t k = 0; k < nb; ++k) {
+      if (!aCoteDeTige(corps[k])) continue;
+      const int centre = (corps[k].haut + corps[k].bas) / 2;
+      if (centre < tige->y1 - debord || centre > tige->y2 + debord) continue;
+      haut = std::min(haut, centre);
+      bas = std::max(bas, centre);
+    }
+    const int etendueAccord = bas >= haut ? bas - haut : 0;
+    const bool tigeCourte = Longueur(*tige) - etendueAccord < kTigeBlancheMax * interligne;
+    int16_t rang = 0;
+    for (int16_t k = 0; k < nb && tigeCourte; ++k) {
+      const CorpsVide& c = corps[k];
+      if (!aCoteDeTige(c)) continue;
       if (rang++ < graphe->compteurTmp) continue;
       pos->v = static_cast<int16_t>(travail->bound.top + (c.haut + c.bas) / 2);
       pos->h = c.premiereColonne;

@@ -18,6 +18,11 @@ inline constexpr int kMaxCorpsVides = 10;
 /// Finds up to kMaxCorpsVides hollow interiors of `graphe` into `corps`; returns their number.
 int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps);
 
+/// Hollow head with a stem on `graphe` (the next one not yet reported, counted in
+/// graphe->compteurTmp): a closed hollow interior beside a stem; a chord's heads share one stem.
+/// \return how well the head sits beside its stem: 900 when the interior's middle lies 0.75 space
+///         from the stem, 400 less per space of offset; 0 when there is no further head. *pos is
+///         the head's middle row and inside first column (strip coordinates).
 int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Point* pos);
 /// Whole-note head on `graphe`: a column of closed hollow heads one space each (the next one not yet
 /// reported, counted in graphe->compteurTmp), or a head in a space opened by the removal of the

@@ -312,6 +312,37 @@ TEST_F(Accroches, KeepsTheLargerCountALineAlreadyHas) {
   EXPECT_EQ(LigneTable(1).idAccroche, 7);
 }
 
+TEST_F(Accroches, NoteHeadsJustBesideTheBeamStayForTheHeadSearch) {
+  // Heads a space and a half thick (two heads of a chord) less than a space off the beam, on the
+  // side of the stems or under a beam over rising stems, and heads side by side (seconds) in a
+  // band as long as the beam where the stems end: the beam goes, the heads stay.
+  struct Cas {
+    const char* nom;
+    CasAccroche groupe;
+    Trait tete;
+  };
+  const Cas cas[] = {
+      {"above a beam under hanging stems", TigesDescendantes(), {72, 52, 84, 67}},
+      {"below a beam over rising stems", Croches("", 1), {50, 30, 62, 45}},
+      {"side by side where the stems end", Croches("", 1), {10, 56, 97, 70}},
+  };
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    std::vector<Trait> traits = c.groupe.traits;
+    traits.push_back(c.tete);
+    Prepare(c.groupe.largeur, traits, c.groupe.lignes, c.groupe.hauteur);
+    ASSERT_TRUE(DoRechercheAccroches());
+    for (size_t k = 0; k < c.groupe.lignes.size(); ++k) EXPECT_EQ(LigneTable(static_cast<int>(k)).nbCroche, 1) << k;
+    EXPECT_FALSE(Noir(pageScan.offscreenPortee, c.groupe.sonde.h, c.groupe.sonde.v));
+    for (int y = c.tete.y0; y < c.tete.y1; ++y) {
+      for (int x = c.tete.x0; x < c.tete.x1; ++x) ASSERT_TRUE(Noir(pageScan.offscreenPortee, x, y)) << x << "," << y;
+    }
+    LiberePorteesScan();
+    DisposeOffscreen(&pageScan.offscreenPortee);
+    pageScan = PageScan{};
+  }
+}
+
 // ---- One stroke, step by step, on bitmaps held in buffers of exactly their size ----
 
 /// A white bitmap in a buffer of exactly its size (row bytes = width): a write past its right

@@ -141,6 +141,36 @@ TEST(DefBlanche, ChordOfTwoHalfNotesOnOneStemGivesBothHeads) {
   EXPECT_EQ(graphe->actif, 1);
 }
 
+TEST(DefBlanche, ChordStemCountsOnlyBeyondItsOuterHeads) {
+  // Half notes an octave (3.5 interlines) and two octaves apart on one stem rising 3.3
+  // interlines above the top head: the stem is far longer than a single head's, but not beyond
+  // the heads. The octave's stem beside its lowest head alone is too long for a half note.
+  struct Cas {
+    const char* nom;
+    int tetes;
+    int tige;  // rows of the stem above the lowest head's centre
+    size_t trouves;
+  };
+  constexpr int kBas = 230;
+  constexpr int kPas = 70;
+  const Cas cas[] = {{"one head", 1, kPas + 66, 0}, {"octave", 2, kPas + 66, 2}, {"two octaves", 3, 2 * kPas + 66, 3}};
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    for (int k = 0; k < c.tetes; ++k) DessineTeteBlanche(bande, kCentreX, kBas - k * kPas);
+    bande.Rectangle(kTigeX, kBas - c.tige, kTigeX + 2, kBas);
+    ASSERT_TRUE(bande.Coupe());
+    ASSERT_EQ(bande.Table().nbGraphes, 1);
+    const auto occurrences = RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, bande.Table().tabGraphe[0], kInterligne);
+    ASSERT_EQ(occurrences.size(), c.trouves);
+    for (const Occurrence& o : occurrences) {
+      // On one of the heads' middle rows.
+      EXPECT_LE(std::abs((kBas - o.pos.v + kPas / 2) % kPas - kPas / 2), 3) << o.pos.v;
+      EXPECT_GT(o.prob, 700);
+    }
+  }
+}
+
 TEST(DefBlanche, TwoParallelStemsOfTheSameLengthAreTwoVoicesNotAHalfNote) {
   for (const bool deuxTiges : {false, true}) {
     SCOPED_TRACE(deuxTiges ? "stems on both sides" : "stem on the right only");
