@@ -1398,8 +1398,18 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     }
     return tenu * kDenominateurVoixTenue >= mesure.longueur * kNumerateurVoixTenue;
   };
-  const bool voixMonte = estVoix(false);
-  const bool voixDescend = estVoix(true);
+  // The heads of one stem direction whose own values, one after the other, hold most of the measure
+  // without passing its end make a voice as read: the other stem's shorter notes struck between
+  // them do not cut their values short.
+  auto tientSeule = [&](bool descendante) {
+    int32_t tenu = 0;
+    for (const AccordLu& accord : accords) tenu += (descendante ? accord.descend : accord.monte).duree;
+    return tenu <= mesure.longueur && tenu * kDenominateurVoixTenue >= mesure.longueur * kNumerateurVoixTenue;
+  };
+  const bool seuleMonte = tientSeule(false);
+  const bool seuleDescend = tientSeule(true);
+  const bool voixMonte = seuleMonte || estVoix(false);
+  const bool voixDescend = seuleDescend || estVoix(true);
   bool deuxSens = false;
   int32_t perteAccords = 0;
   for (size_t a = 0; a < accords.size(); ++a) {
@@ -1409,7 +1419,8 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     if (accord.monte.duree == accord.descend.duree) continue;
     const bool longueDescend = accord.descend.duree > accord.monte.duree;
     const ValeurQueue& longue = longueDescend ? accord.descend : accord.monte;
-    if ((longueDescend ? voixDescend : voixMonte) && place(a, longueDescend) >= longue.duree) {
+    if ((longueDescend ? voixDescend : voixMonte) &&
+        ((longueDescend ? seuleDescend : seuleMonte) || place(a, longueDescend) >= longue.duree)) {
       perteAccords += kCoutChangement * longue.tetes;
     }
   }

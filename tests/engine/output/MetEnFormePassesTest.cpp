@@ -554,6 +554,31 @@ TEST_F(PassesTest, NotesHeldOverMovingEighthsAreAVoiceOfTheirOwn) {
   }
 }
 
+// In 6/4, quarters and a half on stems up (after a quarter rest) over two groups of three beamed
+// eighths on stems down, three of the quarters struck with an eighth. Read as one voice the chords
+// advance by their eighths and the measure fills exactly, the quarters cut to eighths; the stems up
+// hold five quarters by their own values, a voice whose values the split keeps.
+TEST_F(PassesTest, QuartersStruckWithBeamedEighthsKeepTheirValueInAVoiceOfTheirOwn) {
+  const std::vector<std::string> haut = {"QueueNormale"};
+  const std::vector<std::string> croche1 = {"QueueBasse", "DivDuree 1", "Accroche 1"};
+  const std::vector<std::string> croche2 = {"QueueBasse", "DivDuree 1", "Accroche 2"};
+  const std::string notes =
+      Note(1, 0, 0, 100, "Soupir", {}, 4) + Note(2, 0, 1, 200, "Noire", haut, 5) + Note(3, 0, 1, 200, "Noire", croche1, 8) +
+      Note(4, 0, 2, 260, "Noire", croche1, 6) + Note(5, 0, 3, 320, "Noire", haut, 4) + Note(6, 0, 3, 320, "Noire", croche1, 8) +
+      Note(7, 0, 4, 440, "Blanche", haut, 3) + Note(8, 0, 5, 560, "Noire", croche2, 8) + Note(9, 0, 6, 620, "Noire", croche2, 6) +
+      Note(10, 0, 7, 680, "Noire", haut, 2) + Note(11, 0, 7, 680, "Noire", croche2, 8);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 604"}, TabMesures(1), notes)));
+  std::vector<int32_t> voixHaute;
+  std::vector<int32_t> voixBasse;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    if (note.comblement) continue;
+    (note.voix == 2 ? voixBasse : voixHaute).push_back(note.duree);
+  }
+  EXPECT_EQ(voixHaute, (std::vector<int32_t>{40320, 40320, 40320, 80640, 40320}));
+  EXPECT_EQ(voixBasse, (std::vector<int32_t>(6, 20160)));
+}
+
 // A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
 // strikes a chord or a rest. Here the measure is full without them, and the fit drops them.
 TEST_F(PassesTest, RestsMakeNoChords) {
