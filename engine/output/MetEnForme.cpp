@@ -1338,6 +1338,71 @@ ValeurQueue ValeurDeQueue(const std::vector<NoteMiseEnForme>& notes, size_t debu
   return valeur;
 }
 
+/// The rest the fit put in front of a second voice left short, spread where the page shows the
+/// voice silent: a group of the voice (its beam group, or a chord alone) whose chord is struck
+/// together with a chord of the first voice starts with it, the rest before the group taking up the
+/// time between. What the voice still lacks closes it.
+void CaleSecondeVoix(const std::vector<NoteMiseEnForme>& haut, std::vector<NoteMiseEnForme>& bas) {
+  if (bas.empty() || !bas.front().comblement) return;
+  int32_t reste = bas.front().duree;
+  const NoteMiseEnForme modele = bas.front();
+  bas.erase(bas.begin());
+  struct Attaque {
+    int32_t temps;
+    int16_t x;
+    int16_t interligne;
+  };
+  std::vector<Attaque> attaques;
+  int32_t temps = 0;
+  for (size_t i = 0; i < haut.size(); ++i) {
+    if (i > 0 && EstMemeAccord(haut[i - 1], haut[i])) continue;
+    if (!haut[i].comblement && !haut[i].isSilence) attaques.push_back({temps, haut[i].x, haut[i].taillePixInterligne});
+    int32_t duree = haut[i].duree;
+    for (size_t j = i + 1; j < haut.size() && EstMemeAccord(haut[j - 1], haut[j]); ++j) duree = std::min(duree, haut[j].duree);
+    temps += duree;
+  }
+  std::vector<NoteMiseEnForme> calee;
+  size_t debutGroupe = 0;  // in `calee`: where the current beam group starts
+  temps = 0;
+  for (size_t i = 0; i < bas.size();) {
+    size_t fin = i + 1;
+    while (fin < bas.size() && EstMemeAccord(bas[fin - 1], bas[fin])) ++fin;
+    const bool suiteGroupe = i > 0 && bas[i].accroche != 0 && bas[i].accroche == bas[i - 1].accroche;
+    if (!suiteGroupe) debutGroupe = calee.size();
+    if (!bas[i].isSilence) {
+      for (const Attaque& a : attaques) {
+        const double interligne = std::max<int16_t>(1, std::max(a.interligne, bas[i].taillePixInterligne));
+        if (std::abs(bas[i].x - a.x) / interligne > kEcartAttaquesEnsemble || a.temps <= temps) continue;
+        const int32_t ecart = a.temps - temps;
+        if (ecart > reste) break;
+        NoteMiseEnForme silence = modele;
+        silence.dureeBase = ecart;
+        silence.duree = ecart;
+        silence.x = calee.size() > debutGroupe ? calee[debutGroupe].x : bas[i].x;
+        calee.insert(calee.begin() + static_cast<std::ptrdiff_t>(debutGroupe), silence);
+        reste -= ecart;
+        temps += ecart;
+        break;
+      }
+    }
+    int32_t duree = bas[i].duree;
+    for (size_t j = i; j < fin; ++j) {
+      duree = std::min(duree, bas[j].duree);
+      calee.push_back(bas[j]);
+    }
+    temps += duree;
+    i = fin;
+  }
+  if (reste > 0) {
+    NoteMiseEnForme silence = modele;
+    silence.dureeBase = reste;
+    silence.duree = reste;
+    silence.x = calee.empty() ? modele.x : calee.back().x;
+    calee.push_back(silence);
+  }
+  bas = std::move(calee);
+}
+
 /// Fits the notes of one measure to its length (pass 13). When one voice fits the measure badly,
 /// the stems down may be a second voice: each voice is then fitted alone, and the two voices win
 /// when they cost less (a voice costs kCoutVoix more; one voice costs the values its chords of both
@@ -1432,6 +1497,7 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
     if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
     if (coutHaut + coutBas + kCoutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
+      CaleSecondeVoix(haut, bas);
       resultat = std::move(haut);
       resultat.insert(resultat.end(), bas.begin(), bas.end());
     }

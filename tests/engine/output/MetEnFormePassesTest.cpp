@@ -557,7 +557,8 @@ TEST_F(PassesTest, NotesHeldOverMovingEighthsAreAVoiceOfTheirOwn) {
 // In 6/4, quarters and a half on stems up (after a quarter rest) over two groups of three beamed
 // eighths on stems down, three of the quarters struck with an eighth. Read as one voice the chords
 // advance by their eighths and the measure fills exactly, the quarters cut to eighths; the stems up
-// hold five quarters by their own values, a voice whose values the split keeps.
+// hold five quarters by their own values, a voice whose values the split keeps. The second voice
+// starts each group with the quarter struck with it: the rests it lacks go before its groups.
 TEST_F(PassesTest, QuartersStruckWithBeamedEighthsKeepTheirValueInAVoiceOfTheirOwn) {
   const std::vector<std::string> haut = {"QueueNormale"};
   const std::vector<std::string> croche1 = {"QueueBasse", "DivDuree 1", "Accroche 1"};
@@ -572,11 +573,16 @@ TEST_F(PassesTest, QuartersStruckWithBeamedEighthsKeepTheirValueInAVoiceOfTheirO
   std::vector<int32_t> voixBasse;
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
     const NoteMiseEnForme& note = NoteFormee(0, 0, i);
-    if (note.comblement) continue;
-    (note.voix == 2 ? voixBasse : voixHaute).push_back(note.duree);
+    if (note.voix == 2) {
+      voixBasse.push_back(note.isSilence ? -note.duree : note.duree);
+    } else if (!note.comblement) {
+      voixHaute.push_back(note.duree);
+    }
   }
   EXPECT_EQ(voixHaute, (std::vector<int32_t>{40320, 40320, 40320, 80640, 40320}));
-  EXPECT_EQ(voixBasse, (std::vector<int32_t>(6, 20160)));
+  // Rests negative: a quarter before the first group, a dotted quarter before the second (its last
+  // eighth struck with the last quarter), an eighth to close the measure.
+  EXPECT_EQ(voixBasse, (std::vector<int32_t>{-40320, 20160, 20160, 20160, -60480, 20160, 20160, 20160, -20160}));
 }
 
 // A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
