@@ -71,14 +71,6 @@ constexpr double kHauteurAutreCote = 1.0;
 /// ledger line crossing the stem is a row or two.
 constexpr double kLignesMaxAutreCote = 0.3;
 
-/// True when one of the columns x0 .. x1 - 1 of row y is black.
-bool RangeeNoire(const VueImage& bande, int y, int x0, int x1) {
-  for (int x = x0; x < x1; ++x) {
-    if (bande.Noir(x, y)) return true;
-  }
-  return false;
-}
-
 /// Black pixels among the columns x0 .. x1 - 1 of row y.
 int NoirsDansBande(const VueImage& bande, int y, int x0, int x1) {
   int n = 0;
@@ -104,8 +96,8 @@ bool TigeEnTravers(const VueImage& bande, int xAttendu, int yMilieu, double il, 
     const int ecart = std::abs((x + fin) / 2 - xAttendu);
     if (fin - x + 1 <= kEpaisseurMaxTige * il) {
       int hauteur = 1;
-      for (int y = yMilieu - 1; y > yMilieu - portee && RangeeNoire(bande, y, x, fin + 1); --y) ++hauteur;
-      for (int y = yMilieu + 1; y < yMilieu + portee && RangeeNoire(bande, y, x, fin + 1); ++y) ++hauteur;
+      for (int y = yMilieu - 1; y > yMilieu - portee && bande.RangeeNoire(y, x, fin + 1); --y) ++hauteur;
+      for (int y = yMilieu + 1; y < yMilieu + portee && bande.RangeeNoire(y, x, fin + 1); ++y) ++hauteur;
       if (gauche < 0 || hauteur > meilleureHauteur || (hauteur == meilleureHauteur && ecart < meilleurEcart)) {
         gauche = x;
         droite = fin;
@@ -159,7 +151,7 @@ bool TrouveTigeSurBande(const VueImage& bande, const NoteScan& note, double il, 
   // Its far end: followed from the middle while it stays black.
   int bout = yMilieu;
   const int pasMax = note.hauteurQueue + static_cast<int>(il);
-  for (int k = 0; k < pasMax && RangeeNoire(bande, bout + sens, gauche, droite + 1); ++k) bout += sens;
+  for (int k = 0; k < pasMax && bande.RangeeNoire(bout + sens, gauche, droite + 1); ++k) bout += sens;
   *tige = TigeSurBande{gauche, droite, bout, sens};
   return true;
 }
@@ -243,7 +235,7 @@ int16_t CrocheAuBoutDeTige(const VueImage& bande, const NoteScan& note, double i
   int trou = 0;
   for (int k = 0; k < lignes; ++k) {
     const int y = bout - sens * k;
-    if (!RangeeNoire(bande, y, x0, x1)) {
+    if (!bande.RangeeNoire(y, x0, x1)) {
       // Before the flag's root the stem may run on bare for a few rows.
       if (contact && ++trou > kTrouMaxCroche * il) break;
       continue;

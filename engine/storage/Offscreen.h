@@ -5,7 +5,7 @@
 //   colours:      InitCouleurs
 //   life cycle:   CreeOffscreen, DisposeOffscreen, CloneOffscreen, DupliqueOffscreen,
 //                 CreeIconeOffscreen, CompacteMemoire, NombreOffscreensEnregistres
-//   pixels:       VueImage (Noir, RunDepuis, RunVertical), VueOffscreen, InitEnvironnement, GetPix, PutPix
+//   pixels:       VueImage (Noir, RangeeNoire, RunDepuis, RunVertical), VueOffscreen, InitEnvironnement, GetPix, PutPix
 //   swap file:    PutOffscreenToFile, PopOffscreen, GetOffscreenFromFile,
 //                 DupliquePartieOffscreenFromFile
 //   view hooks:   FixeOffscreenVisualise, FixeOffscreenSecondaire, OffscreenVisualise
@@ -48,6 +48,13 @@ struct VueImage {
   bool Vide() const { return pixels == nullptr || largeur <= 0 || hauteur <= 0; }
   /// True when (x, y) lies inside the view and is ink; everything outside the view is paper.
   bool Noir(int x, int y) const { return Contient(x, y) && Ligne(y)[x] == idxCouleurNoir; }
+  /// True when one of the columns x0 .. x1 - 1 of row y is ink.
+  bool RangeeNoire(int y, int x0, int x1) const {
+    for (int x = x0; x < x1; ++x) {
+      if (Noir(x, y)) return true;
+    }
+    return false;
+  }
   /// Rows of ink from (x, y) on toward `vers` (+1 down, -1 up), (x, y) included; 0 on paper.
   int RunDepuis(int x, int y, int vers) const {
     int n = 0;

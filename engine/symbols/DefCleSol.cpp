@@ -34,14 +34,6 @@ constexpr double kEcartHuitMax = 0.8;
 /// reach an accidental or a brace).
 constexpr double kMargeColonnesCle = 0.2;
 
-/// True when row y holds ink in columns a .. b - 1.
-bool RangeeEncree(const VueImage& vue, int a, int b, int y) {
-  for (int x = a; x < b; ++x) {
-    if (vue.Noir(x, y)) return true;
-  }
-  return false;
-}
-
 /// The pixels of one shape inside a window and their rectangle (bottom and right exclusive).
 struct Tache {
   std::vector<std::pair<int, int>> points;
@@ -153,9 +145,9 @@ bool HuitDansLeSens(const VueImage& vue, int gauche, int droite, int milieu, flo
   // The clef's end: the first row past it where its middle columns hold no ink.
   const int limite = static_cast<int>(8.0 * interligne);
   int y = milieu;
-  if (!vue.Contient(a, y) || !RangeeEncree(vue, a, b, y)) return false;
+  if (!vue.Contient(a, y) || !vue.RangeeNoire(y, a, b)) return false;
   int pas = 0;
-  while (vue.Contient(a, y) && RangeeEncree(vue, a, b, y)) {
+  while (vue.Contient(a, y) && vue.RangeeNoire(y, a, b)) {
     y += sens;
     if (++pas > limite) return false;
   }
