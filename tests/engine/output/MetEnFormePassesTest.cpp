@@ -55,7 +55,24 @@ TEST(LongueurMesure, FromTimeSignature) {
   EXPECT_EQ(CalculeLongueurMesure(3, 0), 0);  // no division by zero
 }
 
-class PassesTest : public MiseEnFormeTest {};
+/// A staff of one measure: its opening time lines, its notes, and the durations and tuplet counts
+/// the formatting must give them.
+struct CasMesureUnique {
+  const char* nom;
+  std::vector<std::string> clef;
+  std::string notes;
+  std::vector<int32_t> durees;
+  std::vector<int16_t> tuplets;
+};
+
+class PassesTest : public MiseEnFormeTest {
+ protected:
+  void Verifie(const CasMesureUnique& c) {
+    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
+    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
+    EXPECT_EQ(TupletsMesure(0, 0), c.tuplets) << c.nom;
+  }
+};
 
 // Two notes, the second `dx` pixels right of the first (staff space 20): joined into one chord?
 TEST_F(PassesTest, ChordAlignment) {
@@ -331,13 +348,7 @@ TEST_F(PassesTest, FallbackRestIsAChordOfItsOwn) {
 
 // Beam groups whose digit is not printed become tuplets when the measure asks for it.
 TEST_F(PassesTest, TupletsWithoutTheirDigit) {
-  const struct {
-    const char* nom;
-    std::vector<std::string> clef;
-    std::string notes;
-    std::vector<int32_t> durees;
-    std::vector<int16_t> tuplets;
-  } cas[] = {
+  const CasMesureUnique cas[] = {
       {"two groups of three eighths in 2/4 are triplets",
        {"DivTemp 204"},
        TroisCroches(1, 0, 0, -1, 1) + TroisCroches(4, 0, 3, -1, 2),
@@ -354,11 +365,7 @@ TEST_F(PassesTest, TupletsWithoutTheirDigit) {
        {20160, 20160, 20160, 20160, 20160, 20160},
        {0, 0, 0, 0, 0, 0}},
   };
-  for (const auto& c : cas) {
-    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
-    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
-    EXPECT_EQ(TupletsMesure(0, 0), c.tuplets) << c.nom;
-  }
+  for (const CasMesureUnique& c : cas) Verifie(c);
   EXPECT_EQ(NoteFormee(0, 0, 0).tupletImplicite, 0);
 }
 
@@ -366,13 +373,7 @@ TEST_F(PassesTest, TupletsWithoutTheirDigit) {
 // not with it, was a fingering: the tuplet goes, not a note nor the measure's length. A digit that
 // the measure needs stays.
 TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
-  const struct {
-    const char* nom;
-    std::vector<std::string> clef;
-    std::string notes;
-    std::vector<int32_t> durees;
-    std::vector<int16_t> tuplets;
-  } cas[] = {
+  const CasMesureUnique cas[] = {
       {"three eighths in 3/8 under a 3", {"DivTemp 308"}, TroisCroches(1, 0, 0, -1, 1, true, 1), {20160, 20160, 20160}, {0, 0, 0}},
       {"a quarter, a sixteenth and three sixteenths in 2/4, a 3 over the three",
        {"DivTemp 204"},
@@ -390,11 +391,7 @@ TEST_F(PassesTest, ADigitTheMeasureDoesNotNeedIsNoTuplet) {
        {13440, 13440, 13440, 13440, 13440, 13440},
        {3, 3, 3, 3, 3, 3}},
   };
-  for (const auto& c : cas) {
-    ASSERT_TRUE(Prepare(Simple(c.clef, TabMesures(1), c.notes))) << c.nom;
-    EXPECT_EQ(DureesMesure(0, 0), c.durees) << c.nom;
-    EXPECT_EQ(TupletsMesure(0, 0), c.tuplets) << c.nom;
-  }
+  for (const CasMesureUnique& c : cas) Verifie(c);
   // In 6/8 three beamed eighths fill a beat: a 3 over them is no triplet, even where the measure
   // does not fill its length either way (a dot not seen on the quarter after them).
   ASSERT_TRUE(Prepare(Simple({"DivTemp 608"}, TabMesures(1), TroisCroches(1, 0, 0, -1, 1, true, 1) + Note(4, 0, 3, 300))));
