@@ -1278,30 +1278,36 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 /// True for a note whose stem goes down.
 bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
 
+/// A chord of a voice as struck: its time from the start of the measure (each chord moving on by
+/// its shortest value), its column and its staff space in pixels.
+struct Attaque {
+  int32_t temps;
+  int16_t x;
+  int16_t interligne;
+};
+
+/// The chords of `voix` as struck, in order; the added rests left out, and the rests read on the
+/// page too unless `silences`.
+std::vector<Attaque> Attaques(const std::vector<NoteMiseEnForme>& voix, bool silences) {
+  std::vector<Attaque> liste;
+  int32_t temps = 0;
+  for (size_t i = 0; i < voix.size(); ++i) {
+    if (i > 0 && EstMemeAccord(voix[i - 1], voix[i])) continue;
+    if (!voix[i].comblement && (silences || !voix[i].isSilence)) liste.push_back({temps, voix[i].x, voix[i].taillePixInterligne});
+    int32_t duree = voix[i].duree;
+    for (size_t j = i + 1; j < voix.size() && EstMemeAccord(voix[j - 1], voix[j]); ++j) duree = std::min(duree, voix[j].duree);
+    temps += duree;
+  }
+  return liste;
+}
+
 /// True when two voices fitted apart keep the page's order in time: notes struck together stand
 /// one above the other, and a note further right never starts before one on its left. (The heads
 /// of a melody whose stems turn with the pitch, split by stems, fail it: each voice's notes start
 /// together with the notes beside them.) Rests the fit added are left out.
 bool VoixAlignees(const std::vector<NoteMiseEnForme>& haut, const std::vector<NoteMiseEnForme>& bas) {
-  struct Attaque {
-    int32_t temps;
-    int16_t x;
-    int16_t interligne;
-  };
-  auto attaques = [](const std::vector<NoteMiseEnForme>& voix) {
-    std::vector<Attaque> liste;
-    int32_t temps = 0;
-    for (size_t i = 0; i < voix.size(); ++i) {
-      if (i > 0 && EstMemeAccord(voix[i - 1], voix[i])) continue;
-      if (!voix[i].comblement) liste.push_back({temps, voix[i].x, voix[i].taillePixInterligne});
-      int32_t duree = voix[i].duree;
-      for (size_t j = i + 1; j < voix.size() && EstMemeAccord(voix[j - 1], voix[j]); ++j) duree = std::min(duree, voix[j].duree);
-      temps += duree;
-    }
-    return liste;
-  };
-  const std::vector<Attaque> a = attaques(haut);
-  const std::vector<Attaque> b = attaques(bas);
+  const std::vector<Attaque> a = Attaques(haut, true);
+  const std::vector<Attaque> b = Attaques(bas, true);
   for (const Attaque& p : a) {
     for (const Attaque& q : b) {
       const double interligne = std::max<int16_t>(1, std::max(p.interligne, q.interligne));
@@ -1347,23 +1353,10 @@ void CaleSecondeVoix(const std::vector<NoteMiseEnForme>& haut, std::vector<NoteM
   int32_t reste = bas.front().duree;
   const NoteMiseEnForme modele = bas.front();
   bas.erase(bas.begin());
-  struct Attaque {
-    int32_t temps;
-    int16_t x;
-    int16_t interligne;
-  };
-  std::vector<Attaque> attaques;
-  int32_t temps = 0;
-  for (size_t i = 0; i < haut.size(); ++i) {
-    if (i > 0 && EstMemeAccord(haut[i - 1], haut[i])) continue;
-    if (!haut[i].comblement && !haut[i].isSilence) attaques.push_back({temps, haut[i].x, haut[i].taillePixInterligne});
-    int32_t duree = haut[i].duree;
-    for (size_t j = i + 1; j < haut.size() && EstMemeAccord(haut[j - 1], haut[j]); ++j) duree = std::min(duree, haut[j].duree);
-    temps += duree;
-  }
+  const std::vector<Attaque> attaques = Attaques(haut, false);
   std::vector<NoteMiseEnForme> calee;
   size_t debutGroupe = 0;  // in `calee`: where the current beam group starts
-  temps = 0;
+  int32_t temps = 0;
   for (size_t i = 0; i < bas.size();) {
     size_t fin = i + 1;
     while (fin < bas.size() && EstMemeAccord(bas[fin - 1], bas[fin])) ++fin;
