@@ -31,6 +31,17 @@ constexpr double kHauteurMaxPrincipale = 8.0;
 // Two head readings this close stand on the same ball.
 constexpr double kMemeTete = 0.5;
 
+// A black head and its stem, in staff spaces. A head is this wide (its reference point is its
+// left edge); its stem stands at most this far outside either edge.
+constexpr double kLargeurTeteAccord = 1.2;
+constexpr double kMargeTigeTete = 0.5;
+// A stem runs on past the last head of a chord by about three and a half spaces (two and a half
+// when shortened outside the staff); a flag's curl that passes for a head hangs within about one
+// and a half spaces of the stem's end.
+constexpr double kTigeAuDelaAccord = 2.25;
+// A head this close (rows and columns) to a stem's end stands at that end.
+constexpr double kBoutTigeTete = 1.0;
+
 // Running counter of the notes of the page being recognised.
 int32_t idNote = 1;
 
@@ -391,18 +402,59 @@ bool TraiteNotesPortee() {
   return ok;
 }
 
+namespace {
+
+/// True when a vertical line of `portee` beside the head candidate `noire` (a stem) runs on past
+/// it, to one of its ends, by kTigeAuDelaAccord spaces or more and no head stands at that end.
+bool TeteEntreBoutsDeTige(const PorteeScan& portee, const ProbCar* candidats, int16_t nbCandidats, const ProbCar& noire,
+                          double interligne) {
+  const LigneVertScan* lignes = TabLignesVert(portee);
+  if (lignes == nullptr || interligne <= 0.0) return false;
+  const auto pres = [interligne](int a, int b, double espaces) { return std::abs(a - b) <= espaces * interligne; };
+  // A head stands at row `y` at the end of a stem in column `x`.
+  const auto teteAuBout = [&](int x, int y) {
+    for (int16_t m = 0; m < nbCandidats; ++m) {
+      const ProbCar& autre = candidats[m];
+      if (autre.car != SONATA_CORPS_NOIRE || &autre == &noire) continue;
+      const int centre = autre.pos.h + static_cast<int>(kLargeurTeteAccord * interligne / 2);
+      if (pres(autre.pos.v, y, kBoutTigeTete) && pres(centre, x, kBoutTigeTete)) return true;
+    }
+    return false;
+  };
+  const int gauche = noire.pos.h - static_cast<int>(kMargeTigeTete * interligne);
+  const int droite = noire.pos.h + static_cast<int>((kLargeurTeteAccord + kMargeTigeTete) * interligne);
+  for (int16_t k = 0; k < portee.nbLignesVerticales; ++k) {
+    const LigneVertScan& ligne = lignes[k];
+    if (ligne.type == LIGNE_MESURE || ligne.pos.h < gauche || ligne.pos.h > droite) continue;
+    const int haut = ligne.pos.v;
+    const int bas = haut + ligne.hauteur;
+    if (noire.pos.v < haut || noire.pos.v > bas) continue;
+    if (noire.pos.v - haut >= kTigeAuDelaAccord * interligne && !teteAuBout(ligne.pos.h, haut)) return true;
+    if (bas - noire.pos.v >= kTigeAuDelaAccord * interligne && !teteAuBout(ligne.pos.h, bas)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 void ElimineNoireSurCroches(float interligne) {
   ProbCar* candidats = TabProbCar(pageScan);
   if (candidats == nullptr) return;
   const int16_t seuil = static_cast<int16_t>(listeFichiers.paramCalcul.SeuilReconnaissanceCroche);
+  const int16_t indexPortee = pageScan.indexPortee;
+  const PorteeScan* portee =
+      indexPortee >= 0 && indexPortee < pageScan.nbPortees ? &PorteeScanIndex(indexPortee) : nullptr;
   for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
     const ProbCar& croche = candidats[c];
     if (croche.actif == 0 || !EstFlagMontant(croche.car) || croche.prob <= seuil) continue;
     for (int16_t n = 0; n < pageScan.nbProbCar; ++n) {
       ProbCar& noire = candidats[n];
       if (noire.actif == 0 || noire.car != SONATA_CORPS_NOIRE || noire.prob >= croche.prob) continue;
-      if (std::abs(noire.pos.h - croche.pos.h) <= interligne && std::abs(noire.pos.v - croche.pos.v) <= interligne)
-        noire.actif = 0;
+      if (std::abs(noire.pos.h - croche.pos.h) > interligne || std::abs(noire.pos.v - croche.pos.v) > interligne) continue;
+      // The flag reading of a chord stem takes the heads between the stem's ends for flags: a head
+      // with a stem running on past it to a free end (the end where the flags hang) is a chord member.
+      if (portee != nullptr && TeteEntreBoutsDeTige(*portee, candidats, pageScan.nbProbCar, noire, interligne)) continue;
+      noire.actif = 0;
     }
   }
 }

@@ -531,6 +531,47 @@ TEST_F(NotesTest, ABlackHeadCandidateOnAStrongerFlagIsSpent) {
   }
 }
 
+// The flag reading of a chord stem may put its flag on a head between the stem's ends. Interline
+// 16; the flag at (200, 60) and the head under test at (200, 60) (left edge, centre row), its
+// partner heads scoring above the flag. A head whose stem runs on past it by two and a quarter
+// spaces or more to an end where no head stands is a chord member and stays; a flag's curl
+// stands near the stem's free end, with the note's head at the other end, and is spent.
+TEST_F(NotesTest, AHeadOnAFlagReadingStaysWhenItsStemRunsOnToAFreeEnd) {
+  struct Cas {
+    const char* nom;
+    int16_t type, xTige, haut, bas;  // the vertical line
+    std::vector<Point> partenaires;  // other heads (row, left edge)
+    bool eliminee;
+  };
+  const std::vector<Cas> cas = {
+      {"down stem of a chord, a fifth above it", PAS_DE_QUEUE, 200, 28, 116, {Point{32, 200}}, false},
+      {"up stem of a chord, a third below it", PAS_DE_QUEUE, 219, 6, 76, {Point{76, 200}}, false},
+      {"flag's curl at the foot of a down stem", PAS_DE_QUEUE, 200, 10, 76, {Point{12, 201}}, true},
+      {"flag's curl at the top of an up stem", PAS_DE_QUEUE, 219, 50, 120, {Point{118, 200}}, true},
+      {"stem running on too short a way", PAS_DE_QUEUE, 200, 28, 90, {Point{32, 200}}, true},
+      {"stem beside the head's column", PAS_DE_QUEUE, 240, 28, 116, {Point{32, 240}}, true},
+      {"a bar line, no stem", LIGNE_MESURE, 200, 28, 116, {Point{32, 200}}, true},
+      {"no vertical line", PAS_DE_QUEUE, 0, 0, 0, {Point{32, 200}}, true},
+  };
+  for (const Cas& c : cas) {
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabLignesVert, &Portee().nbLignesVerticales);
+    if (c.bas > c.haut) {
+      Portee().tabLignesVert = NewHandleClear(sizeof(LigneVertScan));
+      Portee().nbLignesVerticales = 1;
+      LigneVertScan& ligne = TabLignesVert(Portee())[0];
+      ligne.type = c.type;
+      ligne.pos = Point{c.haut, c.xTige};
+      ligne.hauteur = static_cast<int16_t>(c.bas - c.haut);
+    }
+    Candidat(SONATA_HAMPE_MONT_CROCHE, 800, 200, 60, 1);
+    const int16_t noire = Candidat(SONATA_CORPS_NOIRE, 500, 200, 60, 1);
+    for (const Point p : c.partenaires) Candidat(SONATA_CORPS_NOIRE, 900, p.h, p.v, 1);
+    ElimineNoireSurCroches(kInterligne);
+    EXPECT_EQ(CandidatIndex(noire).actif, c.eliminee ? 0 : 1) << c.nom;
+  }
+}
+
 // ---- Rests on sharps ----
 
 TEST_F(NotesTest, ARestCandidateOnAStrongerSharpOfItsShapeIsSpent) {
