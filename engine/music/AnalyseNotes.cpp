@@ -41,6 +41,8 @@ constexpr double kMargeTigeTete = 0.5;
 constexpr double kTigeAuDelaAccord = 2.25;
 // A head this close (rows and columns) to a stem's end stands at that end.
 constexpr double kBoutTigeTete = 1.0;
+// A stem joined to the side of its head ends up to this far short of the head's centre row.
+constexpr double kTigeCourteTete = 0.5;
 
 // Running counter of the notes of the page being recognised.
 int32_t idNote = 1;
@@ -404,8 +406,9 @@ bool TraiteNotesPortee() {
 
 namespace {
 
-/// True when a vertical line of `portee` beside the head candidate `noire` (a stem) runs on past
-/// it, to one of its ends, by kTigeAuDelaAccord spaces or more and no head stands at that end.
+/// True when a vertical line of `portee` beside the head candidate `noire` (a stem, reaching the
+/// head's row or ending just short of it) runs on past it, to one of its ends, by
+/// kTigeAuDelaAccord spaces or more and no head stands at that end.
 bool TeteEntreBoutsDeTige(const PorteeScan& portee, const ProbCar* candidats, int16_t nbCandidats, const ProbCar& noire,
                           double interligne) {
   const LigneVertScan* lignes = TabLignesVert(portee);
@@ -428,7 +431,8 @@ bool TeteEntreBoutsDeTige(const PorteeScan& portee, const ProbCar* candidats, in
     if (ligne.type == LIGNE_MESURE || ligne.pos.h < gauche || ligne.pos.h > droite) continue;
     const int haut = ligne.pos.v;
     const int bas = haut + ligne.hauteur;
-    if (noire.pos.v < haut || noire.pos.v > bas) continue;
+    const int marge = static_cast<int>(kTigeCourteTete * interligne);
+    if (noire.pos.v < haut - marge || noire.pos.v > bas + marge) continue;
     if (noire.pos.v - haut >= kTigeAuDelaAccord * interligne && !teteAuBout(ligne.pos.h, haut)) return true;
     if (bas - noire.pos.v >= kTigeAuDelaAccord * interligne && !teteAuBout(ligne.pos.h, bas)) return true;
   }

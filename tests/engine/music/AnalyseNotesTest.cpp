@@ -534,8 +534,9 @@ TEST_F(NotesTest, ABlackHeadCandidateOnAStrongerFlagIsSpent) {
 // The flag reading of a chord stem may put its flag on a head between the stem's ends. Interline
 // 16; the flag at (200, 60) and the head under test at (200, 60) (left edge, centre row), its
 // partner heads scoring above the flag. A head whose stem runs on past it by two and a quarter
-// spaces or more to an end where no head stands is a chord member and stays; a flag's curl
-// stands near the stem's free end, with the note's head at the other end, and is spent.
+// spaces or more to an end where no head stands is a chord member or the note's own head and
+// stays; a flag's curl stands near the stem's free end, with the note's head at the other end,
+// and is spent.
 TEST_F(NotesTest, AHeadOnAFlagReadingStaysWhenItsStemRunsOnToAFreeEnd) {
   struct Cas {
     const char* nom;
@@ -548,6 +549,8 @@ TEST_F(NotesTest, AHeadOnAFlagReadingStaysWhenItsStemRunsOnToAFreeEnd) {
       {"up stem of a chord, a third below it", PAS_DE_QUEUE, 219, 6, 76, {Point{76, 200}}, false},
       {"flag's curl at the foot of a down stem", PAS_DE_QUEUE, 200, 10, 76, {Point{12, 201}}, true},
       {"flag's curl at the top of an up stem", PAS_DE_QUEUE, 219, 50, 120, {Point{118, 200}}, true},
+      {"a note's head at the foot of its up stem (a sharp read as a flag beside it)", PAS_DE_QUEUE, 219, 2, 56, {}, false},
+      {"a stem ending three quarters of a space short of the head", PAS_DE_QUEUE, 219, 2, 48, {}, true},
       {"stem running on too short a way", PAS_DE_QUEUE, 200, 28, 90, {Point{32, 200}}, true},
       {"stem beside the head's column", PAS_DE_QUEUE, 240, 28, 116, {Point{32, 240}}, true},
       {"a bar line, no stem", LIGNE_MESURE, 200, 28, 116, {Point{32, 200}}, true},
