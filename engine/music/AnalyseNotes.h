@@ -50,7 +50,10 @@ bool VerifieAppogiatures(PorteeScan& portee);
 
 /// Candidate-table filter run right after the table is built: a black-head candidate lying on a
 /// flag (both points within one interline) that scores below that flag is spent, so that flags
-/// are not read as heads.
+/// are not read as heads. A head beside a vertical line of the current staff (its stem) that runs
+/// on past it by two and a quarter spaces or more to an end where no head stands stays: the flag
+/// reading of a chord stem takes the heads between the stem's ends for flags, and a flag's curl
+/// hangs near the stem's free end with the note's head at the other end.
 void ElimineNoireSurCroches(float interligne);
 /// Candidate-table filter run right after the table is built: a rest candidate whose shape also
 /// holds a sharp candidate scoring higher is spent. Rests are looked for over the whole staff,
