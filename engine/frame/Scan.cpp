@@ -1062,11 +1062,88 @@ float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seui
     }
   }
   if (interligne <= 0.0f) return facteur;
+  // Specks are taken off before the slope is measured and the staves searched, on a speckled page
+  // only (the page's area in square staff spaces sets how many specks make it one).
+  const double espaceCarre = static_cast<double>(interligne) * interligne;
+  const int32_t aireTache = static_cast<int32_t>(kAireMaxTacheRecon * espaceCarre);
+  const double surface = static_cast<double>((*offscreen)->width) * (*offscreen)->height / espaceCarre;
+  if (CompteTaches(*offscreen, aireTache) >= kDensiteMinTachesRecon * surface) EffaceTaches(*offscreen, aireTache);
   const double pente = EstimePenteLignes(*offscreen);
   if (std::fabs(pente) * (*offscreen)->width >= kDeriveMinRedressement * interligne) {
     RedresseOffscreen(*offscreen, pente);
   }
   return facteur;
+}
+
+namespace {
+
+/// Counts, and flips when `retourne`, every component of at most `aireMax` pixels whose pixels are
+/// ink (`encre`) or paper (not `encre`): ink components are 8-connected and become white, paper
+/// ones are 4-connected (the holes that 8-connected ink encloses) and become black.
+/// \return the number of such components.
+int32_t RetourneComposantes(OffscreenPtr offscreen, int32_t aireMax, bool encre, bool retourne) {
+  const int largeur = offscreen->width;
+  const int hauteur = offscreen->height;
+  const ptrdiff_t rowBytes = offscreen->rowBytes;
+  uint8_t* const pixels = offscreen->pixels;
+  const uint8_t nouvelle = encre ? idxCouleurBlanc : idxCouleurNoir;
+  const int nbVoisins = encre ? 8 : 4;
+  static constexpr int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
+  static constexpr int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+  std::vector<uint8_t> vu(static_cast<size_t>(largeur) * static_cast<size_t>(hauteur), 0);
+  std::vector<int32_t> pile;
+  std::vector<int32_t> composante;
+  int32_t retournees = 0;
+  auto membre = [&](int x, int y) { return (pixels[y * rowBytes + x] == idxCouleurNoir) == encre; };
+  for (int y0 = 0; y0 < hauteur; ++y0) {
+    for (int x0 = 0; x0 < largeur; ++x0) {
+      const int32_t depart = y0 * largeur + x0;
+      if (vu[static_cast<size_t>(depart)] != 0 || !membre(x0, y0)) continue;
+      // The whole component is visited (and marked) even past aireMax, so that each pixel is
+      // walked once; only its first aireMax pixels are kept.
+      composante.clear();
+      pile.assign(1, depart);
+      vu[static_cast<size_t>(depart)] = 1;
+      int32_t taille = 0;
+      while (!pile.empty()) {
+        const int32_t i = pile.back();
+        pile.pop_back();
+        if (++taille <= aireMax) composante.push_back(i);
+        const int x = i % largeur;
+        const int y = i / largeur;
+        for (int k = 0; k < nbVoisins; ++k) {
+          const int xv = x + kDx[k];
+          const int yv = y + kDy[k];
+          if (xv < 0 || yv < 0 || xv >= largeur || yv >= hauteur) continue;
+          const int32_t v = yv * largeur + xv;
+          if (vu[static_cast<size_t>(v)] != 0 || !membre(xv, yv)) continue;
+          vu[static_cast<size_t>(v)] = 1;
+          pile.push_back(v);
+        }
+      }
+      if (taille > aireMax) continue;
+      if (retourne) {
+        for (int32_t i : composante) pixels[(i / largeur) * rowBytes + i % largeur] = nouvelle;
+      }
+      ++retournees;
+    }
+  }
+  return retournees;
+}
+
+}  // namespace
+
+int32_t CompteTaches(OffscreenPtr offscreen, int32_t aireMax) {
+  if (offscreen == nullptr || aireMax <= 0 || offscreen->width <= 0 || offscreen->height <= 0) return 0;
+  return RetourneComposantes(offscreen, aireMax, false, false) + RetourneComposantes(offscreen, aireMax, true, false);
+}
+
+int32_t EffaceTaches(OffscreenPtr offscreen, int32_t aireMax) {
+  if (offscreen == nullptr || aireMax <= 0 || offscreen->width <= 0 || offscreen->height <= 0) return 0;
+  // Holes first: a speck of paper inside a head or a beam is filled before the ink's own specks
+  // are counted, so that ink pierced by noise keeps its size.
+  const int32_t trous = RetourneComposantes(offscreen, aireMax, false, true);
+  return trous + RetourneComposantes(offscreen, aireMax, true, true);
 }
 
 void SetBlackOffscreen(OffscreenPtr offscreen) {

@@ -132,15 +132,33 @@ void RedresseOffscreen(OffscreenPtr offscreen, double pente);
 /// well as a straight one), while the shears of straightening cost a pixel step inside the symbols
 /// they cut.
 inline constexpr double kDeriveMinRedressement = 1.0;
+/// Black specks and paper holes of at most this area (square staff spaces) are taken off a
+/// speckled page before its staves are searched: salt-and-pepper noise and scanner dust are a few
+/// pixels each, while the smallest ink the music means (a staccato dot, about 0.3 space across,
+/// some 0.07 square space) is several times larger.
+inline constexpr double kAireMaxTacheRecon = 0.015;
+/// A page is speckled when it has at least this many such specks and holes per square staff space:
+/// a page strewn with salt-and-pepper noise or dust has one or more, a clean render or a scan with
+/// mild noise under one per hundred (there, the few tiny pieces are better left to the recognisers).
+inline constexpr double kDensiteMinTachesRecon = 0.1;
 /// Channel sum above every colour: with it every non-white index counts as ink (a page already
 /// thresholded has only black and white).
 inline constexpr int32_t kSeuilSommeMax = 3 * 65535 + 1;
 /// Makes the page ready for recognition: a page not thresholded yet gets its own thresholds
-/// (CalculeSeuilsPage, SeuilleOffscreenCretes); a page whose staff space is above kInterligneMaxReconnaissance is first
-/// reduced by area averaging to kInterligneCibleReduction (replacing and releasing *offscreen) and
-/// then thresholded from its own histogram; then a page whose lines are skewed is straightened.
+/// (CalculeSeuilsPage, SeuilleOffscreenCretes); a page whose staff space is above
+/// kInterligneMaxReconnaissance is first reduced by area averaging to kInterligneCibleReduction
+/// (replacing and releasing *offscreen) and then thresholded from its own histogram; a speckled
+/// page (kDensiteMinTachesRecon) loses its specks and holes of at most kAireMaxTacheRecon square
+/// staff spaces (EffaceTaches); then a page whose lines are skewed is straightened.
 /// \return the reduction factor (image pixels per page pixel; 1 when the page keeps its size).
 float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seuilFixe);
+/// Takes salt-and-pepper specks off a thresholded page: every 4-connected hole of paper of at most
+/// `aireMax` pixels becomes black, then every 8-connected component of black pixels of at most
+/// `aireMax` pixels becomes white. \return the number of components flipped.
+int32_t EffaceTaches(OffscreenPtr offscreen, int32_t aireMax);
+/// The number of components EffaceTaches(offscreen, aireMax) would flip first (holes, and specks
+/// of ink before the holes are filled), the page left as it is.
+int32_t CompteTaches(OffscreenPtr offscreen, int32_t aireMax);
 /// Every grey pixel becomes black.
 void SetBlackOffscreen(OffscreenPtr offscreen);
 /// Exchanges the colour indexes `a` and `b` in every pixel.

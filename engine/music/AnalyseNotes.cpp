@@ -369,7 +369,7 @@ bool TraiteNotesPortee() {
     if (car == 0) break;
     const bool silence = EstSilence(car);
     AjouteSymboleScan(index, iPortee, true, pos.h, pos.v, car, prob, silence,
-                      !silence && car != TYPE_CORPS_APPOGIATURE);
+                      !silence && car != TYPE_CORPS_APPOGIATURE && car != TYPE_CORPS_RONDE);
     if (car == TYPE_CORPS_APPOGIATURE || car == TYPE_CORPS_NOIRE) {
       ConsommeAutreLectureTete(index, PorteeScanIndex(iPortee).interligne);
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/Memory.h"
@@ -466,28 +467,41 @@ bool RechercheBandesPortees(PageScan& page, const int32_t* profil, int16_t haute
   // the profile's bumps (the page's top rows, text) are not staves.
   if (page.nbSerieLigne <= 0) return true;
   const double hauteurMin = 2.0 * MoyenneEspacements(page);
-  auto parcours = [&](int debut, int32_t seuilBande) {
+  // Bands of the strong pass: a band of the weak pass that meets one of them (or comes within
+  // half its height) is that staff again, not another one.
+  std::vector<std::pair<int, int>> fortes;
+  auto parcours = [&](int32_t seuilBande, bool faible) {
     int32_t precedent = 0;
-    int debutBande = debut;
-    for (int y = debut; y < hauteur; ++y) {
+    int debutBande = 0;
+    for (int y = 0; y < hauteur; ++y) {
       const int32_t valeur = profil[y];
       if (valeur >= seuilBande && precedent < seuilBande) {
         debutBande = y;
-      } else if (valeur < seuilBande && precedent >= seuilBande) {
-        if (y - debutBande > hauteurMin &&
-            !AjoutePortee(page, static_cast<int16_t>(debutBande), static_cast<int16_t>(y))) {
-          return false;
+      } else if (valeur < seuilBande && precedent >= seuilBande && y - debutBande > hauteurMin) {
+        bool libre = true;
+        for (const auto& [haut, bas] : fortes) {
+          const int marge = (bas - haut) / 2;
+          if (faible && y > haut - marge && debutBande < bas + marge) libre = false;
+        }
+        if (libre) {
+          if (!faible) fortes.emplace_back(debutBande, y);
+          if (!AjoutePortee(page, static_cast<int16_t>(debutBande), static_cast<int16_t>(y))) return false;
         }
       }
       precedent = valeur;
     }
     return true;
   };
-  if (!parcours(0, seuil)) return false;
+  if (!parcours(seuil, false)) return false;
   if (page.nbPortees < 1) return true;
-  const PorteeScan& derniere = PorteeDe(page, static_cast<int16_t>(page.nbPortees - 1));
-  const int reprise = derniere.yDerniereLigne + (derniere.yDerniereLigne - derniere.yPremiereLigne) / 2;
-  return parcours(std::max(reprise, 0), seuil / 2);
+  // A staff shorter than most of the page (a short last system, or every staff of a system that
+  // ends early) has long white runs across its rows in most columns and stays under the strong
+  // threshold: the weak pass looks for it over the whole page, between the strong bands too.
+  if (!parcours(seuil / 2, true)) return false;
+  PorteeScan* portees = TabPortees(page);
+  std::stable_sort(portees, portees + page.nbPortees,
+                   [](const PorteeScan& a, const PorteeScan& b) { return a.yPremiereLigne < b.yPremiereLigne; });
+  return true;
 }
 
 void AffecteSeriesAuxPortees(PageScan& page) {

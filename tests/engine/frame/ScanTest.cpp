@@ -787,4 +787,92 @@ TEST_F(ScanTest, APageAboveTheRecognisersStaffSpacesIsReducedAndOneInsideIsLeftA
   DisposeOffscreen(&normale);
 }
 
+TEST_F(ScanTest, SpecksAndPinholesUpToTheAreaAreFlippedAndLargerInkStays) {
+  PagePtr page = Dessin({
+      "#.........##....",  // a lone pixel; three pixels joined (more than the area: kept)
+      "..........#.....",
+      "...#............",  // a diagonal pair (8-connected: one speck of two)
+      "....#.....######",
+      "..........#.#..#",  // a pinhole of one pixel and a hole of two, closed on every side
+      "..........######",
+      "................",
+      "####.###........",  // a line broken by a one-pixel gap is not a hole: the gap touches the paper
+  });
+  EXPECT_EQ(EffaceTaches(page.get(), 2), 4);
+  EXPECT_EQ(Texte(page.get()), (std::vector<std::string>{
+                                   "..........##....",
+                                   "..........#.....",
+                                   "................",
+                                   "..........######",
+                                   "..........######",
+                                   "..........######",
+                                   "................",
+                                   "####.###........",
+                               }));
+  // Nothing to do without an area.
+  PagePtr autre = Dessin({"#..", "...", "..#"});
+  EXPECT_EQ(EffaceTaches(autre.get(), 0), 0);
+  EXPECT_EQ(Texte(autre.get()), (std::vector<std::string>{"#..", "...", "..#"}));
+}
+
+TEST_F(ScanTest, ASpeckledPageLosesItsSpecksButKeepsItsLinesDotsAndHeads) {
+  // Five lines of staff space 16, a head pierced by pinholes and a dot of about a third of a
+  // space, on paper strewn with one-pixel specks.
+  PagePtr page = PageLignes(600, 240, 60, 5, 16, 2);
+  auto noircit = [&](int x, int y, uint8_t c) { page->pixels[static_cast<size_t>(y) * page->rowBytes + x] = c; };
+  for (int y = 100; y < 112; ++y) {
+    for (int x = 300; x < 316; ++x) noircit(x, y, idxCouleurNoir);
+  }
+  noircit(305, 104, idxCouleurBlanc);
+  noircit(310, 107, idxCouleurBlanc);
+  for (int y = 120; y < 125; ++y) {
+    for (int x = 330; x < 335; ++x) noircit(x, y, idxCouleurNoir);
+  }
+  std::mt19937 alea(7);
+  int specks = 0;
+  for (int k = 0; k < 400; ++k) {
+    const int x = 2 + static_cast<int>(alea() % 596);
+    const int y = 2 + static_cast<int>(alea() % 236);
+    bool libre = true;
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) libre = libre && Pixel(page.get(), x + dx, y + dy) == idxCouleurBlanc;
+    }
+    if (!libre) continue;
+    noircit(x, y, idxCouleurNoir);
+    ++specks;
+  }
+  ASSERT_GT(specks, 300);
+  OffscreenPtr prete = page.release();
+  EXPECT_EQ(PrepareReconnaissance(&prete, true, 97536), 1.0f);
+  int isoles = 0;
+  for (int y = 1; y < 239; ++y) {
+    for (int x = 1; x < 599; ++x) {
+      if (Pixel(prete, x, y) != idxCouleurNoir) continue;
+      bool voisin = false;
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) voisin = voisin || ((dx != 0 || dy != 0) && Pixel(prete, x + dx, y + dy) == idxCouleurNoir);
+      }
+      if (!voisin) ++isoles;
+    }
+  }
+  EXPECT_EQ(isoles, 0);
+  for (int l = 0; l < 5; ++l) EXPECT_EQ(Pixel(prete, 10, 60 + 16 * l), idxCouleurNoir) << l;
+  EXPECT_EQ(Pixel(prete, 305, 104), idxCouleurNoir);
+  EXPECT_EQ(Pixel(prete, 310, 107), idxCouleurNoir);
+  EXPECT_EQ(Pixel(prete, 332, 122), idxCouleurNoir);
+  DisposeOffscreen(&prete);
+}
+
+TEST_F(ScanTest, APageWithAFewSpecksKeepsThem) {
+  // Five specks on a page of some 560 square staff spaces: far from a speckled page, and the
+  // recognisers see the page as it is.
+  OffscreenPtr page = PageLignes(600, 240, 60, 5, 16, 2).release();
+  const int specks[5][2] = {{40, 20}, {200, 30}, {350, 200}, {500, 220}, {580, 150}};
+  for (const auto& s : specks) page->pixels[static_cast<size_t>(s[1]) * page->rowBytes + s[0]] = idxCouleurNoir;
+  EXPECT_EQ(CompteTaches(page, 3), 5);
+  EXPECT_EQ(PrepareReconnaissance(&page, true, 97536), 1.0f);
+  for (const auto& s : specks) EXPECT_EQ(Pixel(page, s[0], s[1]), idxCouleurNoir) << s[0];
+  DisposeOffscreen(&page);
+}
+
 }  // namespace

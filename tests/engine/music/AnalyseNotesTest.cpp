@@ -122,6 +122,36 @@ TEST_F(NotesTest, HeadsWithoutStemAreRejectedOnlyWhenStemsAreRequired) {
   }
 }
 
+TEST_F(NotesTest, AWholeNoteLeavesTheVerticalLineBesideItToTheBarOrNeighbourItBelongsTo) {
+  // A whole note just above the staff (an ornament's curl read as one) whose left side stands on a
+  // bar line spanning the staff (where a stem would hang from a head), and a half note whose stem
+  // rises from its right side: only the half note takes the line beside it, the bar line is left
+  // to the measures.
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  Portee().tabLignesVert = NewHandleClear(2 * sizeof(LigneVertScan));
+  Portee().nbLignesVerticales = 2;
+  LigneVertScan* lignes = TabLignesVert(Portee());
+  lignes[0].pos = Point{Y(0), 601};
+  lignes[0].hauteur = static_cast<int16_t>(Y(8) - Y(0));
+  lignes[1].pos = Point{static_cast<int16_t>(Y(4) - 56), 514};
+  lignes[1].hauteur = 56;
+  Candidat(SONATA_RONDE, 600, 600, Y(-1), 1);
+  Candidat(SONATA_CORPS_BLANCHE, 600, 500, Y(4), 2);
+  ASSERT_TRUE(TraiteNotesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 2u);
+  for (const NoteScan& note : notes) {
+    if (note.typeCorps == SONATA_RONDE) {
+      EXPECT_EQ(note.posQueue, PAS_DE_QUEUE);
+      EXPECT_EQ(note.hauteurQueue, 0);
+    } else {
+      EXPECT_EQ(note.posQueue, QUEUE_HAUT_DROITE);
+    }
+  }
+  EXPECT_EQ(TabLignesVert(Portee())[0].type, LIGNE_MESURE);
+  EXPECT_EQ(TabLignesVert(Portee())[1].type, QUEUE_HAUT_DROITE);
+}
+
 TEST_F(NotesTest, ABlackHeadTakesTheAccidentalJustLeftOfItAndSpendsItsGraph) {
   listeFichiers.configCalcul.tigesObligatoires = 0;
   Candidat(SONATA_CORPS_NOIRE, 800, 300, Y(4), 1);

@@ -218,6 +218,33 @@ TEST_F(RecherchePortees, WeakStaffAtTheFootOfThePageIsFound) {
   EXPECT_NEAR(PorteeScanIndex(2).yPremiereLigne, 560, 8);
 }
 
+TEST_F(RecherchePortees, ShortStavesBetweenLongOnesAreFoundInPageOrder) {
+  // A system that ends early (its staves under half the page wide) between full systems: the
+  // short staves' rows have long white runs in most columns, yet they are staves, and the staff
+  // table stays in page order.
+  Page page(1000, 1000);
+  PorteeDessinee haut;
+  haut.x0 = 20;
+  haut.x1 = 980;
+  haut.yHaut = 80;
+  PorteeDessinee court1 = haut;
+  court1.yHaut = 300;
+  court1.x1 = 420;
+  PorteeDessinee court2 = court1;
+  court2.yHaut = 480;
+  PorteeDessinee bas = haut;
+  bas.yHaut = 800;
+  for (const PorteeDessinee* p : {&haut, &court1, &court2, &bas}) p->Dessine(page);
+  ASSERT_TRUE(Recherche(page));
+  ASSERT_EQ(pageScan.nbPortees, 4);
+  const double attendus[4] = {80, 300, 480, 800};
+  for (int16_t s = 0; s < 4; ++s) {
+    EXPECT_NEAR(PorteeScanIndex(s).yPremiereLigne, attendus[s], 8) << s;
+    EXPECT_EQ(PorteeScanIndex(s).nbLignes, 5) << s;
+  }
+  EXPECT_NEAR(PorteeScanIndex(1).airePortee.right, 420, 16);
+}
+
 TEST_F(RecherchePortees, BareStavesOfWideSpaceNeedInkAwayFromThem) {
   // The band threshold is 1.2 times the mean of the positive profile rows. On a page of three
   // identical staves and nothing else, those rows are the staves (all at one height) and the
