@@ -93,6 +93,24 @@ void ConsommeAutreLectureTete(int16_t index, double interligne) {
   }
 }
 
+/// Largest distance, in staff spaces, between two rest readings of one sign: the shape graphs may
+/// cut a rest in pieces (a flagged rest's knob and stem), and each piece reads the whole rest.
+constexpr double kMemeSilence = 0.5;
+
+/// Spends the other rest candidates read at the place of the rest candidate `index`.
+void ConsommeAutresLecturesSilence(int16_t index, double interligne) {
+  ProbCar* candidats = TabProbCar(pageScan);
+  if (candidats == nullptr || index < 0 || index >= pageScan.nbProbCar) return;
+  const ProbCar& pris = candidats[index];
+  for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
+    ProbCar& candidat = candidats[c];
+    if (candidat.actif == 0 || !EstSilence(candidat.car)) continue;
+    if (std::abs(candidat.pos.h - pris.pos.h) <= kMemeSilence * interligne &&
+        std::abs(candidat.pos.v - pris.pos.v) <= kMemeSilence * interligne)
+      candidat.actif = 0;
+  }
+}
+
 /// The position of the accidental candidate of graph `idGraphe`. False when there is none.
 bool PositionAlteration(int16_t idGraphe, Point* pos) {
   const ProbCar* candidats = TabProbCar(pageScan);
@@ -140,7 +158,9 @@ int16_t AjouteSymboleScan(int16_t index, int16_t portee, bool consomme, int16_t 
                           int16_t prob, bool isSilence, bool avecTige) {
   const bool appogiature = car == TYPE_CORPS_APPOGIATURE;
   int16_t position = 0;
-  if (!CalculePosInterligne(portee, x, y, &position, !appogiature)) return -1;
+  // A rest has no pitch: one standing clear of the staff and its ledger lines (a second voice's
+  // rest set out of the way of the first) is kept where no head could be placed.
+  if (!CalculePosInterligne(portee, x, y, &position, !appogiature) && !isSilence) return -1;
 
   int16_t posQueue = PAS_DE_QUEUE;
   int16_t hauteurQueue = 0;
@@ -374,6 +394,7 @@ bool TraiteNotesPortee() {
       ConsommeAutreLectureTete(index, PorteeScanIndex(iPortee).interligne);
     }
     if (silence) {
+      ConsommeAutresLecturesSilence(index, PorteeScanIndex(iPortee).interligne);
       SetActiviteProbCarFamille(index, 0);
     } else if (car != TYPE_CORPS_APPOGIATURE) {
       SetUtiliseParNoteFamille(index);

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/records/PageScan.h"
+#include "engine/staff/RecherchePortees.h"
 #include "engine/symbols/DefToolKit.h"
 #include "engine/symbols/ExtraitFormes.h"
 #include "engine/symbols/Silhouette.h"
@@ -41,13 +44,52 @@ constexpr float kHauteurSoupirMax = 4.5f;
 /// staff line: the line removal cut nothing of it, so a rest standing there is one connected shape.
 constexpr float kHorsDesLignes = 0.25f;
 
-/// Number of graphs of `table` whose bounds meet `zone`.
-int NbGraphesDansZone(const TableGraphes& table, const Rect& zone) {
-  int n = 0;
+/// True when the graphs of `table` whose bounds meet `zone` make one sign a rest may be: one graph,
+/// or two whose bounds touch, the smaller at the top left of the other (the knob of a flagged
+/// rest, which the shape graphs may part from its stem at their junction). Text side by side (a
+/// chord name's letter, sharp and digit) and signs of more pieces (a pedal star) are not.
+bool UnSeulSigneDansZone(const TableGraphes& table, const Rect& zone) {
+  std::vector<Rect> bords;
   for (int16_t i = 0; i < table.nbGraphes; ++i) {
-    if (BoundRencontreZone(table.tabGraphe[i]->bound, zone)) ++n;
+    if (BoundRencontreZone(table.tabGraphe[i]->bound, zone)) bords.push_back(table.tabGraphe[i]->bound);
   }
-  return n;
+  if (bords.size() <= 1) return true;
+  if (bords.size() > 2) return false;
+  const auto aire = [](const Rect& r) { return (r.bottom - r.top) * (r.right - r.left); };
+  const Rect& crochet = aire(bords[0]) <= aire(bords[1]) ? bords[0] : bords[1];
+  const Rect& tige = &crochet == &bords[0] ? bords[1] : bords[0];
+  const Rect elargi{static_cast<int16_t>(tige.top - 1), static_cast<int16_t>(tige.left - 1),
+                    static_cast<int16_t>(tige.bottom + 1), static_cast<int16_t>(tige.right + 1)};
+  return BoundRencontreZone(crochet, elargi) && crochet.left < tige.left &&
+         crochet.top < tige.top + (tige.bottom - tige.top) / 3;
+}
+
+/// Distance, in rows, from row `y` to the lines of staff `portee` at page column `x` (0 between its
+/// first and last lines); `y` in page rows.
+double DistanceALaPortee(const PorteeScan& portee, int16_t x, double y) {
+  const auto xAire = static_cast<int16_t>(x - portee.airePorteeAnalyse.left);
+  const double haut = CalculePremiereLignePortee(portee, xAire) + portee.airePorteeAnalyse.top;
+  const double bas = haut + (portee.nbLignes - 1) * CalculeInterlignePortee(portee, xAire);
+  return std::max({0.0, haut - y, y - bas});
+}
+
+/// True when the middle of `fusion` (a rest standing off its staff's lines, in the staff's strip)
+/// lies nearer the lines of another staff of the page: between two staves a rest is the nearer
+/// staff's, as a second voice's rest set above the lower staff.
+bool PlusPresDUneAutrePortee(const GraphElt* fusion) {
+  const PorteeScan* portee = fusion->portee;
+  PorteeScan* portees = TabPortees(pageScan);
+  if (portee == nullptr || portees == nullptr) return false;
+  const Rect& origine = portee->airePorteeDansOffscreenGeneral;
+  const auto x = static_cast<int16_t>((fusion->bound.left + fusion->bound.right) / 2 + origine.left);
+  const double y = (fusion->bound.top + fusion->bound.bottom) / 2.0 + origine.top;
+  const double distance = DistanceALaPortee(*portee, x, y);
+  for (int16_t k = 0; k < pageScan.nbPortees; ++k) {
+    const PorteeScan& autre = portees[k];
+    if (&autre == portee || autre.isTablature != 0 || autre.nbLignes < 2) continue;
+    if (DistanceALaPortee(autre, x, y) < distance) return true;
+  }
+  return false;
 }
 
 /// Lowest probability of a quarter rest or a rest with flags found off its usual place (see
@@ -186,11 +228,11 @@ int16_t ScoreSoupirCroches(GraphElt* graphe, float f, Point* pos, const ParamSou
   }
 
   const bool auMilieu = AuMilieuDeLaPortee(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f, false);
-  // Clear of the lines, a rest is one shape; pieces side by side there are text (a chord name's
-  // letter, sharp and digit under the staff).
+  // Clear of the lines, a rest is one sign (see UnSeulSigneDansZone); pieces side by side there are
+  // text. Between two staves it is the nearer staff's.
   const bool horsDesLignes = static_cast<float>(b.bottom) < y0 - kHorsDesLignes * f ||
                              static_cast<float>(b.top) > y0 + (4.0f + kHorsDesLignes) * f;
-  if (horsDesLignes && NbGraphesDansZone(*graphe->table, graphe->bound) > 1) {
+  if ((horsDesLignes && !UnSeulSigneDansZone(*graphe->table, graphe->bound)) || PlusPresDUneAutrePortee(fusion)) {
     LibereGraphe(fusion);
     return 0;
   }
@@ -245,6 +287,7 @@ int16_t DetermineProbPresenceSoupir(GraphElt* graphe, float interligne, Point* p
   if (!DansPorteeElargie(static_cast<float>(b.top), static_cast<float>(b.bottom), y0, f)) return 0;
   const auto hauteur = static_cast<float>(graphe->nbLignes);
   if (!(hauteur > 2 * f && hauteur <= kHauteurSoupirMax * f)) return 0;
+  if (PlusPresDUneAutrePortee(graphe)) return 0;
 
   graphe->actif = 0;
   int16_t* gauche = nullptr;

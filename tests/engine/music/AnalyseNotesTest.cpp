@@ -76,6 +76,31 @@ TEST_F(NotesTest, AStaffOfRestsGivesRestsWithoutStemsOnPositionOne) {
   EXPECT_EQ(CandidatIndex(pointeSurSoupir).actif, 0);
 }
 
+// A rest has no pitch: one standing three spaces under the staff, where no ledger line gives a
+// head a position, is kept (a head there is not). Two readings of one rest (its knob and its stem
+// cut apart, each read as the whole rest) give one rest; a rest a space further on is another.
+TEST_F(NotesTest, RestsClearOfTheLedgerLinesAreKeptAndOneSignGivesOneRest) {
+  listeFichiers.configCalcul.tigesObligatoires = 0;
+  const int16_t sousLaPortee = Y(8 + 6);
+  Candidat(SONATA_DEMI_SOUPIR, 800, 100, sousLaPortee, 1);
+  Candidat(SONATA_CORPS_NOIRE, 800, 600, sousLaPortee, 2);
+  Candidat(SONATA_DEMI_SOUPIR, 800, 300, Y(4), 3);
+  Candidat(SONATA_DEMI_SOUPIR, 790, 302, Y(4) + 3, 4);
+  Candidat(SONATA_DEMI_SOUPIR, 780, 300 + static_cast<int16_t>(kInterligne), Y(4), 5);
+  ASSERT_TRUE(TraiteNotesPortee());
+  const std::vector<NoteScan> notes = Notes();
+  ASSERT_EQ(notes.size(), 3u);
+  EXPECT_EQ(notes[0].ptPos.h, 100);
+  EXPECT_EQ(notes[0].ptPos.v, sousLaPortee);
+  EXPECT_EQ(notes[1].ptPos.h, 300);
+  EXPECT_EQ(notes[1].idGraphe, 3);
+  EXPECT_EQ(notes[2].idGraphe, 5);
+  for (const NoteScan& note : notes) {
+    EXPECT_EQ(note.isSilence, 1);
+    EXPECT_EQ(note.posInterligne, 1);
+  }
+}
+
 TEST_F(NotesTest, HeadsTakeTheirStaffPositionAndOnlyCandidatesAboveTheThresholdAndRightOfTheClef) {
   listeFichiers.configCalcul.tigesObligatoires = 0;
   Portee().clef.limiteDroite = 150;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "GraphesDessines.h"
+#include "engine/records/PageScan.h"
 #include "engine/symbols/DefSoupir.h"
 
 namespace {
@@ -317,6 +318,80 @@ TEST_F(DefSoupirTest, RestWithFlagsClearOfTheLinesIsOneShape) {
   ASSERT_EQ(table_.nbGraphes, 2);
   for (int16_t i = 0; i < table_.nbGraphes; ++i) {
     EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[i]), 0);
+  }
+}
+
+// The same rest with its knob parted from its stem, as the shape graphs may cut a rest clear of
+// the lines at the junction: two graphs whose boxes meet, the smaller at the top left, and each
+// reads the whole rest. A piece at the right of the stem instead (as the pieces of a pedal star)
+// makes no rest.
+TEST_F(DefSoupirTest, RestWithFlagsClearOfTheLinesMayBeKnobAndStem) {
+  constexpr int kY = 110;
+  constexpr int kX = 100;
+  const auto dessineEnDeux = [this]() {
+    EraseSurface(*bande_, idxCouleurBlanc);
+    Noircit(bande_, kX, kY, kX + 7, kY + 7);  // knob, two columns short of the stem
+    for (int r = 2; r < 31; ++r) {
+      const int c = kX + 12 - (r - 2) * 6 / 28;
+      Noircit(bande_, c - 1, kY + r, c + 2, kY + r + 1);
+    }
+  };
+  dessineEnDeux();
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 2);
+  for (int16_t i = 0; i < table_.nbGraphes; ++i) {
+    SCOPED_TRACE(i);
+    Point pos;
+    EXPECT_GE(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[i], &pos), 600);
+    EXPECT_EQ(pos.v, (kY + kY + 31) / 2);
+  }
+
+  EraseSurface(*bande_, idxCouleurBlanc);
+  DessineDemiSoupirPenche(bande_, kX, kY);
+  Noircit(bande_, kX + 12, kY + 20, kX + 14, kY + 24);  // a piece in its box, right of the stem
+  ASSERT_TRUE(Construit());
+  ASSERT_EQ(table_.nbGraphes, 2);
+  for (int16_t i = 0; i < table_.nbGraphes; ++i) {
+    EXPECT_EQ(Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[i]), 0);
+  }
+}
+
+// Between two staves a rest is the nearer staff's: the eighth rest under the last line (row 104),
+// its middle at strip row 135, is this staff's until another staff's first line comes nearer than
+// those 31 rows. The strip is cut at page row 300; the other staff is put in the page's staff table.
+TEST_F(DefSoupirTest, RestNearerAnotherStaffIsNotThisStaffs) {
+  constexpr int kY = 120;  // rows 120..150: the bottom under 3 interlines below the last line
+  struct Cas {
+    const char* nom;
+    float premiereLigneAutre;  // page row of the other staff's first line
+    bool trouve;
+  };
+  for (const Cas& cas : {Cas{"OtherStaffFarBelow", 300 + 104 + 8 * kInterligne, true},
+                         Cas{"OtherStaffNearer", 300 + 104 + 3.5f * kInterligne, false}}) {
+    SCOPED_TRACE(cas.nom);
+    pageScan.tabPortees = NewHandleClear(sizeof(PorteeScan));
+    pageScan.nbPortees = 1;
+    PorteeScan& autre = PorteeScanIndex(0);
+    autre.nbLignes = 5;
+    autre.interligne = kInterligne;
+    autre.airePorteeAnalyse = Rect{0, 0, 1000, 400};
+    autre.tabPointLigne = NewHandleClear(2 * sizeof(PointLigne));
+    autre.nbPointLigne = 2;
+    TabPointLigne(autre)[0] = PointLigne{1, 0.0f, cas.premiereLigneAutre, kInterligne};
+    TabPointLigne(autre)[1] = PointLigne{1, 400.0f, cas.premiereLigneAutre, kInterligne};
+
+    EraseSurface(*bande_, idxCouleurBlanc);
+    DessineDemiSoupirPenche(bande_, 100, kY);
+    ASSERT_TRUE(Construit());
+    ASSERT_EQ(table_.nbGraphes, 1);
+    const int16_t prob = Score(DetermineProbPresenceDemiSoupir, table_.tabGraphe[0]);
+    LiberePorteesScan();
+    pageScan = PageScan{};
+    if (cas.trouve) {
+      EXPECT_GE(prob, 600);
+    } else {
+      EXPECT_EQ(prob, 0);
+    }
   }
 }
 
