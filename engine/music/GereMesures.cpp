@@ -286,6 +286,9 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     const bool hautAccepte = haut >= y1 - depassement || haut <= tol;
     const bool basAccepte = bas <= y1 + h + depassement || bas >= hauteurBande - tol;
     if (!hautAccepte || !basAccepte) continue;
+    // A bar line is upright: its trace keeps to its first column. The steep end of a slur
+    // crossing the staff drifts steadily sideways as it goes down.
+    if (ligne.derive > kDeriveBarreMax * i) continue;
     if (DansTigeCleSol(*portee, TabProbCar(pageScan), pageScan.nbProbCar, ligne.pos.h)) continue;
     ligne.type = LIGNE_MESURE;
     const int16_t x = ligne.pos.h;

@@ -25,6 +25,12 @@ inline constexpr double kLargeurChangementClef = 6.0;
 /// the staff or a steep slur ends a space or more beyond it.
 inline constexpr double kDepassementBarreMax = 1.0;
 
+/// Columns a bar line's trace may step across from its top to its bottom end, in staff spaces: a
+/// printed bar line keeps to its column within a pixel or two of ragged edge and skew (under a
+/// third of a space on scanned pages), while the steep end of a slur drifts by most of a space
+/// over the height of a staff.
+inline constexpr double kDeriveBarreMax = 0.5;
+
 /// Lowest probability of a clef candidate left inside a staff once the notes and the clefs after
 /// the bar lines have taken theirs, for it to be read as a clef change: the G and F clef
 /// recognisers give 725 to 900 to the clefs drawn inside a staff and seldom more than 500 to other

@@ -343,7 +343,26 @@ TEST_F(BarresMesures, NotesOfEveryStaffArePlacedAfterTheSystemCheck) {
   EXPECT_EQ(notes[2].posMesure, 0);
 }
 
-class BarresDessinees : public StaffTest {};
+/// A drawn staff page, its staff found, its strip copied out of the page, its lines removed and its
+/// vertical lines traced, as the page pipeline leaves them for the bar-line pass.
+class BarresDessinees : public StaffTest {
+ protected:
+  void Analyse(Page& page) {
+    ASSERT_TRUE(Recherche(page));
+    ASSERT_EQ(pageScan.nbPortees, 1);
+    const Rect aire = CalculeAireOffscreenPortee(pageScan, 0);
+    pageScan.indexPortee = 0;
+    pageScan.offscreenPortee = CreeOffscreen(page->width, static_cast<int16_t>(aire.bottom - aire.top), 8);
+    ASSERT_NE(pageScan.offscreenPortee, nullptr);
+    for (int y = aire.top; y < aire.bottom; ++y) {
+      std::copy(page->pixels + static_cast<size_t>(y) * page->rowBytes,
+                page->pixels + static_cast<size_t>(y) * page->rowBytes + page->width,
+                pageScan.offscreenPortee->pixels + static_cast<size_t>(y - aire.top) * pageScan.offscreenPortee->rowBytes);
+    }
+    ASSERT_TRUE(DoElimineLignesPortees(0, pageScan.offscreenPortee, 0));
+    ASSERT_TRUE(DoRechercheLignesVerticales());
+  }
+};
 
 TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   listeFichiers.configCalcul = ConfigCalcul{};
@@ -357,19 +376,7 @@ TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   barre(600, 3, 0, 4);  // bar line
   barre(450, 2, 1, 3);  // a stroke between the inner lines only
   barre(700, 2, 0, 3);  // stops a whole interline short of the bottom line
-  ASSERT_TRUE(Recherche(page));
-  ASSERT_EQ(pageScan.nbPortees, 1);
-  const Rect aire = CalculeAireOffscreenPortee(pageScan, 0);
-  pageScan.indexPortee = 0;
-  pageScan.offscreenPortee = CreeOffscreen(page->width, static_cast<int16_t>(aire.bottom - aire.top), 8);
-  ASSERT_NE(pageScan.offscreenPortee, nullptr);
-  for (int y = aire.top; y < aire.bottom; ++y) {
-    std::copy(page->pixels + static_cast<size_t>(y) * page->rowBytes,
-              page->pixels + static_cast<size_t>(y) * page->rowBytes + page->width,
-              pageScan.offscreenPortee->pixels + static_cast<size_t>(y - aire.top) * pageScan.offscreenPortee->rowBytes);
-  }
-  ASSERT_TRUE(DoElimineLignesPortees(0, pageScan.offscreenPortee, 0));
-  ASSERT_TRUE(DoRechercheLignesVerticales());
+  Analyse(page);
   ASSERT_GE(PorteeScanIndex(0).nbLignesVerticales, 4);
 
   EXPECT_TRUE(TransformeLignesVerticalesEnBarreMesures());
@@ -378,6 +385,32 @@ TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   int barres = 0;
   for (int16_t l = 0; l < portee.nbLignesVerticales; ++l) barres += TabLignesVert(portee)[l].type == LIGNE_MESURE;
   EXPECT_EQ(barres, 2);
+  LibereTabLigneVertPortee(0);
+}
+
+TEST_F(BarresDessinees, AStrokeSlantingAcrossTheStaffIsNoBarLine) {
+  listeFichiers.configCalcul = ConfigCalcul{};
+  Page page(1000, 400);
+  PorteeDessinee dessin;
+  dessin.Dessine(page);
+  const int haut = dessin.Ligne(0, 300);
+  const int bas = dessin.Ligne(4, 300) + dessin.epaisseur;
+  Noircit(page, 300, haut, 302, bas);  // an upright bar line
+  // The steep end of a slur: as tall as the bar line and as thick, one column further right every
+  // four rows, a whole staff space of drift from the top line to the bottom line.
+  for (int y = haut; y < bas; ++y) Noircit(page, 500 + (y - haut) / 4, y, 503 + (y - haut) / 4, y + 1);
+  Analyse(page);
+  const PorteeScan& traces = PorteeScanIndex(0);
+  bool penchee = false;
+  for (int16_t l = 0; l < traces.nbLignesVerticales; ++l) {
+    const LigneVertScan& ligne = TabLignesVert(traces)[l];
+    if (ligne.pos.h >= 495 && ligne.pos.h <= 505 && ligne.hauteur >= bas - haut - 4) penchee = true;
+  }
+  ASSERT_TRUE(penchee);  // traced as one line as tall as the staff
+
+  EXPECT_TRUE(TransformeLignesVerticalesEnBarreMesures());
+  const PorteeScan& portee = PorteeScanIndex(0);
+  EXPECT_EQ(Bornes(portee), (std::vector<int16_t>{300, portee.airePortee.right}));
   LibereTabLigneVertPortee(0);
 }
 
