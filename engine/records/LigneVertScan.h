@@ -22,7 +22,7 @@ struct LigneVertScan {
   Point pos;                    // top end (v) and column (h), strip coordinates
   int16_t hauteur = 0;          // length downward from pos.v, pixels
   int16_t epaisseur = 1;        // mean width, pixels, at least 1
-  int16_t derive = 0;           // columns the trace stepped across from its top to its bottom end
   int16_t nbCroche = 0;         // beams or flags reaching the line
   int16_t idAccroche = 0;       // attachment that gave nbCroche; 0 none
+  int16_t derive = 0;           // columns the trace stepped across from its top to its bottom end
 };
