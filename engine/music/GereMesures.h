@@ -68,6 +68,17 @@ void TrieLesMesures(int16_t portee);
 void LibereTabMesurePortee(PorteeScan& portee);
 void LibereTabMesurePortee(int16_t portee);
 
+/// Room (staff spaces) past the right edge of the signs read after a bar line still taken as theirs:
+/// the edge is estimated from the font's glyph, which a printed digit or accidental may pass by a
+/// few pixels (on a page scanned at a slant too), while the next bar line lies a note or more away.
+inline constexpr double kMargeSignesApresBarre = 0.5;
+
+/// True when column x lies inside the clef, key or time signature read right of one of the
+/// boundaries of `portee` (after the boundary's column, up to the signs' right edge and
+/// kMargeSignesApresBarre past it): a stroke there, like the stacked digits of a metre reaching
+/// from the top line to the bottom one, is no bar line.
+bool DansSignesApresBarre(const PorteeScan& portee, int16_t x);
+
 /// Builds the measure table of staff `portee` of pageScan from its unclassified vertical lines
 /// that reach from the top to the bottom staff line and end on an outer line or at the strip's edge
 /// (they become LIGNE_MESURE), its break signs
