@@ -1,6 +1,7 @@
 #include "engine/music/AnalyseArmature.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -224,16 +225,61 @@ int RangDansLOrdre(int16_t portee, const Trouve& t, int16_t typeCle) {
   return 0;
 }
 
-/// True when accidental t can open a key under clef `typeCle`: a key's first sharp is an F and its
-/// first flat a B; a natural may open one (it cancels the previous key).
+/// Staff positions (half spaces below the top line) where a key's first sharp (the F on the top
+/// line) and its first flat (the B on the middle line) are written under the G clef; the other
+/// clefs write them as many steps lower as their top line's letter lies above the G clef's F.
+constexpr int kPositionPremierDieseSol = 0;
+constexpr int kPositionPremierBemolSol = 4;
+
+/// True when accidental t can open a key under clef `typeCle`: a key's first sharp is the F and its
+/// first flat the B written at their own place on the staff (an F sharp an octave away is a
+/// note's); a natural may open one (it cancels the previous key).
 bool OuvreUneTonalite(int16_t portee, const Trouve& t, int16_t typeCle) {
-  return t.car == SONATA_BECARRE || RangDansLOrdre(portee, t, typeCle) == 1;
+  if (t.car == SONATA_BECARRE) return true;
+  if (t.car != SONATA_DIESE && t.car != SONATA_BEMOL) return false;
+  int16_t position = 0;
+  CalculePosInterligne(portee, t.pos.h, t.pos.v, &position, false);
+  const int decalage = LettreLigneHaute(typeCle) - LettreLigneHaute(TYPE_CLE_SOL);
+  return position == (t.car == SONATA_DIESE ? kPositionPremierDieseSol : kPositionPremierBemolSol) + decalage;
+}
+
+/// Room (staff spaces) right of an accidental's middle in which a head makes the accidental a
+/// note's: a note's accidental stands 0.75 to 1.25 spaces left of its head's column (95 % of those
+/// read on the test pages), a key change leaves two spaces or more before the measure's first note.
+constexpr double kEcartTeteAlteration = 1.5;
+/// Height (staff spaces) above and below an accidental within which a head right of it is taken as
+/// its own or as a head of its chord: the accidental's own head may be lost (a slur touching it),
+/// the chord's next heads lie a space or two away.
+constexpr double kHauteurAccordAlteration = 2.0;
+
+/// True when accidental t, read after a bar line whose measure starts at column `debut`, is one of
+/// the measure's notes' rather than the first of a key change: a key change stands before the
+/// measure's first note, so a head wholly between `debut` and the accidental's left edge makes it
+/// a note's (a head overlapping the accidental is a reading of the accidental's own ink: a
+/// natural's or sharp's hollow middle reads as a half note's head); and a head less than
+/// kEcartTeteAlteration right of its middle, within kHauteurAccordAlteration of its height, is the
+/// note it stands in front of.
+bool AlterationDesNotes(const PorteeScan& staff, double i, const Trouve& t, int debut) {
+  const NoteScan* notes = TabNotes(staff);
+  const int gauche = t.pos.h - CalculeLargeurCar(staff, t.car) / 2;
+  for (int16_t n = 0; notes != nullptr && n < staff.nbNotes; ++n) {
+    const NoteScan& note = notes[n];
+    if (note.valide != kNoteValide || note.isSilence != 0) continue;
+    const int x = note.ptPos.h;
+    if (x > debut && x + CalculeLargeurCar(staff, note.typeCorps) <= gauche) return true;
+    if (x > t.pos.h && x < t.pos.h + kEcartTeteAlteration * i &&
+        std::abs(note.ptPos.v - t.pos.v) <= kHauteurAccordAlteration * i) {
+      return true;
+    }
+  }
+  return false;
 }
 
 /// Reads the key signature to the right of cle->limiteDroite. With `changement` (a key read after a
 /// bar line, where an accidental may as well belong to the measure's first note), the key's first
-/// sharp or flat must stand where a key's first one stands under clef `typeCleEnVigueur`; otherwise
-/// nothing is read and the accidental stays for the notes; the same when the first accidental lies
+/// sharp or flat must stand where a key's first one stands under clef `typeCleEnVigueur` and be no
+/// note's (AlterationDesNotes); otherwise nothing is read and the accidental stays for the notes;
+/// the same when the first accidental lies
 /// past kFenetreAlterationCleSure and is none of a key's first kRangMaxAuDela. \return true when
 /// one was found.
 bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, CleScan* cle, bool changement,
@@ -253,7 +299,7 @@ bool RechercheAlterationsCle(int16_t portee, const PorteeScan& staff, double i, 
   if (t.car == 0 || PieceDeMetrique(staff, i, t)) return false;
   const int rang = RangDansLOrdre(portee, t, typeCleEnVigueur);
   const bool auDela = t.pos.h > L + kFenetreAlterationCleSure * i;
-  if ((changement && !OuvreUneTonalite(portee, t, typeCleEnVigueur)) ||
+  if ((changement && (!OuvreUneTonalite(portee, t, typeCleEnVigueur) || AlterationDesNotes(staff, i, t, L))) ||
       (auDela && (rang < 1 || rang > kRangMaxAuDela))) {
     TabProbCar(pageScan)[t.index].actif = 1;  // taken by the search above: it stays for the notes
     return false;

@@ -254,6 +254,17 @@ void LibereTabMesurePortee(int16_t portee) {
   if (PorteeValide(portee)) LibereTabMesurePortee(PorteeScanIndex(portee));
 }
 
+bool DansSignesApresBarre(const PorteeScan& portee, int16_t x) {
+  const MesureScan* mesures = TabMesures(portee);
+  const double marge = kMargeSignesApresBarre * portee.interligne;
+  for (int16_t m = 0; mesures != nullptr && m < portee.nbMesures; ++m) {
+    if (mesures[m].clef.limiteDroite > mesures[m].x && x > mesures[m].x && x <= mesures[m].clef.limiteDroite + marge) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr bande, const ParamCalcul& param,
                                               const ConfigCalcul& config) {
   if (!PorteeValide(indexPortee)) return true;
@@ -286,7 +297,11 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     const bool hautAccepte = haut >= y1 - depassement || haut <= tol;
     const bool basAccepte = bas <= y1 + h + depassement || bas >= hauteurBande - tol;
     if (!hautAccepte || !basAccepte) continue;
+    // A bar line is upright: its trace keeps to its first column. The steep end of a slur
+    // crossing the staff drifts steadily sideways as it goes down.
+    if (ligne.derive > kDeriveBarreMax * i) continue;
     if (DansTigeCleSol(*portee, TabProbCar(pageScan), pageScan.nbProbCar, ligne.pos.h)) continue;
+    if (DansSignesApresBarre(*portee, ligne.pos.h)) continue;
     ligne.type = LIGNE_MESURE;
     const int16_t x = ligne.pos.h;
     const int16_t ajout = AjouteMesurePortee(*portee, x);
@@ -300,6 +315,20 @@ bool TransformeLignesVerticalesEnBarreMesures(int16_t indexPortee, OffscreenPtr 
     }
   }
 
+  // A stroke of those signs traced before their bar line was taken first: its boundary goes and
+  // its line is unclassified again.
+  for (int16_t m = 0; m < portee->nbMesures;) {
+    const int16_t x = TabMesures(*portee)[m].x;
+    if (!DansSignesApresBarre(*portee, x)) {
+      ++m;
+      continue;
+    }
+    SupprimeMesureElt(*portee, m);
+    for (int16_t l = 0; l < portee->nbLignesVerticales; ++l) {
+      LigneVertScan& ligne = TabLignesVert(*portee)[l];
+      if (ligne.type == LIGNE_MESURE && ligne.pos.h == x) ligne.type = PAS_DE_QUEUE;
+    }
+  }
   TransformeCarRupturesEnMesure(indexPortee, TabProbCar(pageScan), pageScan.nbProbCar, bande, config);
   portee = &PorteeScanIndex(indexPortee);
   AjouteMesurePortee(*portee, portee->airePortee.right);

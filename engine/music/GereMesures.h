@@ -25,6 +25,12 @@ inline constexpr double kLargeurChangementClef = 6.0;
 /// the staff or a steep slur ends a space or more beyond it.
 inline constexpr double kDepassementBarreMax = 1.0;
 
+/// Columns a bar line's trace may step across from its top to its bottom end, in staff spaces: a
+/// printed bar line keeps to its column within a pixel or two of ragged edge and skew (under a
+/// third of a space on scanned pages), while the steep end of a slur drifts by most of a space
+/// over the height of a staff.
+inline constexpr double kDeriveBarreMax = 0.5;
+
 /// Lowest probability of a clef candidate left inside a staff once the notes and the clefs after
 /// the bar lines have taken theirs, for it to be read as a clef change: the G and F clef
 /// recognisers give 725 to 900 to the clefs drawn inside a staff and seldom more than 500 to other
@@ -61,6 +67,17 @@ void TrieLesMesures(int16_t portee);
 /// Releases the measure table of staff `portee` and sets its count to 0.
 void LibereTabMesurePortee(PorteeScan& portee);
 void LibereTabMesurePortee(int16_t portee);
+
+/// Room (staff spaces) past the right edge of the signs read after a bar line still taken as theirs:
+/// the edge is estimated from the font's glyph, which a printed digit or accidental may pass by a
+/// few pixels (on a page scanned at a slant too), while the next bar line lies a note or more away.
+inline constexpr double kMargeSignesApresBarre = 0.5;
+
+/// True when column x lies inside the clef, key or time signature read right of one of the
+/// boundaries of `portee` (after the boundary's column, up to the signs' right edge and
+/// kMargeSignesApresBarre past it): a stroke there, like the stacked digits of a metre reaching
+/// from the top line to the bottom one, is no bar line.
+bool DansSignesApresBarre(const PorteeScan& portee, int16_t x);
 
 /// Builds the measure table of staff `portee` of pageScan from its unclassified vertical lines
 /// that reach from the top to the bottom staff line and end on an outer line or at the strip's edge

@@ -24,4 +24,5 @@ struct LigneVertScan {
   int16_t epaisseur = 1;        // mean width, pixels, at least 1
   int16_t nbCroche = 0;         // beams or flags reaching the line
   int16_t idAccroche = 0;       // attachment that gave nbCroche; 0 none
+  int16_t derive = 0;           // columns the trace stepped across from its top to its bottom end
 };

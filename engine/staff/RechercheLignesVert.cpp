@@ -10,11 +10,12 @@
 namespace {
 
 /// What a trace in one direction found: the row it ended on, the sum of the row widths it met and
-/// the smallest column it reached.
+/// the smallest and largest columns it reached.
 struct Trace {
   int fin = 0;
   int64_t sommeLargeurs = 0;
   int xMin = 0;
+  int xMax = 0;
 };
 
 /// Width of the black run through (x, y): counted right from x and left from x - 1, each side
@@ -36,6 +37,7 @@ int LargeurRangee(const VueImage& image, int x, int y, int plafond) {
 Trace TraceDansUnSens(const VueImage& image, int x, int y, int sens, int epaisseurMax, int ecartMax) {
   Trace trace;
   trace.xMin = x;
+  trace.xMax = x;
   for (;;) {
     const int largeur = LargeurRangee(image, x, y, epaisseurMax);
     if (largeur == 0 || largeur > epaisseurMax) break;
@@ -57,6 +59,7 @@ Trace TraceDansUnSens(const VueImage& image, int x, int y, int sens, int epaisse
       x = xSuite;
       y = r;
       trace.xMin = std::min(trace.xMin, x);
+      trace.xMax = std::max(trace.xMax, x);
       suite = true;
     }
     if (!suite) break;
@@ -107,13 +110,15 @@ int16_t VersInt16(int64_t valeur) {
 }  // namespace
 
 bool EnregistreLigneVerticale(PorteeScan& portee, int16_t x, int16_t haut, int16_t longueur, int16_t epaisseur,
-                              float toleranceX, float toleranceY) {
+                              float toleranceX, float toleranceY, int16_t derive) {
   const Zone zone = ZoneLigne(x, haut, longueur, toleranceX, toleranceY);
   LigneVertScan* lignes = TabLignesVert(portee);
   for (int16_t k = 0; k < portee.nbLignesVerticales && lignes != nullptr; ++k) {
     LigneVertScan& ancienne = lignes[k];
     if (!ZonesSeCoupent(zone, ZoneLigne(ancienne.pos.h, ancienne.pos.v, ancienne.hauteur, toleranceX, toleranceY))) continue;
-    // The union of both one-pixel-wide spans; the older line keeps its width.
+    // The union of both one-pixel-wide spans; the older line keeps its width. The drift stays the
+    // larger of the two traces' own: two close parallel strokes (a double bar line) do not lean.
+    ancienne.derive = std::max(ancienne.derive, derive);
     const int bas = std::max(ancienne.pos.v + ancienne.hauteur, haut + longueur);
     ancienne.pos.h = std::min(ancienne.pos.h, x);
     ancienne.pos.v = std::min(ancienne.pos.v, haut);
@@ -125,6 +130,7 @@ bool EnregistreLigneVerticale(PorteeScan& portee, int16_t x, int16_t haut, int16
   nouvelle.pos = Point{haut, x};
   nouvelle.hauteur = longueur;
   nouvelle.epaisseur = std::max<int16_t>(epaisseur, 1);
+  nouvelle.derive = std::max<int16_t>(derive, 0);
   return AjouteLigne(portee, nouvelle);
 }
 
@@ -151,8 +157,9 @@ bool RechercheLignesVerticales(const VueImage& copie, PorteeScan& portee, const 
       // A minimum length of 0 lets a single row through: its mean width divides by 1.
       const int64_t largeur = (haut.sommeLargeurs + bas.sommeLargeurs) / std::max(longueur, 1);
       const int xLigne = std::min(haut.xMin, bas.xMin);
+      const int derive = std::max(haut.xMax, bas.xMax) - xLigne;
       if (!EnregistreLigneVerticale(portee, VersInt16(xLigne), VersInt16(haut.fin), VersInt16(longueur),
-                                    VersInt16(largeur), toleranceX, toleranceY)) {
+                                    VersInt16(largeur), toleranceX, toleranceY, VersInt16(derive))) {
         return false;
       }
       PeintBlanc(copie, xLigne, haut.fin, static_cast<int>(std::max<int64_t>(largeur, 1)), longueur);

@@ -36,9 +36,10 @@ bool RechercheLignesVerticales(const VueImage& copie, PorteeScan& portee, const 
 
 /// Records the line (x, haut, longueur, epaisseur) in the table of `portee`: merged into the first
 /// line whose tolerance zone meets its own (the union of both spans; the older width stays), or
-/// appended with type 0. \return false when the table cannot grow.
+/// appended with type 0. `derive` is the number of columns the trace stepped across between its
+/// ends; a merged line keeps the larger drift of the two. \return false when the table cannot grow.
 bool EnregistreLigneVerticale(PorteeScan& portee, int16_t x, int16_t haut, int16_t longueur, int16_t epaisseur,
-                              float toleranceX, float toleranceY);
+                              float toleranceX, float toleranceY, int16_t derive = 0);
 
 /// Sets the type of line `index` of staff `portee`; an index (or a staff) outside the tables
 /// changes nothing and raises the alert "SetTypeLigneVert".

@@ -8,9 +8,11 @@
 #include "engine/frame/PoliceMusique.h"
 #include "engine/music/AnalyseArmature.h"
 #include "engine/records/ListeFichiers.h"
+#include "engine/records/NoteScan.h"
 #include "engine/records/PageScan.h"
 #include "engine/records/Sonata.h"
 #include "engine/staff/RecherchePortees.h"
+#include "engine/storage/Memory.h"
 #include "engine/symbols/CaractereFonte.h"
 #include "engine/symbols/DetermineCaractere.h"
 #include "support/PoliceEssai.h"
@@ -732,6 +734,9 @@ TEST_F(ArmatureTableTest, AKeyAfterABarLineOpensWithTheFirstSharpOrFlatUnderTheC
       {"a sharp on the first note's D", TYPE_CLE_SOL, 0, SONATA_DIESE, 2, 0, 0},
       {"a B flat under a G clef drawn before the bar line", TYPE_CLE_FA, SONATA_CLE_SOL, SONATA_BEMOL, 4, 0, 1},
       {"a B flat of a bass staff", TYPE_CLE_FA, 0, SONATA_BEMOL, 6, 0, 1},
+      {"an F sharp an octave below a key's, in the first space, is a note's", TYPE_CLE_SOL, 0, SONATA_DIESE, 7, 0, 0},
+      {"a B flat an octave above a key's, above the staff, is a note's", TYPE_CLE_SOL, 0, SONATA_BEMOL, -3, 0, 0},
+      {"a B flat an octave below a key's under a bass clef is a note's", TYPE_CLE_FA, 0, SONATA_BEMOL, 13, 0, 0},
   };
   const int x = 200;
   for (const Cas& c : cas) {
@@ -749,6 +754,66 @@ TEST_F(ArmatureTableTest, AKeyAfterABarLineOpensWithTheFirstSharpOrFlatUnderTheC
     // An accidental the key does not take stays for the notes.
     EXPECT_EQ(Candidats()[alteration].actif, c.dieses + c.bemols > 0 ? 0 : 1);
   }
+}
+
+TEST_F(ArmatureTableTest, AnAccidentalAfterABarLineBelongsToTheHeadsAroundIt) {
+  // A G-clef staff, a bar line at column 200 and an F sharp on the top line 60 pixels (three
+  // spaces) right of it, where a key change's first sharp stands; the heads of the measure, placed
+  // by the cases, decide whether it opens a key.
+  struct Tete {
+    int dx;        // column of the head's left edge, pixels right of the sharp's middle
+    int position;  // half spaces from the top line
+  };
+  struct Cas {
+    const char* nom;
+    std::vector<Tete> tetes;
+    bool cle;
+  };
+  const int x = 200;
+  const int diese = x + 60;
+  const int demi = Demi(SONATA_DIESE);
+  const Cas cas[] = {
+      {"no head: a key change", {}, true},
+      {"the measure's first note two and a half spaces on: a key change", {{50, 4}}, true},
+      {"a head read on the sharp's own ink: still a key change", {{0, 0}}, true},
+      {"a head read on the sharp's ink, overlapping its left edge: still a key change", {{-15, 0}}, true},
+      {"the head of a chord between the bar line and the sharp: the sharp is a later note's",
+       {{-40, 2}, {-40, 4}}, false},
+      {"its own head a space right of it: a note's", {{18, 0}}, false},
+      {"its own head lost, its chord a space right of it: a note's", {{15, 2}, {15, 4}}, false},
+      {"a head a space right of it but three spaces lower: a key change", {{20, 6}}, true},
+      {"a head of the previous measure: a key change", {{-(60 + 20), 0}}, true},
+  };
+  ASSERT_LE(-40 + CalculeLargeurCar(Portee(), TYPE_CORPS_NOIRE), -demi) << "the chord ends left of the sharp";
+  ASSERT_GT(-15 + CalculeLargeurCar(Portee(), TYPE_CORPS_NOIRE), -demi) << "the head overlaps the sharp";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTableauPossibiliteCaracteres();
+    LibereTable(&Portee().tabNotes, &Portee().nbNotes);
+    Portee().clef = CleScan{};
+    Portee().clef.typeCle = TYPE_CLE_SOL;
+    Portee().clef.limiteDroite = 60;
+    for (const Tete& t : c.tetes) {
+      const size_t taille = static_cast<size_t>(Portee().nbNotes + 1) * sizeof(NoteScan);
+      if (Portee().tabNotes == nullptr) {
+        Portee().tabNotes = NewHandleClear(taille);
+        ASSERT_NE(Portee().tabNotes, nullptr);
+      } else {
+        ASSERT_TRUE(RetailleHandle(Portee().tabNotes, taille));
+      }
+      NoteScan& note = TabNotes(Portee())[Portee().nbNotes++];
+      note = NoteScan{};
+      note.typeCorps = TYPE_CORPS_NOIRE;
+      note.posInterligne = static_cast<int16_t>(t.position);
+      note.ptPos = Point{static_cast<int16_t>(kY1 + t.position * 10), static_cast<int16_t>(diese + t.dx)};
+    }
+    const int16_t alteration = Ajoute(SONATA_DIESE, 600, kY1, diese);
+    CleScan cle;
+    EXPECT_EQ(TraiteArmaturePortee(0, x, 120, nullptr, false, &cle), c.cle);
+    EXPECT_EQ(cle.nbDieses, c.cle ? 1 : 0);
+    EXPECT_EQ(Candidats()[alteration].actif, c.cle ? 0 : 1);
+  }
+  LibereTable(&Portee().tabNotes, &Portee().nbNotes);
 }
 
 TEST_F(ArmatureTableTest, AnAccidentalReadOnTheTimeSignatureEndsTheKey) {

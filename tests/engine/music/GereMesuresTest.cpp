@@ -181,7 +181,8 @@ class BarresMesures : public StaffTest {
     ligne.pos.v = static_cast<int16_t>(Haut(x) + dessus);
     ligne.hauteur = static_cast<int16_t>(Hauteur() + dessous - dessus);
   }
-  void AjouteCandidat(int16_t car, int16_t x, int16_t prob) {
+  /// Adds a candidate at column x, `dessous` rows below the top line (two staff spaces unless told).
+  void AjouteCandidat(int16_t car, int16_t x, int16_t prob, int dessous = 32) {
     const size_t taille = sizeof(ProbCar) * static_cast<size_t>(pageScan.nbProbCar + 1);
     if (pageScan.tabProbCar == nullptr) {
       pageScan.tabProbCar = NewHandleClear(taille);
@@ -191,7 +192,7 @@ class BarresMesures : public StaffTest {
     ProbCar& c = TabProbCar(pageScan)[pageScan.nbProbCar++];
     c = ProbCar{};
     c.car = car;
-    c.pos = Point{static_cast<int16_t>(Haut(x) + 32), x};
+    c.pos = Point{static_cast<int16_t>(Haut(x) + dessous), x};
     c.prob = prob;
     c.idGraphe = pageScan.nbProbCar;
   }
@@ -253,6 +254,59 @@ TEST_F(BarresMesures, TheStemOfAGClefInsideTheStaffIsNoBarLine) {
   EXPECT_TRUE(Transforme());
   EXPECT_EQ(Bornes(Portee()), (std::vector<int16_t>{360, 440, 605, Portee().airePortee.right}));
   EXPECT_EQ(TabLignesVert(Portee())[1].type, PAS_DE_QUEUE);
+}
+
+TEST_F(BarresMesures, TheStrokesOfATimeSignatureAfterABarLineAreNoBarLines) {
+  // A bar line at 400 and a 9/8 right of it, the digits' middles 2 spaces on: the right stroke of
+  // the stacked digits, traced from the top line to the bottom one, is no bar line, whether it was
+  // traced after the bar line or before it; without the digits the same stroke is one.
+  struct Cas {
+    const char* nom;
+    bool chiffres;
+    bool traitAvantBarre;
+    bool barre;
+  };
+  const Cas cas[] = {
+      {"the digits' stroke traced after the bar line", true, false, false},
+      {"the digits' stroke traced before the bar line", true, true, false},
+      {"no time signature: a bar line", false, false, true},
+  };
+  ASSERT_EQ(Interligne(), 16);
+  listeFichiers.configCalcul.rechercheChangementClef = MODE_RECHERCHE_CLE_MESURE;
+  const int16_t chiffres = 432;
+  // The stroke a pixel past the edge the font gives the digit: the printed digit may be wider.
+  const auto trait = static_cast<int16_t>(chiffres + CalculeLargeurCar(Portee(), SONATA_9) / 2 + 1);
+  ASSERT_GE(trait - 400, 2 * Interligne()) << "the stroke lies as far from the bar line as a measure may";
+  for (const Cas& c : cas) {
+    SCOPED_TRACE(c.nom);
+    LibereTabMesurePortee(Portee());
+    LibereTabLigneVertPortee(0);
+    LibereHandle(&pageScan.tabProbCar);
+    pageScan.nbProbCar = 0;
+    Portee().clef.limiteDroite = 150;  // the opening clef area
+    if (c.chiffres) {
+      AjouteCandidat(SONATA_9, chiffres, 900, 8);   // upper digit, between the top line and the third
+      AjouteCandidat(SONATA_8, chiffres, 900, 48);  // lower digit
+    }
+    if (c.traitAvantBarre) AjouteLigne(trait, 0, 0);
+    AjouteLigne(400, 0, 0);
+    if (!c.traitAvantBarre) AjouteLigne(trait, 0, 0);
+    EXPECT_TRUE(Transforme());
+    std::vector<int16_t> attendues{150, 400};
+    if (c.barre) attendues.push_back(trait);
+    attendues.push_back(Portee().airePortee.right);
+    EXPECT_EQ(Bornes(Portee()), attendues);
+    for (int16_t l = 0; l < Portee().nbLignesVerticales; ++l) {
+      const LigneVertScan& ligne = TabLignesVert(Portee())[l];
+      EXPECT_EQ(ligne.type, ligne.pos.h == 400 || c.barre ? LIGNE_MESURE : PAS_DE_QUEUE) << ligne.pos.h;
+    }
+    if (c.chiffres) {
+      const MesureScan& barre = TabMesures(Portee())[1];
+      EXPECT_EQ(barre.clef.numerateur, 9);
+      EXPECT_EQ(barre.clef.diviseur, 8);
+    }
+  }
+  LibereTabLigneVertPortee(0);
 }
 
 TEST_F(BarresMesures, BuildsTheSortedTableFromClefAreaBarLinesBreaksAndStaffEnd) {
@@ -343,7 +397,26 @@ TEST_F(BarresMesures, NotesOfEveryStaffArePlacedAfterTheSystemCheck) {
   EXPECT_EQ(notes[2].posMesure, 0);
 }
 
-class BarresDessinees : public StaffTest {};
+/// A drawn staff page, its staff found, its strip copied out of the page, its lines removed and its
+/// vertical lines traced, as the page pipeline leaves them for the bar-line pass.
+class BarresDessinees : public StaffTest {
+ protected:
+  void Analyse(Page& page) {
+    ASSERT_TRUE(Recherche(page));
+    ASSERT_EQ(pageScan.nbPortees, 1);
+    const Rect aire = CalculeAireOffscreenPortee(pageScan, 0);
+    pageScan.indexPortee = 0;
+    pageScan.offscreenPortee = CreeOffscreen(page->width, static_cast<int16_t>(aire.bottom - aire.top), 8);
+    ASSERT_NE(pageScan.offscreenPortee, nullptr);
+    for (int y = aire.top; y < aire.bottom; ++y) {
+      std::copy(page->pixels + static_cast<size_t>(y) * page->rowBytes,
+                page->pixels + static_cast<size_t>(y) * page->rowBytes + page->width,
+                pageScan.offscreenPortee->pixels + static_cast<size_t>(y - aire.top) * pageScan.offscreenPortee->rowBytes);
+    }
+    ASSERT_TRUE(DoElimineLignesPortees(0, pageScan.offscreenPortee, 0));
+    ASSERT_TRUE(DoRechercheLignesVerticales());
+  }
+};
 
 TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   listeFichiers.configCalcul = ConfigCalcul{};
@@ -357,19 +430,7 @@ TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   barre(600, 3, 0, 4);  // bar line
   barre(450, 2, 1, 3);  // a stroke between the inner lines only
   barre(700, 2, 0, 3);  // stops a whole interline short of the bottom line
-  ASSERT_TRUE(Recherche(page));
-  ASSERT_EQ(pageScan.nbPortees, 1);
-  const Rect aire = CalculeAireOffscreenPortee(pageScan, 0);
-  pageScan.indexPortee = 0;
-  pageScan.offscreenPortee = CreeOffscreen(page->width, static_cast<int16_t>(aire.bottom - aire.top), 8);
-  ASSERT_NE(pageScan.offscreenPortee, nullptr);
-  for (int y = aire.top; y < aire.bottom; ++y) {
-    std::copy(page->pixels + static_cast<size_t>(y) * page->rowBytes,
-              page->pixels + static_cast<size_t>(y) * page->rowBytes + page->width,
-              pageScan.offscreenPortee->pixels + static_cast<size_t>(y - aire.top) * pageScan.offscreenPortee->rowBytes);
-  }
-  ASSERT_TRUE(DoElimineLignesPortees(0, pageScan.offscreenPortee, 0));
-  ASSERT_TRUE(DoRechercheLignesVerticales());
+  Analyse(page);
   ASSERT_GE(PorteeScanIndex(0).nbLignesVerticales, 4);
 
   EXPECT_TRUE(TransformeLignesVerticalesEnBarreMesures());
@@ -378,6 +439,32 @@ TEST_F(BarresDessinees, TracedBarLinesOfADrawnStaffBecomeBoundaries) {
   int barres = 0;
   for (int16_t l = 0; l < portee.nbLignesVerticales; ++l) barres += TabLignesVert(portee)[l].type == LIGNE_MESURE;
   EXPECT_EQ(barres, 2);
+  LibereTabLigneVertPortee(0);
+}
+
+TEST_F(BarresDessinees, AStrokeSlantingAcrossTheStaffIsNoBarLine) {
+  listeFichiers.configCalcul = ConfigCalcul{};
+  Page page(1000, 400);
+  PorteeDessinee dessin;
+  dessin.Dessine(page);
+  const int haut = dessin.Ligne(0, 300);
+  const int bas = dessin.Ligne(4, 300) + dessin.epaisseur;
+  Noircit(page, 300, haut, 302, bas);  // an upright bar line
+  // The steep end of a slur: as tall as the bar line and as thick, one column further right every
+  // four rows, a whole staff space of drift from the top line to the bottom line.
+  for (int y = haut; y < bas; ++y) Noircit(page, 500 + (y - haut) / 4, y, 503 + (y - haut) / 4, y + 1);
+  Analyse(page);
+  const PorteeScan& traces = PorteeScanIndex(0);
+  bool penchee = false;
+  for (int16_t l = 0; l < traces.nbLignesVerticales; ++l) {
+    const LigneVertScan& ligne = TabLignesVert(traces)[l];
+    if (ligne.pos.h >= 495 && ligne.pos.h <= 505 && ligne.hauteur >= bas - haut - 4) penchee = true;
+  }
+  ASSERT_TRUE(penchee);  // traced as one line as tall as the staff
+
+  EXPECT_TRUE(TransformeLignesVerticalesEnBarreMesures());
+  const PorteeScan& portee = PorteeScanIndex(0);
+  EXPECT_EQ(Bornes(portee), (std::vector<int16_t>{300, portee.airePortee.right}));
   LibereTabLigneVertPortee(0);
 }
 

@@ -111,8 +111,8 @@ void RemplitPage() {
   a.nbMesures = 2;
   a.liaisons = Table(std::vector<LiaisonScan>{LiaisonScan{1, Point{2, 3}, Point{4, 5}}});
   a.nbLiaisons = 1;
-  a.tabLignesVert = Table(std::vector<LigneVertScan>{LigneVertScan{LIGNE_MESURE, Point{1, 40}, 60, 3, 0, 0},
-                                                     LigneVertScan{QUEUE_HAUT_DROITE, Point{5, 77}, 35, 1, 2, 9}});
+  a.tabLignesVert = Table(std::vector<LigneVertScan>{LigneVertScan{LIGNE_MESURE, Point{1, 40}, 60, 3, 0, 0, 1},
+                                                     LigneVertScan{QUEUE_HAUT_DROITE, Point{5, 77}, 35, 1, 2, 9, 14}});
   a.nbLignesVerticales = 2;
   a.haveTablature = 1;
 
