@@ -1077,55 +1077,82 @@ float PrepareReconnaissance(OffscreenPtr* offscreen, bool seuillee, int32_t seui
 
 namespace {
 
+/// One run of member pixels along a row, and its place in the union-find over the runs: the index
+/// of its parent run, or minus the area of its component for a root.
+struct CourseComposante {
+  int32_t y;
+  int32_t debut;
+  int32_t fin;
+  int32_t parent;
+};
+
+int32_t RacineCourse(std::vector<CourseComposante>& courses, int32_t i) {
+  int32_t racine = i;
+  while (courses[static_cast<size_t>(racine)].parent >= 0) racine = courses[static_cast<size_t>(racine)].parent;
+  while (courses[static_cast<size_t>(i)].parent >= 0) {
+    const int32_t suivant = courses[static_cast<size_t>(i)].parent;
+    courses[static_cast<size_t>(i)].parent = racine;
+    i = suivant;
+  }
+  return racine;
+}
+
 /// Counts, and flips when `retourne`, every component of at most `aireMax` pixels whose pixels are
 /// ink (`encre`) or paper (not `encre`): ink components are 8-connected and become white, paper
-/// ones are 4-connected (the holes that 8-connected ink encloses) and become black.
+/// ones are 4-connected (the holes that 8-connected ink encloses) and become black. The page is
+/// labelled by its runs, each joined to the runs it touches on the row above, so the cost follows
+/// the number of runs, not of pixels.
 /// \return the number of such components.
 int32_t RetourneComposantes(OffscreenPtr offscreen, int32_t aireMax, bool encre, bool retourne) {
   const int largeur = offscreen->width;
   const int hauteur = offscreen->height;
   const ptrdiff_t rowBytes = offscreen->rowBytes;
   uint8_t* const pixels = offscreen->pixels;
-  const uint8_t nouvelle = encre ? idxCouleurBlanc : idxCouleurNoir;
-  const int nbVoisins = encre ? 8 : 4;
-  static constexpr int kDx[8] = {1, -1, 0, 0, 1, 1, -1, -1};
-  static constexpr int kDy[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-  std::vector<uint8_t> vu(static_cast<size_t>(largeur) * static_cast<size_t>(hauteur), 0);
-  std::vector<int32_t> pile;
-  std::vector<int32_t> composante;
+  // Ink touches the run above that ends one column before it or starts one column past it.
+  const int32_t portee = encre ? 1 : 0;
+  std::vector<CourseComposante> courses;
+  size_t premierAvant = 0;
+  size_t finAvant = 0;
+  const uint8_t* ligne = pixels;
+  for (int y = 0; y < hauteur; ++y, ligne += rowBytes) {
+    const size_t premier = courses.size();
+    size_t k = premierAvant;
+    int x = 0;
+    while (x < largeur) {
+      if ((ligne[x] == idxCouleurNoir) != encre) {
+        ++x;
+        continue;
+      }
+      const int debut = x;
+      while (x < largeur && (ligne[x] == idxCouleurNoir) == encre) ++x;
+      const int fin = x - 1;
+      const auto id = static_cast<int32_t>(courses.size());
+      courses.push_back(CourseComposante{y, debut, fin, -(fin - debut + 1)});
+      while (k < finAvant && courses[k].fin < debut - portee) ++k;
+      for (size_t j = k; j < finAvant && courses[j].debut <= fin + portee; ++j) {
+        int32_t a = RacineCourse(courses, id);
+        int32_t b = RacineCourse(courses, static_cast<int32_t>(j));
+        if (a == b) continue;
+        if (courses[static_cast<size_t>(a)].parent > courses[static_cast<size_t>(b)].parent) std::swap(a, b);
+        courses[static_cast<size_t>(a)].parent += courses[static_cast<size_t>(b)].parent;
+        courses[static_cast<size_t>(b)].parent = a;
+      }
+    }
+    premierAvant = premier;
+    finAvant = courses.size();
+  }
   int32_t retournees = 0;
-  auto membre = [&](int x, int y) { return (pixels[y * rowBytes + x] == idxCouleurNoir) == encre; };
-  for (int y0 = 0; y0 < hauteur; ++y0) {
-    for (int x0 = 0; x0 < largeur; ++x0) {
-      const int32_t depart = y0 * largeur + x0;
-      if (vu[static_cast<size_t>(depart)] != 0 || !membre(x0, y0)) continue;
-      // The whole component is visited (and marked) even past aireMax, so that each pixel is
-      // walked once; only its first aireMax pixels are kept.
-      composante.clear();
-      pile.assign(1, depart);
-      vu[static_cast<size_t>(depart)] = 1;
-      int32_t taille = 0;
-      while (!pile.empty()) {
-        const int32_t i = pile.back();
-        pile.pop_back();
-        if (++taille <= aireMax) composante.push_back(i);
-        const int x = i % largeur;
-        const int y = i / largeur;
-        for (int k = 0; k < nbVoisins; ++k) {
-          const int xv = x + kDx[k];
-          const int yv = y + kDy[k];
-          if (xv < 0 || yv < 0 || xv >= largeur || yv >= hauteur) continue;
-          const int32_t v = yv * largeur + xv;
-          if (vu[static_cast<size_t>(v)] != 0 || !membre(xv, yv)) continue;
-          vu[static_cast<size_t>(v)] = 1;
-          pile.push_back(v);
-        }
-      }
-      if (taille > aireMax) continue;
-      if (retourne) {
-        for (int32_t i : composante) pixels[(i / largeur) * rowBytes + i % largeur] = nouvelle;
-      }
-      ++retournees;
+  for (const CourseComposante& course : courses) {
+    if (course.parent < 0 && -course.parent <= aireMax) ++retournees;
+  }
+  if (retourne && retournees > 0) {
+    const uint8_t nouvelle = encre ? idxCouleurBlanc : idxCouleurNoir;
+    for (size_t i = 0; i < courses.size(); ++i) {
+      const int32_t racine = RacineCourse(courses, static_cast<int32_t>(i));
+      if (-courses[static_cast<size_t>(racine)].parent > aireMax) continue;
+      const CourseComposante& course = courses[i];
+      std::memset(pixels + static_cast<ptrdiff_t>(course.y) * rowBytes + course.debut, nouvelle,
+                  static_cast<size_t>(course.fin - course.debut + 1));
     }
   }
   return retournees;
