@@ -1396,10 +1396,23 @@ void CaleSecondeVoix(const std::vector<NoteMiseEnForme>& haut, std::vector<NoteM
   bas = std::move(calee);
 }
 
+/// True when the fit `ajustee` of the notes `lues` keeps every note with the value read: none dropped
+/// or changed, rests the fit added aside.
+bool GardeLesValeurs(const std::vector<NoteMiseEnForme>& lues, const std::vector<NoteMiseEnForme>& ajustee) {
+  size_t i = 0;
+  for (const NoteMiseEnForme& note : ajustee) {
+    if (note.comblement) continue;
+    if (i >= lues.size() || lues[i].idNote != note.idNote || lues[i].duree != note.duree) return false;
+    ++i;
+  }
+  return i == lues.size();
+}
+
 /// Fits the notes of one measure to its length (pass 13). When one voice fits the measure badly,
 /// the stems down may be a second voice: each voice is then fitted alone, and the two voices win
-/// when they cost less (a voice costs kCoutVoix more; one voice costs the values its chords of both
-/// stems lose) and, unless a chord holds heads with stems both ways, keep the page's order in time. \return false on
+/// when they cost less (a voice costs kCoutVoix more, nothing when the page plainly writes two voices
+/// and they keep every value read; one voice costs the values its chords of both stems lose) and,
+/// unless a chord holds heads with stems both ways, keep the page's order in time. \return false on
 /// a user break or when memory runs out.
 bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
   const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
@@ -1483,13 +1496,21 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     }
   }
   coutUne += perteAccords;
-  if (coutUne > kCoutVoix && !bas.empty()) {
+  // Both stem directions hold the measure by their own values and a chord gives its heads two values:
+  // the page writes the measure in two voices. Two voices that keep every value read then cost no
+  // more than one.
+  const bool ecrites = perteAccords > 0 && seuleMonte && seuleDescend;
+  if ((coutUne > kCoutVoix || ecrites) && !bas.empty()) {
     for (NoteMiseEnForme& note : bas) note.voix = 2;
+    const std::vector<NoteMiseEnForme> hautLu = haut;
+    const std::vector<NoteMiseEnForme> basLu = bas;
     int32_t coutHaut = 0;
     int32_t coutBas = 0;
     if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
     if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
-    if (coutHaut + coutBas + kCoutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
+    const bool intactes = GardeLesValeurs(hautLu, haut) && GardeLesValeurs(basLu, bas);
+    const int32_t coutVoix = ecrites && intactes ? 0 : kCoutVoix;
+    if (coutHaut + coutBas + coutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
       CaleSecondeVoix(haut, bas);
       resultat = std::move(haut);
       resultat.insert(resultat.end(), bas.begin(), bas.end());

@@ -582,6 +582,33 @@ TEST_F(PassesTest, QuartersStruckWithBeamedEighthsKeepTheirValueInAVoiceOfTheirO
   EXPECT_EQ(voixBasse, (std::vector<int32_t>{-40320, 20160, 20160, 20160, -60480, 20160, 20160, 20160, -20160}));
 }
 
+// In 2/4, a half note on a stem down struck with the first of four beamed eighths on stems up: one
+// voice fills the measure with the eighths, the half cut to an eighth, and loses one value only, less
+// than a voice costs. But each stem holds the measure by its own values and the chord gives its heads
+// two values: the page writes two voices, and two voices keeping every value read win. A head of the
+// first chord read without the flag its stem carries changes value in either reading: one voice.
+TEST_F(PassesTest, TwoVoicesThePageWritesKeepTheirValuesAtTheCostOfOne) {
+  const std::vector<std::string> croche = {"QueueNormale", "DivDuree 1", "Accroche 1"};
+  auto mesure = [&](bool teteSansCrochet) {
+    std::string notes = Note(1, 0, 0, 100, "Blanche", {"QueueBasse"}, 9);
+    if (teteSansCrochet) notes += Note(6, 0, 0, 100, "Noire", {"QueueNormale", "Accroche 1"}, 3);
+    for (int pos = 0; pos < 4; ++pos) notes += Note(2 + pos, 0, pos, 100 + 60 * pos, "Noire", croche, 5 - pos);
+    return notes;
+  };
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(1), mesure(false))));
+  std::vector<int32_t> haute;
+  std::vector<int32_t> basse;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    (note.voix == 2 ? basse : haute).push_back(note.duree);
+  }
+  EXPECT_EQ(haute, (std::vector<int32_t>{20160, 20160, 20160, 20160}));
+  EXPECT_EQ(basse, (std::vector<int32_t>{80640}));
+
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(1), mesure(true))));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
+}
+
 // A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
 // strikes a chord or a rest. Here the measure is full without them, and the fit drops them.
 TEST_F(PassesTest, RestsMakeNoChords) {
