@@ -652,6 +652,10 @@ constexpr double kEcartAttaquesEnsemble = 1.5;
 /// A later note may stand this many staff spaces left of an earlier one of the other voice (a
 /// head pushed aside, an accidental's room).
 constexpr double kRecul = 0.5;
+/// A measure narrower than this many staff spaces, without notes on any staff, holds no music: the
+/// narrowest measure of one note is a head and its room, some four staff spaces wider than the
+/// double bar and the time (or key) change that such a measure holds.
+constexpr float kLargeurMesureSignes = 4.5f;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -1631,6 +1635,43 @@ bool CompleteMesuresMiseEnForme() {
       Collapse("CompleteMesuresMiseEnForme: not enough memory");
       return false;
     }
+  }
+  // A measure without a note on any staff and narrower than kLargeurMesureSignes on every one is the
+  // room of a clef, key or time change between two bar lines (a double bar before a new time, a
+  // courtesy time at the end of a line): what it changes holds from the next measure, into which it
+  // merges. Last in the document, it goes.
+  for (int16_t m = 0; m < nbMesures && nbMesures > 1;) {
+    bool signes = true;
+    bool lue = false;  // a staff read the measure's width (a staff padded to the others' count has none)
+    for (int16_t s = 0; s < partition.nbPortees && signes; ++s) {
+      const MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
+      signes = mesure.nbNotes == 0 && mesure.taille < kLargeurMesureSignes && !mesure.finRepetition &&
+               !mesure.finMusique && !mesure.repetePrecedente;
+      lue = lue || mesure.taille > 0.0f;
+    }
+    if (!signes || !lue) {
+      ++m;
+      continue;
+    }
+    for (int16_t s = 0; s < partition.nbPortees; ++s) {
+      MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+      if (m + 1 < nbMesures) {
+        MesureMiseEnForme& suivante = mesures[m + 1];
+        CleMiseEnForme clef = mesures[m].clef;
+        FusionneCle(clef, suivante.clef);
+        suivante.clef = clef;
+        suivante.debutRepetition = static_cast<uint8_t>(suivante.debutRepetition | mesures[m].debutRepetition);
+        suivante.debutMusique = static_cast<uint8_t>(suivante.debutMusique | mesures[m].debutMusique);
+      }
+      if (mesures[m].notes != nullptr) {
+        DisposeHandle(mesures[m].notes);
+        mesures[m].notes = nullptr;
+      }
+      std::copy(mesures + m + 1, mesures + nbMesures, mesures + m);
+      mesures[nbMesures - 1] = MesureMiseEnForme{};
+      portees[s].nbMesures = static_cast<int16_t>(nbMesures - 1);
+    }
+    --nbMesures;
   }
   partition.nbMesures = nbMesures;
   return true;

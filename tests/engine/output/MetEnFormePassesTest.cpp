@@ -180,6 +180,48 @@ TEST_F(PassesTest, TimeVote) {
   }
 }
 
+// A measure without notes and narrower than a note's room holds only what its bar lines enclose (a
+// time change after a double bar, a courtesy time at the end of a line): it merges into the next
+// measure, which takes its change, and goes when last. A narrow measure holding a note, or a wide
+// one holding none (its rest unread), stays.
+TEST_F(PassesTest, AMeasureOfSignsOnlyMergesIntoTheNext) {
+  auto mesure = [](int numero, const char* taille, const std::string& corps = "") {
+    return "\n\t \t \t DebutMesure \n\t \t \t \t Mesure " + std::to_string(numero) +
+           " \n\t \t \t \t PosXMesure 100 \n\t \t \t \t Taille " + taille + " " + corps + "\n\t \t \t FinMesure ";
+  };
+  const std::string deuxQuatre = Clef({"DivTemp 204"});
+  const std::string troisNoires = Note(1, 0, 0, 100) + Note(2, 0, 1, 150) + Note(3, 0, 2, 200);
+  const std::string deuxNoires = Note(4, 2, 0, 400) + Note(5, 2, 1, 450);
+  const struct {
+    const char* nom;
+    std::string tabMesures;
+    std::string notes;
+    int nbMesures;
+    int32_t longueurSuivante;  // of the measure after the first, 0 unchecked
+  } cas[] = {
+      {"a narrow empty measure with a time change merges",
+       TabMesures({mesure(0, "12.500"), mesure(1, "2.000", deuxQuatre), mesure(2, "12.500")}), troisNoires + deuxNoires, 2,
+       80640},
+      {"a narrow measure holding a note stays",
+       TabMesures({mesure(0, "12.500"), mesure(1, "2.000", deuxQuatre), mesure(2, "12.500")}),
+       troisNoires + Note(6, 1, 0, 300, "Blanche") + deuxNoires, 3, 80640},
+      {"a wide empty measure stays",
+       TabMesures({mesure(0, "12.500"), mesure(1, "12.500", deuxQuatre), mesure(2, "12.500")}), troisNoires + deuxNoires, 3,
+       0},
+      {"a narrow empty measure last goes",
+       TabMesures({mesure(0, "12.500"), mesure(1, "12.500"), mesure(2, "2.000", deuxQuatre)}),
+       troisNoires + Note(4, 1, 0, 400) + Note(5, 1, 1, 450) + Note(6, 1, 2, 500), 2, 120960},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, c.tabMesures, c.notes))) << c.nom;
+    ASSERT_EQ(PorteeFormee(0).nbMesures, c.nbMesures) << c.nom;
+    EXPECT_EQ(PartitionMiseEnFormeCourante().nbMesures, c.nbMesures) << c.nom;
+    if (c.longueurSuivante != 0) {
+      EXPECT_EQ(MesureFormee(0, 1).longueur, c.longueurSuivante) << c.nom;
+    }
+  }
+}
+
 // A staff that shows no time does not vote 4/4: it takes the time most staves show (half of them
 // are enough), or, when most show none, the length the note totals of the measures agree on.
 TEST_F(PassesTest, AStaffWithoutATimeDoesNotVoteFourFour) {
