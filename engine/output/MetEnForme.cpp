@@ -652,6 +652,10 @@ constexpr double kEcartAttaquesEnsemble = 1.5;
 /// A later note may stand this many staff spaces left of an earlier one of the other voice (a
 /// head pushed aside, an accidental's room).
 constexpr double kRecul = 0.5;
+/// A measure narrower than this many staff spaces, without notes on any staff, holds no music: the
+/// narrowest measure of one note is a head and its room, some four staff spaces wider than the
+/// double bar and the time (or key) change that such a measure holds.
+constexpr float kLargeurMesureSignes = 4.5f;
 /// Notes changed at most in one measure (the changes carried on to notes read alike aside).
 constexpr int kChangementsMax = 4;
 /// Flags or beams a note can carry: a 64th note.
@@ -1396,10 +1400,23 @@ void CaleSecondeVoix(const std::vector<NoteMiseEnForme>& haut, std::vector<NoteM
   bas = std::move(calee);
 }
 
+/// True when the fit `ajustee` of the notes `lues` keeps every note with the value read: none dropped
+/// or changed, rests the fit added aside.
+bool GardeLesValeurs(const std::vector<NoteMiseEnForme>& lues, const std::vector<NoteMiseEnForme>& ajustee) {
+  size_t i = 0;
+  for (const NoteMiseEnForme& note : ajustee) {
+    if (note.comblement) continue;
+    if (i >= lues.size() || lues[i].idNote != note.idNote || lues[i].duree != note.duree) return false;
+    ++i;
+  }
+  return i == lues.size();
+}
+
 /// Fits the notes of one measure to its length (pass 13). When one voice fits the measure badly,
 /// the stems down may be a second voice: each voice is then fitted alone, and the two voices win
-/// when they cost less (a voice costs kCoutVoix more; one voice costs the values its chords of both
-/// stems lose) and, unless a chord holds heads with stems both ways, keep the page's order in time. \return false on
+/// when they cost less (a voice costs kCoutVoix more, nothing when the page plainly writes two voices
+/// and they keep every value read; one voice costs the values its chords of both stems lose) and,
+/// unless a chord holds heads with stems both ways, keep the page's order in time. \return false on
 /// a user break or when memory runs out.
 bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles) {
   const NoteMiseEnForme* tab = TabNotesMiseEnForme(mesure);
@@ -1483,13 +1500,21 @@ bool AjusteMesure(MesureMiseEnForme& mesure, std::vector<ModeleTuplet>& modeles)
     }
   }
   coutUne += perteAccords;
-  if (coutUne > kCoutVoix && !bas.empty()) {
+  // Both stem directions hold the measure by their own values and a chord gives its heads two values:
+  // the page writes the measure in two voices. Two voices that keep every value read then cost no
+  // more than one.
+  const bool ecrites = perteAccords > 0 && seuleMonte && seuleDescend;
+  if ((coutUne > kCoutVoix || ecrites) && !bas.empty()) {
     for (NoteMiseEnForme& note : bas) note.voix = 2;
+    const std::vector<NoteMiseEnForme> hautLu = haut;
+    const std::vector<NoteMiseEnForme> basLu = bas;
     int32_t coutHaut = 0;
     int32_t coutBas = 0;
     if (!AjusteNotes(haut, mesure.longueur, mesure.clef, modeles, coutHaut)) return false;
     if (!AjusteNotes(bas, mesure.longueur, mesure.clef, modeles, coutBas)) return false;
-    if (coutHaut + coutBas + kCoutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
+    const bool intactes = GardeLesValeurs(hautLu, haut) && GardeLesValeurs(basLu, bas);
+    const int32_t coutVoix = ecrites && intactes ? 0 : kCoutVoix;
+    if (coutHaut + coutBas + coutVoix < coutUne && (deuxSens || VoixAlignees(haut, bas))) {
       CaleSecondeVoix(haut, bas);
       resultat = std::move(haut);
       resultat.insert(resultat.end(), bas.begin(), bas.end());
@@ -1610,6 +1635,43 @@ bool CompleteMesuresMiseEnForme() {
       Collapse("CompleteMesuresMiseEnForme: not enough memory");
       return false;
     }
+  }
+  // A measure without a note on any staff and narrower than kLargeurMesureSignes on every one is the
+  // room of a clef, key or time change between two bar lines (a double bar before a new time, a
+  // courtesy time at the end of a line): what it changes holds from the next measure, into which it
+  // merges. Last in the document, it goes.
+  for (int16_t m = 0; m < nbMesures && nbMesures > 1;) {
+    bool signes = true;
+    bool lue = false;  // a staff read the measure's width (a staff padded to the others' count has none)
+    for (int16_t s = 0; s < partition.nbPortees && signes; ++s) {
+      const MesureMiseEnForme& mesure = TabMesuresMiseEnForme(portees[s])[m];
+      signes = mesure.nbNotes == 0 && mesure.taille < kLargeurMesureSignes && !mesure.finRepetition &&
+               !mesure.finMusique && !mesure.repetePrecedente;
+      lue = lue || mesure.taille > 0.0f;
+    }
+    if (!signes || !lue) {
+      ++m;
+      continue;
+    }
+    for (int16_t s = 0; s < partition.nbPortees; ++s) {
+      MesureMiseEnForme* mesures = TabMesuresMiseEnForme(portees[s]);
+      if (m + 1 < nbMesures) {
+        MesureMiseEnForme& suivante = mesures[m + 1];
+        CleMiseEnForme clef = mesures[m].clef;
+        FusionneCle(clef, suivante.clef);
+        suivante.clef = clef;
+        suivante.debutRepetition = static_cast<uint8_t>(suivante.debutRepetition | mesures[m].debutRepetition);
+        suivante.debutMusique = static_cast<uint8_t>(suivante.debutMusique | mesures[m].debutMusique);
+      }
+      if (mesures[m].notes != nullptr) {
+        DisposeHandle(mesures[m].notes);
+        mesures[m].notes = nullptr;
+      }
+      std::copy(mesures + m + 1, mesures + nbMesures, mesures + m);
+      mesures[nbMesures - 1] = MesureMiseEnForme{};
+      portees[s].nbMesures = static_cast<int16_t>(nbMesures - 1);
+    }
+    --nbMesures;
   }
   partition.nbMesures = nbMesures;
   return true;

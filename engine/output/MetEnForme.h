@@ -155,7 +155,10 @@ void FixeHorlogeMiseEnForme(uint32_t (*horloge)());
 /// intermediaire: mauvais format" (no "DebutDocument", or values beyond the score's limits) and
 /// "Document is empty" (no staff). \return false on failure, also when the file does not open.
 bool LitResultatsMiseEnForme(const char* cheminResultats);
-/// Pads every staff with empty measures up to the longest one. \return false when memory runs out.
+/// Pads every staff with empty measures up to the longest one, then merges a measure without notes
+/// on any staff and narrow on every one (the room of a clef, key or time change between two bar
+/// lines) into the next measure, which takes its changes; last, it goes. \return false when memory
+/// runs out.
 bool CompleteMesuresMiseEnForme();
 /// One opening key per staff: its own, or, when another staff opens with the same key and one
 /// further accidental (in one direction only), that key: an accidental missed. \return true.

@@ -180,6 +180,48 @@ TEST_F(PassesTest, TimeVote) {
   }
 }
 
+// A measure without notes and narrower than a note's room holds only what its bar lines enclose (a
+// time change after a double bar, a courtesy time at the end of a line): it merges into the next
+// measure, which takes its change, and goes when last. A narrow measure holding a note, or a wide
+// one holding none (its rest unread), stays.
+TEST_F(PassesTest, AMeasureOfSignsOnlyMergesIntoTheNext) {
+  auto mesure = [](int numero, const char* taille, const std::string& corps = "") {
+    return "\n\t \t \t DebutMesure \n\t \t \t \t Mesure " + std::to_string(numero) +
+           " \n\t \t \t \t PosXMesure 100 \n\t \t \t \t Taille " + taille + " " + corps + "\n\t \t \t FinMesure ";
+  };
+  const std::string deuxQuatre = Clef({"DivTemp 204"});
+  const std::string troisNoires = Note(1, 0, 0, 100) + Note(2, 0, 1, 150) + Note(3, 0, 2, 200);
+  const std::string deuxNoires = Note(4, 2, 0, 400) + Note(5, 2, 1, 450);
+  const struct {
+    const char* nom;
+    std::string tabMesures;
+    std::string notes;
+    int nbMesures;
+    int32_t longueurSuivante;  // of the measure after the first, 0 unchecked
+  } cas[] = {
+      {"a narrow empty measure with a time change merges",
+       TabMesures({mesure(0, "12.500"), mesure(1, "2.000", deuxQuatre), mesure(2, "12.500")}), troisNoires + deuxNoires, 2,
+       80640},
+      {"a narrow measure holding a note stays",
+       TabMesures({mesure(0, "12.500"), mesure(1, "2.000", deuxQuatre), mesure(2, "12.500")}),
+       troisNoires + Note(6, 1, 0, 300, "Blanche") + deuxNoires, 3, 80640},
+      {"a wide empty measure stays",
+       TabMesures({mesure(0, "12.500"), mesure(1, "12.500", deuxQuatre), mesure(2, "12.500")}), troisNoires + deuxNoires, 3,
+       0},
+      {"a narrow empty measure last goes",
+       TabMesures({mesure(0, "12.500"), mesure(1, "12.500"), mesure(2, "2.000", deuxQuatre)}),
+       troisNoires + Note(4, 1, 0, 400) + Note(5, 1, 1, 450) + Note(6, 1, 2, 500), 2, 120960},
+  };
+  for (const auto& c : cas) {
+    ASSERT_TRUE(Prepare(Simple({"DivTemp 304"}, c.tabMesures, c.notes))) << c.nom;
+    ASSERT_EQ(PorteeFormee(0).nbMesures, c.nbMesures) << c.nom;
+    EXPECT_EQ(PartitionMiseEnFormeCourante().nbMesures, c.nbMesures) << c.nom;
+    if (c.longueurSuivante != 0) {
+      EXPECT_EQ(MesureFormee(0, 1).longueur, c.longueurSuivante) << c.nom;
+    }
+  }
+}
+
 // A staff that shows no time does not vote 4/4: it takes the time most staves show (half of them
 // are enough), or, when most show none, the length the note totals of the measures agree on.
 TEST_F(PassesTest, AStaffWithoutATimeDoesNotVoteFourFour) {
@@ -580,6 +622,33 @@ TEST_F(PassesTest, QuartersStruckWithBeamedEighthsKeepTheirValueInAVoiceOfTheirO
   // Rests negative: a quarter before the first group, a dotted quarter before the second (its last
   // eighth struck with the last quarter), an eighth to close the measure.
   EXPECT_EQ(voixBasse, (std::vector<int32_t>{-40320, 20160, 20160, 20160, -60480, 20160, 20160, 20160, -20160}));
+}
+
+// In 2/4, a half note on a stem down struck with the first of four beamed eighths on stems up: one
+// voice fills the measure with the eighths, the half cut to an eighth, and loses one value only, less
+// than a voice costs. But each stem holds the measure by its own values and the chord gives its heads
+// two values: the page writes two voices, and two voices keeping every value read win. A head of the
+// first chord read without the flag its stem carries changes value in either reading: one voice.
+TEST_F(PassesTest, TwoVoicesThePageWritesKeepTheirValuesAtTheCostOfOne) {
+  const std::vector<std::string> croche = {"QueueNormale", "DivDuree 1", "Accroche 1"};
+  auto mesure = [&](bool teteSansCrochet) {
+    std::string notes = Note(1, 0, 0, 100, "Blanche", {"QueueBasse"}, 9);
+    if (teteSansCrochet) notes += Note(6, 0, 0, 100, "Noire", {"QueueNormale", "Accroche 1"}, 3);
+    for (int pos = 0; pos < 4; ++pos) notes += Note(2 + pos, 0, pos, 100 + 60 * pos, "Noire", croche, 5 - pos);
+    return notes;
+  };
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(1), mesure(false))));
+  std::vector<int32_t> haute;
+  std::vector<int32_t> basse;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    (note.voix == 2 ? basse : haute).push_back(note.duree);
+  }
+  EXPECT_EQ(haute, (std::vector<int32_t>{20160, 20160, 20160, 20160}));
+  EXPECT_EQ(basse, (std::vector<int32_t>{80640}));
+
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(1), mesure(true))));
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
 }
 
 // A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
