@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/storage/Memory.h"
@@ -198,51 +199,40 @@ TEST_F(RecherchePortees, NameTouchingTheStaffDoesNotMoveItsLeftEnd) {
   EXPECT_NEAR(CalculePremiereLignePortee(trouvee, 600) + trouvee.airePorteeAnalyse.top, portee.Centre(0, 600), 1.0);
 }
 
-TEST_F(RecherchePortees, WeakStaffAtTheFootOfThePageIsFound) {
-  Page page(1000, 700);
-  PorteeDessinee haut;
-  haut.x0 = 20;
-  haut.x1 = 980;
-  haut.yHaut = 80;
-  PorteeDessinee milieu = haut;
-  milieu.yHaut = 300;
-  // The last staff is short: long white runs cross its rows in most columns.
-  PorteeDessinee court = haut;
-  court.yHaut = 560;
-  court.x1 = 460;
-  haut.Dessine(page);
-  milieu.Dessine(page);
-  court.Dessine(page);
-  ASSERT_TRUE(Recherche(page));
-  ASSERT_EQ(pageScan.nbPortees, 3);
-  EXPECT_NEAR(PorteeScanIndex(2).yPremiereLigne, 560, 8);
-}
+/// Staves drawn from x 20 (top line row, right end) on a page 1000 wide.
+struct CasPorteesCourtes {
+  const char* nom;
+  int hauteurPage;
+  std::vector<std::pair<double, double>> portees;
+};
 
-TEST_F(RecherchePortees, ShortStavesBetweenLongOnesAreFoundInPageOrder) {
-  // A system that ends early (its staves under half the page wide) between full systems: the
-  // short staves' rows have long white runs in most columns, yet they are staves, and the staff
-  // table stays in page order.
-  Page page(1000, 1000);
-  PorteeDessinee haut;
-  haut.x0 = 20;
-  haut.x1 = 980;
-  haut.yHaut = 80;
-  PorteeDessinee court1 = haut;
-  court1.yHaut = 300;
-  court1.x1 = 420;
-  PorteeDessinee court2 = court1;
-  court2.yHaut = 480;
-  PorteeDessinee bas = haut;
-  bas.yHaut = 800;
-  for (const PorteeDessinee* p : {&haut, &court1, &court2, &bas}) p->Dessine(page);
-  ASSERT_TRUE(Recherche(page));
-  ASSERT_EQ(pageScan.nbPortees, 4);
-  const double attendus[4] = {80, 300, 480, 800};
-  for (int16_t s = 0; s < 4; ++s) {
-    EXPECT_NEAR(PorteeScanIndex(s).yPremiereLigne, attendus[s], 8) << s;
-    EXPECT_EQ(PorteeScanIndex(s).nbLignes, 5) << s;
+TEST_F(RecherchePortees, ShortStavesAreFoundInPageOrder) {
+  // A staff under half the page wide has long white runs across its rows in most columns, yet it
+  // is a staff, at the foot of the page or in a system that ends early between full ones; the
+  // staff table stays in page order.
+  const CasPorteesCourtes cas[] = {
+      {"short staff at the foot of the page", 700, {{80, 980}, {300, 980}, {560, 460}}},
+      {"short system between full ones", 1000, {{80, 980}, {300, 420}, {480, 420}, {800, 980}}},
+  };
+  for (const CasPorteesCourtes& c : cas) {
+    SCOPED_TRACE(c.nom);
+    Page page(1000, c.hauteurPage);
+    for (const auto& [yHaut, x1] : c.portees) {
+      PorteeDessinee portee;
+      portee.x0 = 20;
+      portee.x1 = x1;
+      portee.yHaut = yHaut;
+      portee.Dessine(page);
+    }
+    ASSERT_TRUE(Recherche(page));
+    ASSERT_EQ(pageScan.nbPortees, static_cast<int16_t>(c.portees.size()));
+    for (int16_t s = 0; s < pageScan.nbPortees; ++s) {
+      const auto& [yHaut, x1] = c.portees[static_cast<size_t>(s)];
+      EXPECT_NEAR(PorteeScanIndex(s).yPremiereLigne, yHaut, 8) << s;
+      EXPECT_EQ(PorteeScanIndex(s).nbLignes, 5) << s;
+      EXPECT_NEAR(PorteeScanIndex(s).airePortee.right, x1, 16) << s;
+    }
   }
-  EXPECT_NEAR(PorteeScanIndex(1).airePortee.right, 420, 16);
 }
 
 TEST_F(RecherchePortees, BareStavesOfWideSpaceNeedInkAwayFromThem) {
