@@ -18,6 +18,9 @@ struct PtElt {
   int16_t x = 0;          // centre column: (first + last) / 2, truncated
   int16_t epaisseur = 0;  // run length, pixels
   int16_t used = 0;       // 1 once a part finder consumed it
+
+  int Debut() const { return x - (epaisseur - 1) / 2; }  // first column of the run
+  int Fin() const { return x + epaisseur / 2; }          // last column of the run
 };
 
 /// One row of a graph: its runs in increasing x.

@@ -257,7 +257,7 @@ std::vector<int16_t> RunsParColonne(const GraphElt* graphe) {
   for (int i = 0; i < hauteur; ++i) {
     const LigneElt& ligne = graphe->ligne[i];
     for (int j = 0; j < ligne.nbPoints; ++j) {
-      const int debut = ligne.pt[j].x - (ligne.pt[j].epaisseur - 1) / 2 - graphe->bound.left;
+      const int debut = ligne.pt[j].Debut() - graphe->bound.left;
       for (int c = std::max(0, debut); c < std::min(largeur, debut + ligne.pt[j].epaisseur); ++c) {
         encre[static_cast<size_t>(i) * static_cast<size_t>(largeur) + static_cast<size_t>(c)] = 1;
       }
@@ -335,7 +335,7 @@ int EcartSurLigne(const GraphElt* gauche, const GraphElt* droite, int y) {
   if (lg.nbPoints == 0 || ld.nbPoints == 0) return -1;
   const PtElt& a = lg.pt[lg.nbPoints - 1];
   const PtElt& b = ld.pt[0];
-  return (b.x - (b.epaisseur - 1) / 2) - (a.x - (a.epaisseur - 1) / 2 + a.epaisseur - 1);
+  return b.Debut() - a.Fin();
 }
 
 /// A > and a < facing each other: the gap between them is narrower by `resserrement` pixels at

@@ -54,7 +54,7 @@ int16_t RunMinAuCentre(const GraphElt* graphe, const BouleElt& boule) {
     const LigneElt& ligne = graphe->ligne[y];
     for (int i = 0; i < ligne.nbPoints; ++i) {
       const PtElt& run = ligne.pt[i];
-      const int premier = run.x - (run.epaisseur - 1) / 2;
+      const int premier = run.Debut();
       if (boule.x < premier - 1 || boule.x > premier + run.epaisseur) continue;
       plusCourt = std::min(plusCourt, run.epaisseur);
       break;
