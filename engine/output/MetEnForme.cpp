@@ -1152,15 +1152,32 @@ void RetireTupletsDeTrop(NoteMiseEnForme* notes, int16_t nb, int32_t longueur, i
   }
 }
 
-/// Gives every note of a chord the chord's largest number of flags, then drops the tuplets read that
-/// the measure (`longueur`, time `temps`) shows to be other digits (RetireTupletsDeTrop).
+/// Direction of a note's stem: -1 up, +1 down, 0 none.
+int SensTige(const NoteMiseEnForme& note) {
+  if (note.posQueue == 1 || note.posQueue == 2) return -1;
+  if (note.posQueue == 3 || note.posQueue == 4) return 1;
+  return 0;
+}
+
+/// Gives every note of a chord the largest number of flags of the heads on its stem (heads on stems
+/// both ways are two voices struck together; a head without a stem takes the chord's largest), then
+/// drops the tuplets read that the measure (`longueur`, time `temps`) shows to be other digits
+/// (RetireTupletsDeTrop).
 void PrepareTupletsLus(NoteMiseEnForme* tab, int16_t nb, int32_t longueur, const CleMiseEnForme& temps) {
   for (int16_t debut = 0; debut < nb;) {
     int16_t fin = static_cast<int16_t>(debut + 1);
     while (fin < nb && EstMemeAccord(tab[fin - 1], tab[fin])) ++fin;
-    int16_t nbDiv = 0;
-    for (int16_t i = debut; i < fin; ++i) nbDiv = std::max(nbDiv, tab[i].nbDivDuree);
+    // Heads struck together on stems going opposite ways are two voices sharing the position: each
+    // stem's heads keep their own flags (a head without a stem takes the most).
+    int16_t nbDivMonte = 0, nbDivDescend = 0;
     for (int16_t i = debut; i < fin; ++i) {
+      const int sens = SensTige(tab[i]);
+      if (sens <= 0) nbDivMonte = std::max(nbDivMonte, tab[i].nbDivDuree);
+      if (sens >= 0) nbDivDescend = std::max(nbDivDescend, tab[i].nbDivDuree);
+    }
+    for (int16_t i = debut; i < fin; ++i) {
+      const int sens = SensTige(tab[i]);
+      const int16_t nbDiv = sens < 0 ? nbDivMonte : sens > 0 ? nbDivDescend : std::max(nbDivMonte, nbDivDescend);
       tab[i].nbDivDuree = nbDiv;
       tab[i].duree = CalculeDureeNote(tab[i].dureeBase, nbDiv, tab[i].typePointe, tab[i].tuplet);
     }

@@ -651,6 +651,29 @@ TEST_F(PassesTest, TwoVoicesThePageWritesKeepTheirValuesAtTheCostOfOne) {
   for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) EXPECT_EQ(NoteFormee(0, 0, i).voix, 0) << i;
 }
 
+// A quarter on a stem up struck with a beamed eighth on a stem down (two voices read at one place)
+// keeps its value: the heads of one stem share their flags, the other stem's flags are not theirs.
+// The stems up hold too little of the measure to be a voice of their own, so the measure stays one
+// voice: before, the chord gave the quarter the eighth's flag.
+TEST_F(PassesTest, HeadsOnStemsBothWaysAtOnePlaceKeepTheirOwnFlags) {
+  const std::vector<std::string> haut = {"QueueNormale"};
+  const std::vector<std::string> croche1 = {"QueueBasse", "DivDuree 1", "Accroche 1"};
+  const std::vector<std::string> croche2 = {"QueueBasse", "DivDuree 1", "Accroche 2"};
+  const std::string notes =
+      Note(1, 0, 0, 100, "Noire", haut, 2) + Note(2, 0, 0, 100, "Noire", croche1, 4) + Note(3, 0, 1, 160, "Noire", croche1, 5) +
+      Note(4, 0, 2, 220, "Noire", croche2, 4) + Note(5, 0, 3, 280, "Noire", croche2, 5);
+  ASSERT_TRUE(Prepare(Simple({"DivTemp 204"}, TabMesures(1), notes)));
+  std::vector<int32_t> noires;
+  std::vector<int32_t> croches;
+  for (int i = 0; i < MesureFormee(0, 0).nbNotes; ++i) {
+    const NoteMiseEnForme& note = NoteFormee(0, 0, i);
+    if (note.isSilence || note.comblement) continue;
+    (note.posQueue == 1 ? noires : croches).push_back(note.duree);
+  }
+  EXPECT_EQ(noires, (std::vector<int32_t>{40320}));
+  EXPECT_EQ(croches, (std::vector<int32_t>{20160, 20160, 20160, 20160}));
+}
+
 // A rest read at the place of a chord, or two rests read at one place, make no chord: one voice
 // strikes a chord or a rest. Here the measure is full without them, and the fit drops them.
 TEST_F(PassesTest, RestsMakeNoChords) {
