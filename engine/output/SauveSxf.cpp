@@ -167,9 +167,16 @@ struct EnVigueur {
 /// True when the converter takes the note's stem as going up (the two voices of a chord part on it).
 bool QueueMontante(const NoteMiseEnForme& note) { return note.posQueue == 1; }
 
+/// True when the converter may move the note of a chord to the chord's second voice: a note whose
+/// stem it does not take as going up, unless the note belongs to a tuplet (a tuplet's chord stays
+/// whole in one voice) or is a rest.
+bool VoixBasseConvertisseur(const NoteMiseEnForme& note) {
+  return !QueueMontante(note) && note.tuplet <= 1 && !note.isSilence;
+}
+
 /// Duration written for note i: a chord is one duration in one voice, so the notes of its chord
-/// that the converter keeps in the same voice (same stem direction) are written with the shortest
-/// duration among them, the one the measure's time counts.
+/// that the converter keeps in the same voice are written with the shortest duration among them,
+/// the one the measure's time counts.
 int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
   int16_t debut = i;
   while (debut > 0 && EstMemeAccord(notes[debut - 1], notes[debut])) --debut;
@@ -177,7 +184,8 @@ int32_t DureeEcrite(const NoteMiseEnForme* notes, int16_t nbNotes, int16_t i) {
   while (fin < nbNotes && EstMemeAccord(notes[fin - 1], notes[fin])) ++fin;
   int32_t duree = notes[i].duree;
   for (int16_t j = debut; j < fin; ++j) {
-    if (notes[j].duree > 0 && notes[j].duree < duree && QueueMontante(notes[j]) == QueueMontante(notes[i])) {
+    if (notes[j].duree > 0 && notes[j].duree < duree &&
+        VoixBasseConvertisseur(notes[j]) == VoixBasseConvertisseur(notes[i])) {
       duree = notes[j].duree;
     }
   }

@@ -404,6 +404,22 @@ TEST_F(SxfTest, NotesOfAChordInOneVoiceShareItsShortestDuration) {
   }
 }
 
+// A chord of a tuplet stays whole in one voice in the converter, whatever its stems: a half note on
+// a stem down struck with a triplet eighth on a stem up keeps its own value through the fit, and is
+// written with the chord's shortest duration.
+TEST_F(SxfTest, AChordOfATupletSharesItsShortestDurationOverBothStems) {
+  const std::vector<std::string> croche = {"QueueNormale", "DivDuree 1", "Tuplet 3", "Accroche 1"};
+  const std::string notes = Note(1, 0, 0, 100, "Noire", croche, 4) +
+                            Note(2, 0, 0, 100, "Blanche", {"QueueBasse", "Tuplet 3"}, 9) +
+                            Note(3, 0, 1, 160, "Noire", croche, 5) + Note(4, 0, 2, 220, "Noire", croche, 6);
+  const std::string mesure = MesureSxf(Sxf(Simple({"DivTemp 404"}, TabMesures(1), notes)), 1, 1);
+  for (int n = 1; n <= 4; ++n) {
+    const std::string note =
+        BlocTexte(mesure, "DebutNote " + std::to_string(n) + " ", "FinNote " + std::to_string(n) + " ");
+    EXPECT_NE(note.find("DureeNote 13440 "), std::string::npos) << n << note;
+  }
+}
+
 // "Accroche" joins a chord to the next only when both carry the same beam.
 TEST_F(SxfTest, BeamsJoinOnlyWithinOneBeam) {
   auto croches = [](const std::vector<int>& beams) {
