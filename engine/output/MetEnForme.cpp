@@ -894,6 +894,9 @@ struct ModeleTuplet {
   int16_t tuplet = 0;
   int16_t nbAccords = 0;
   int16_t nbDivDuree = 0;
+  // The tuplet also spans the chord with its own flag just before the group (a flagged eighth and a
+  // beamed pair under one bracket, the running figure of an accompaniment).
+  bool avecCrochet = false;
 };
 
 /// A beam group of a measure: its notes, its chords and their flags or beams.
@@ -903,6 +906,9 @@ struct GroupePoutre {
   int16_t nbDivDuree = -1;  // -1 when its chords differ
   int16_t tuplet = 0;       // the count its notes carry (the first note's), 0 none
   bool egal = true;         // every chord of the same value as read, no rest, no dot
+  // The notes of the chord just before the group when it carries a flag of its own of the group's
+  // value (no beam, no rest, no dot); empty otherwise.
+  std::vector<int16_t> crochetAvant;
 };
 
 /// The beam groups of the measure in order of their first note.
@@ -927,34 +933,73 @@ std::vector<GroupePoutre> GroupesPoutre(const NoteMiseEnForme* notes, int16_t nb
     if (note.nbDivDuree != groupe.nbDivDuree) groupe.nbDivDuree = -1;
     if (note.isSilence || note.typePointe != 0 || note.dureeBase != kDureeNoire) groupe.egal = false;
   }
+  for (GroupePoutre& groupe : groupes) {
+    const int16_t premier = groupe.notes.front();
+    int16_t debut = premier;
+    while (debut > 0 && EstMemeAccord(notes[debut - 1], notes[debut])) --debut;
+    if (debut == 0 || groupe.nbDivDuree <= 0) continue;
+    int16_t avant = static_cast<int16_t>(debut - 1);
+    while (avant > 0 && EstMemeAccord(notes[avant - 1], notes[avant])) --avant;
+    std::vector<int16_t> accord;
+    for (int16_t i = avant; i < debut; ++i) {
+      const NoteMiseEnForme& note = notes[i];
+      if (note.accroche > 0 || note.isSilence || note.typePointe != 0 || note.dureeBase != kDureeNoire ||
+          note.nbDivDuree != groupe.nbDivDuree) {
+        accord.clear();
+        break;
+      }
+      accord.push_back(i);
+    }
+    groupe.crochetAvant = std::move(accord);
+  }
   return groupes;
 }
 
+/// A tuplet a beam group may be: its count (0 none), the cost of making it one, and whether it takes
+/// in the flagged chord before the group.
+struct TupletPossibleGroupe {
+  int16_t tuplet = 0;
+  int32_t cout = 0;
+  bool avecCrochet = false;
+};
+
 /// The count of a tuplet a beam group without one may be, and the cost of making it one: that of a
-/// tuplet read elsewhere on the staff on a group of the same shape, else 3 for three chords and 6 for
-/// six (a triplet, a sextuplet); count 0 for none.
-std::pair<int16_t, int32_t> TupletPossible(const GroupePoutre& groupe, const std::vector<ModeleTuplet>& modeles) {
-  if (groupe.tuplet > 1 || !groupe.egal || groupe.nbDivDuree <= 0) return {0, 0};
+/// tuplet read elsewhere on the staff on a group of the same shape (with the flagged chord before it
+/// when the model had one), else 3 for three chords and 6 for six (a triplet, a sextuplet); count 0
+/// for none.
+TupletPossibleGroupe TupletPossible(const GroupePoutre& groupe, const std::vector<ModeleTuplet>& modeles,
+                                   const NoteMiseEnForme* notes) {
+  if (groupe.tuplet > 1 || !groupe.egal || groupe.nbDivDuree <= 0) return {};
+  const bool crochetLibre = !groupe.crochetAvant.empty() && notes[groupe.crochetAvant.front()].tuplet <= 1;
   for (const ModeleTuplet& modele : modeles) {
+    if (modele.avecCrochet && !crochetLibre) continue;
     if (modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree) {
-      return {modele.tuplet, kCoutTupletModele};
+      return {modele.tuplet, kCoutTupletModele, modele.avecCrochet};
     }
   }
-  if (groupe.nbAccords == 3 || groupe.nbAccords == 6) return {groupe.nbAccords, kCoutTupletDeduit};
-  return {0, 0};
+  if (groupe.nbAccords == 3 || groupe.nbAccords == 6) return {groupe.nbAccords, kCoutTupletDeduit, false};
+  return {};
 }
 
 /// Adds to `modeles` the shapes of the beam groups of `groupes` that carry a tuplet, one model per
 /// shape (the first read wins).
-void AjouteModeles(const std::vector<GroupePoutre>& groupes, std::vector<ModeleTuplet>& modeles) {
+void AjouteModeles(const std::vector<GroupePoutre>& groupes, const NoteMiseEnForme* notes,
+                   std::vector<ModeleTuplet>& modeles) {
   for (const GroupePoutre& groupe : groupes) {
     // A group is a model when it holds its tuplet alone: a whole number of the count in chords (a
     // beamed pair under a bracket that also spans a note with its own flag is only part of one).
-    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0 || groupe.nbAccords % groupe.tuplet != 0) continue;
+    // So is a group that holds it with the flagged chord before it, under the same count.
+    if (groupe.tuplet <= 1 || groupe.nbDivDuree <= 0) continue;
+    const bool seul = groupe.nbAccords % groupe.tuplet == 0;
+    const bool avecCrochet = !seul && !groupe.crochetAvant.empty() &&
+                             notes[groupe.crochetAvant.front()].tuplet == groupe.tuplet &&
+                             (groupe.nbAccords + 1) % groupe.tuplet == 0;
+    if (!seul && !avecCrochet) continue;
     const bool connu = std::any_of(modeles.begin(), modeles.end(), [&](const ModeleTuplet& modele) {
-      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree;
+      return modele.nbAccords == groupe.nbAccords && modele.nbDivDuree == groupe.nbDivDuree &&
+             modele.avecCrochet == avecCrochet;
     });
-    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree});
+    if (!connu) modeles.push_back(ModeleTuplet{groupe.tuplet, groupe.nbAccords, groupe.nbDivDuree, avecCrochet});
   }
 }
 
@@ -975,15 +1020,21 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
                                std::vector<ModeleTuplet>& modeles) {
   const std::vector<GroupePoutre> groupes = GroupesPoutre(notes, nb);
   std::vector<size_t> candidats;
-  std::vector<std::pair<int16_t, int32_t>> possibles;
+  std::vector<TupletPossibleGroupe> possibles;
+  std::vector<std::vector<int16_t>> notesCandidats;  // the group's notes, and the flagged chord's
   for (size_t g = 0; g < groupes.size(); ++g) {
-    const std::pair<int16_t, int32_t> possible = TupletPossible(groupes[g], modeles);
-    if (possible.first > 1) {
+    const TupletPossibleGroupe possible = TupletPossible(groupes[g], modeles, notes);
+    if (possible.tuplet > 1) {
       candidats.push_back(g);
       possibles.push_back(possible);
+      notesCandidats.push_back(groupes[g].notes);
+      if (possible.avecCrochet) {
+        notesCandidats.back().insert(notesCandidats.back().end(), groupes[g].crochetAvant.begin(),
+                                     groupes[g].crochetAvant.end());
+      }
     }
   }
-  AjouteModeles(groupes, modeles);
+  AjouteModeles(groupes, notes, modeles);
   TupletsDeduits resultat;
   constexpr size_t kCandidatsMax = 12;  // 4096 sets at most
   if (candidats.empty() || candidats.size() > kCandidatsMax || TotalMesure(notes, nb) == longueur) {
@@ -998,9 +1049,9 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
     for (size_t c = 0; c < candidats.size(); ++c) {
       if ((ensemble & (1u << c)) == 0) continue;
       ++taille;
-      for (int16_t i : groupes[candidats[c]].notes) {
+      for (int16_t i : notesCandidats[c]) {
         NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
-        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].tuplet);
       }
     }
     if (taille > meilleureTaille && TotalMesure(essai.data(), nb) == longueur) {
@@ -1015,11 +1066,11 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
     // the measure over its length and no nearer to it.
     std::copy(notes, notes + nb, essai.begin());
     for (size_t c = 0; c < candidats.size(); ++c) {
-      if (possibles[c].second != kCoutTupletModele) continue;
+      if (possibles[c].cout != kCoutTupletModele) continue;
       meilleur |= 1u << c;
-      for (int16_t i : groupes[candidats[c]].notes) {
+      for (int16_t i : notesCandidats[c]) {
         NoteMiseEnForme& note = essai[static_cast<size_t>(i)];
-        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].first);
+        note.duree = CalculeDureeNote(note.dureeBase, note.nbDivDuree, note.typePointe, possibles[c].tuplet);
       }
     }
     const int32_t lu = TotalMesure(notes, nb);
@@ -1037,8 +1088,8 @@ TupletsDeduits CherchesTuplets(const NoteMiseEnForme* notes, int16_t nb, int32_t
       return fait->nbAccords == groupe.nbAccords && fait->nbDivDuree == groupe.nbDivDuree;
     });
     faits.push_back(&groupe);
-    resultat.cout += pareil ? kCoutSuite : possibles[c].second;
-    for (int16_t i : groupes[candidats[c]].notes) resultat.notes.emplace_back(i, possibles[c].first);
+    resultat.cout += pareil ? kCoutSuite : possibles[c].cout;
+    for (int16_t i : notesCandidats[c]) resultat.notes.emplace_back(i, possibles[c].tuplet);
   }
   return resultat;
 }
@@ -1200,7 +1251,7 @@ std::vector<ModeleTuplet> ModelesPortee(const PorteeMiseEnForme& portee) {
     if (notes == nullptr || mesure.nbNotes <= 0) continue;
     std::vector<NoteMiseEnForme> lues(notes, notes + mesure.nbNotes);
     PrepareTupletsLus(lues.data(), mesure.nbNotes, mesure.longueur, mesure.clef);
-    AjouteModeles(GroupesPoutre(lues.data(), mesure.nbNotes), modeles);
+    AjouteModeles(GroupesPoutre(lues.data(), mesure.nbNotes), lues.data(), modeles);
   }
   return modeles;
 }

@@ -134,6 +134,19 @@ std::string TroisCroches(int premierId, int mesure, int premierePos, int x, int 
   return notes;
 }
 
+/// An eighth with its own flag, then two eighths on beam `poutre`, at positions premierePos.. of
+/// measure `mesure`, columns from `x` 40 apart, with a "Tuplet 3" read over all three when `tuplet`.
+std::string CrocheEtPaire(int premierId, int mesure, int premierePos, int x, int poutre, bool tuplet) {
+  std::string notes;
+  for (int i = 0; i < 3; ++i) {
+    std::vector<std::string> lignes = {"DivDuree 1"};
+    if (i > 0) lignes.push_back("Accroche " + std::to_string(poutre));
+    if (tuplet) lignes.push_back("Tuplet 3");
+    notes += Note(premierId + i, mesure, premierePos + i, x + 40 * i, "Noire", lignes);
+  }
+  return notes;
+}
+
 /// One staff index per entry of `portees`: opening time lines and notes of its single measure.
 std::string Systeme(const std::vector<std::pair<std::vector<std::string>, std::string>>& portees) {
   std::string blocs;
@@ -502,6 +515,16 @@ TEST_F(PassesTest, AGroupRepeatingATupletReadOnTheStaffTakesItWhereTheMeasureFit
       {"the same groups with no triplet read before",
        simple,
        TroisCroches(11, 1, 0, 600, 2, false) + TroisCroches(14, 1, 3, 760, 3, false),
+       {40320, 20160, 20160, 20160, 20160, 20160, 20160},
+       {0, 0, 0, 0, 0, 0, 0}},
+      {"a flagged eighth and a beamed pair after the same figure under a 3",
+       CrocheEtPaire(1, 0, 0, 100, 1, true) + Note(4, 0, 3, 240) + Note(5, 0, 4, 300, "Blanche"),
+       CrocheEtPaire(11, 1, 0, 600, 2, false) + CrocheEtPaire(14, 1, 3, 760, 3, false),
+       {80640, 13440, 13440, 13440, 13440, 13440, 13440},
+       {0, 3, 3, 3, 3, 3, 3}},
+      {"the same figures with no triplet read before",
+       simple,
+       CrocheEtPaire(11, 1, 0, 600, 2, false) + CrocheEtPaire(14, 1, 3, 760, 3, false),
        {40320, 20160, 20160, 20160, 20160, 20160, 20160},
        {0, 0, 0, 0, 0, 0, 0}},
   };
