@@ -277,7 +277,8 @@ int16_t ProbRondeEnArcs(GraphElt* graphe, float interligne, Point* pos) {
     if (deuxArcs >= kPartLignesDeuxArcsMin * paire->nbLignes && milieu.nbPoints == 2) {
       const int finGauche = milieu.pt[0].x + milieu.pt[0].epaisseur / 2;
       const int debutDroit = milieu.pt[1].x - (milieu.pt[1].epaisseur - 1) / 2;
-      if (debutDroit - finGauche - 1 >= kInterieurRondeMin * i) {
+      if (debutDroit - finGauche - 1 >= kInterieurRondeMin * i &&
+          !DansUneLigneDeLettres(*graphe, paire->bound, interligne)) {
         pos->h = static_cast<int16_t>(finGauche + 1);
         pos->v = static_cast<int16_t>(paire->bound.top + paire->nbLignes / 2);
         prob = kProbRondeEnArcs;

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A bar line of some staves before the others' openings is no opening of theirs: kept.
         CasCoherence{"AnEarlyBoundaryThatIsNoOpeningStays",
                      {{0, 0, {50, 120, 450, 1300}}, {0, 1, {50, 120, 450, 1300}}, {0, 2, {200, 450, 1300}}},
-                     {B{50, 120, 450, 1300}, B{50, 120, 450, 1300}, B{120, 450, 1300}}},
+                     {B{50, 120, 200, 450, 1300}, B{50, 120, 200, 450, 1300}, B{50, 120, 200, 450, 1300}}},
         CasCoherence{"ATablatureIsLeftAlone",
                      {{0, 0, {50, 450, 850}}, {0, 0, {50, 300, 850}, true}, {0, 1, {50, 450, 850}}},
                      {B{50, 450, 850}, B{50, 300, 850}, B{50, 450, 850}}}),

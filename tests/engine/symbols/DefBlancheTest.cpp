@@ -396,20 +396,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<CasLettres>& info) { return "Case" + std::to_string(info.index); });
 
 TEST(DefBlanche, HalfNoteShapeInARowOfLettersIsLettering) {
-  // A large "d" above the staff (a hollow bowl, its stem rising on the right), alone and then
+  // A large "d" below the staff (a hollow bowl, its stem rising on the right), alone and then
   // followed by an "h" of the same height on the same baseline.
+  constexpr int kCentre = 200;  // the staff's last line is row 140
   for (const bool suivie : {false, true}) {
     SCOPED_TRACE(suivie ? "followed by a letter" : "alone");
-    BandeDessinee bande(200, 240, kInterligne, 60.0);
-    DessineTeteBlanche(bande, kCentreX, 44);
-    bande.Rectangle(kTigeX, 2, kTigeX + 2, 44);
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentre);
+    bande.Rectangle(kTigeX, kCentre - 48, kTigeX + 2, kCentre);
     if (suivie) {
-      const int bas = 54;  // the bowl's bottom row, 10.8 rows below its middle
-      bande.Rectangle(kTigeX + 8, 2, kTigeX + 12, bas);
+      const int bas = kCentre + 10;  // the bowl's bottom row, 10.8 rows below its middle
+      bande.Rectangle(kTigeX + 8, kCentre - 48, kTigeX + 12, bas);
       DessineLettreN(bande, kTigeX + 8, bas);
     }
     ASSERT_TRUE(bande.Coupe());
-    GraphElt* forme = bande.Graphe(kTigeX + 1, 10);
+    GraphElt* forme = bande.Graphe(kTigeX + 1, kCentre - 30);
     ASSERT_NE(forme, nullptr);
     EXPECT_EQ(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, forme, kInterligne).size(), suivie ? 0u : 1u);
   }
