@@ -107,7 +107,28 @@ void AccordeSysteme(PorteeScan* tab, const std::vector<int16_t>& portees) {
     if (tab[s].clef.limiteDroite <= 0) sansCle.push_back(tab[s].indexDansGroupe);
   }
 
+  // Set once the first cluster went: the one after it is the system's opening, kept whole.
   bool premiereSupprimee = false;
+  // Where the music of each staff begins, after its clef, key and time signature.
+  std::vector<Membre> ouvertures;
+  for (int16_t s : portees) {
+    if (tab[s].clef.limiteDroite > 0) ouvertures.push_back(Membre{tab[s].indexDansGroupe, tab[s].clef.limiteDroite});
+  }
+  auto estOuverture = [&](const Membre& membre) {
+    return std::any_of(ouvertures.begin(), ouvertures.end(),
+                       [&](const Membre& o) { return o.index == membre.index && o.x == membre.x; });
+  };
+  // The signatures of a system stand in one column and its music begins after them on every staff.
+  // A first cluster made only of the openings of some staves, before the openings of the others,
+  // is the music start of staves whose signature was read short (a time signature missed): the
+  // system's music begins at the later openings, and the earlier ones are no bar line.
+  if (grappes.size() >= 2 && n > 1 && grappes[0].size() < n &&
+      std::all_of(grappes[0].begin(), grappes[0].end(), estOuverture) &&
+      std::any_of(grappes[1].begin(), grappes[1].end(), estOuverture)) {
+    grappes.erase(grappes.begin());
+    premiereSupprimee = true;
+  }
+
   for (size_t g = 0; g < grappes.size();) {
     if (grappes[g].size() >= n) {
       ++g;

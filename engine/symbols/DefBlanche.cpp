@@ -277,7 +277,8 @@ int16_t ProbRondeEnArcs(GraphElt* graphe, float interligne, Point* pos) {
     if (deuxArcs >= kPartLignesDeuxArcsMin * paire->nbLignes && milieu.nbPoints == 2) {
       const int finGauche = milieu.pt[0].Fin();
       const int debutDroit = milieu.pt[1].Debut();
-      if (debutDroit - finGauche - 1 >= kInterieurRondeMin * i) {
+      if (debutDroit - finGauche - 1 >= kInterieurRondeMin * i &&
+          !DansUneLigneDeLettres(*graphe, paire->bound, interligne)) {
         pos->h = static_cast<int16_t>(finGauche + 1);
         pos->v = static_cast<int16_t>(paire->bound.top + paire->nbLignes / 2);
         prob = kProbRondeEnArcs;
@@ -289,7 +290,57 @@ int16_t ProbRondeEnArcs(GraphElt* graphe, float interligne, Point* pos) {
   return prob;
 }
 
+/// Widest gap, in staff spaces, between a head candidate and a neighbour taken as the next letter
+/// of a word: letters of a word are set a fraction of a space apart, notes at least a head apart.
+constexpr double kEcartLettresMax = 0.6;
+/// Largest overlap, in staff spaces, of the boxes of two neighbour letters (kerned pairs).
+constexpr double kChevauchementLettresMax = 0.3;
+/// Largest difference, in staff spaces, between the bottoms of two letters on one baseline: notes
+/// side by side in a chord differ by half a space.
+constexpr double kDecalageLigneDeBaseMax = 0.2;
+/// Heights of a neighbour letter against the candidate's: from an x-height letter beside a capital
+/// or ascender to the other way round (a dot after a note is smaller, a flat or sharp taller).
+constexpr double kRapportHauteurLettreMin = 0.5;
+constexpr double kRapportHauteurLettreMax = 2.0;
+/// Narrowest neighbour letter, in staff spaces: thinner shapes are strokes, not letters.
+constexpr double kLargeurLettreMin = 0.25;
+/// How far, in staff spaces, a candidate must stand beyond the outer staff line to be weighed as
+/// lettering: inside the staff the lines cut accidentals into head-like pieces beside the heads.
+constexpr double kMargeHorsPorteeLettres = 0.2;
+
 }  // namespace
+
+bool DansUneLigneDeLettres(const GraphElt& graphe, const Rect& forme, float interligne) {
+  const TableGraphes* table = graphe.table;
+  if (table == nullptr || table->tabGraphe == nullptr || interligne <= 0.0f) return false;
+  const double i = interligne;
+  if (graphe.portee != nullptr && graphe.portee->nbLignes >= 2) {
+    const auto x = static_cast<int16_t>((forme.left + forme.right) / 2);
+    const double haut = CalculePremiereLigneGraphe(&graphe, x);
+    const double bas = haut + (graphe.portee->nbLignes - 1) * CalculeInterligneGraphe(&graphe, x);
+    const bool auDessus = forme.bottom < haut - kMargeHorsPorteeLettres * i;
+    const bool auDessous = forme.top > bas + kMargeHorsPorteeLettres * i;
+    if (!auDessus && !auDessous) return false;
+  }
+  const int hauteur = forme.bottom - forme.top + 1;
+  for (int16_t k = 0; k < table->nbGraphes; ++k) {
+    const GraphElt* autre = table->tabGraphe[k];
+    if (autre == nullptr || autre == &graphe) continue;
+    const Rect& b = autre->bound;
+    // A neighbour stands out on one side; letters of a word may touch or overlap a little.
+    int ecart = 0;
+    if (b.left < forme.left && b.right < forme.right) ecart = forme.left - b.right - 1;
+    else if (b.left > forme.left && b.right > forme.right) ecart = b.left - forme.right - 1;
+    else continue;
+    if (ecart < -kChevauchementLettresMax * i || ecart > kEcartLettresMax * i) continue;
+    if (std::abs(b.bottom - forme.bottom) > kDecalageLigneDeBaseMax * i) continue;
+    const int hauteurAutre = b.bottom - b.top + 1;
+    if (hauteurAutre < kRapportHauteurLettreMin * hauteur || hauteurAutre > kRapportHauteurLettreMax * hauteur) continue;
+    if (b.right - b.left + 1 < kLargeurLettreMin * i) continue;
+    return true;
+  }
+  return false;
+}
 
 int16_t RechercheCorpsVides(GraphElt* graphe, float interligne, bool ronde, CorpsVide* corps) {
   if (graphe == nullptr || corps == nullptr || graphe->ligne == nullptr || interligne <= 0.0f) return 0;
@@ -348,7 +399,8 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
   const LigneVertElt* tige = TigeSeule(travail, interligne);
   const int F = static_cast<int>(interligne);
   const int largeur = travail->bound.right - travail->bound.left;
-  if (tige != nullptr && largeur >= F && travail->nbLignes >= F * 0.9 && largeur <= F * 3.5) {
+  if (tige != nullptr && largeur >= F && travail->nbLignes >= F * 0.9 && largeur <= F * 3.5 &&
+      !DansUneLigneDeLettres(*graphe, travail->bound, interligne)) {
     CorpsVide corps[kMaxCorpsVides];
     const int16_t nb = RechercheCorpsVides(travail, interligne, false, corps);
     // The head lies beside the stem, on the side where the graph has more room.
@@ -413,7 +465,7 @@ int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Poin
     const int16_t nb = RechercheCorpsVides(travail, interligne, true, corps);
     // The graph must be a column of nb heads, one interline each.
     if (std::fabs(travail->nbLignes - nb * static_cast<double>(interligne)) <= 0.5 * interligne &&
-        graphe->compteurTmp < nb) {
+        graphe->compteurTmp < nb && !(nb == 1 && DansUneLigneDeLettres(*graphe, travail->bound, interligne))) {
       const CorpsVide& c = corps[graphe->compteurTmp];
       pos->v = static_cast<int16_t>(travail->bound.top + (c.haut + c.bas) / 2);
       pos->h = c.premiereColonne;

@@ -32,5 +32,12 @@ int16_t DetermineProbPresenceCorpsBlanche(GraphElt* graphe, float interligne, Po
 ///         unchanged otherwise.
 int16_t DetermineProbPresenceCorpsRonde(GraphElt* graphe, float interligne, Point* pos);
 
+/// True when the shape `forme` (strip coordinates) of a head candidate on `graphe` stands off the
+/// staff lines with a neighbour of its table beside it that reads as the next letter of a word: a
+/// fraction of a space away, on the same baseline, of a letter's height against it. Text beside a
+/// staff (tempo words, titles, lyrics) has holes like a hollow head; a note stands clear of others
+/// at its height.
+bool DansUneLigneDeLettres(const GraphElt& graphe, const Rect& forme, float interligne);
+
 /// Number of whole-note tests made (a statistic).
 extern int32_t nbTestsRonde;

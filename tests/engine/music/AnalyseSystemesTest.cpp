@@ -372,6 +372,19 @@ INSTANTIATE_TEST_SUITE_P(
         CasCoherence{"TheOpeningLineOfAStaffWithoutAClefIsNoBarLine",
                      {{0, 0, {200, 450, 1300}}, {0, 1, {50, 200, 450, 1300}, false, false}, {0, 2, {200, 450, 1300}}},
                      {B{200, 450, 1300}, B{200, 450, 1300}, B{200, 450, 1300}}},
+        // A staff whose time signature was not read opens its music left of the column where
+        // the system's signatures end: that opening is no bar line of the system.
+        CasCoherence{"AnOpeningLeftOfTheOthersOpeningsIsNoBarLine",
+                     {{0, 0, {120, 450, 1300}}, {0, 1, {200, 450, 1300}}, {0, 2, {200, 450, 1300}}},
+                     {B{200, 450, 1300}, B{200, 450, 1300}, B{200, 450, 1300}}},
+        // The later opening of one staff alone is the system's, kept for all.
+        CasCoherence{"ALaterOpeningOfOneStaffIsTheSystemsOpening",
+                     {{0, 0, {267, 800, 1375}}, {0, 1, {193, 800, 1375}}},
+                     {B{267, 800, 1375}, B{267, 800, 1375}}},
+        // A bar line of some staves before the others' openings is no opening of theirs: kept.
+        CasCoherence{"AnEarlyBoundaryThatIsNoOpeningStays",
+                     {{0, 0, {50, 120, 450, 1300}}, {0, 1, {50, 120, 450, 1300}}, {0, 2, {200, 450, 1300}}},
+                     {B{50, 120, 200, 450, 1300}, B{50, 120, 200, 450, 1300}, B{50, 120, 200, 450, 1300}}},
         CasCoherence{"ATablatureIsLeftAlone",
                      {{0, 0, {50, 450, 850}}, {0, 0, {50, 300, 850}, true}, {0, 1, {50, 450, 850}}},
                      {B{50, 450, 850}, B{50, 300, 850}, B{50, 450, 850}}}),

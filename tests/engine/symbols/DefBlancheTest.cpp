@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <utility>
 
 #include "engine/records/Sonata.h"
@@ -346,6 +347,73 @@ TEST(DefBlanche, WholeNoteHasNoStemAndIsNoHalfNote) {
   const auto rondes = RechercheSurGraphe(DetermineProbPresenceCorpsRonde, bande.Table().tabGraphe[0], kInterligne);
   ASSERT_EQ(rondes.size(), 1u);
   EXPECT_NEAR(rondes[0].pos.v, 80, 1);
+}
+
+/// A letter "n" one x-height (the height of a whole head) tall standing on `bas`, its left leg at x.
+void DessineLettreN(BandeDessinee& bande, int x, int bas) {
+  bande.Rectangle(x, bas - 20, x + 3, bas);
+  bande.Rectangle(x + 13, bas - 20, x + 16, bas);
+  bande.Rectangle(x, bas - 21, x + 16, bas - 17);
+}
+
+struct CasLettres {
+  const char* nom;
+  int centre;     // row of the whole note's middle (staff lines at rows 60 to 140)
+  int voisinX;    // left column of the neighbour, 0 for none
+  int voisinBas;  // offset of the neighbour's bottom row from the note's
+  bool lettre;    // the neighbour is drawn as a letter "n" (otherwise as a dot)
+  bool ronde;     // a whole note is still found
+};
+
+class DefRondeLettres : public ::testing::TestWithParam<CasLettres> {};
+
+// Tempo words, titles and lyrics stand beside a staff, their letters a fraction of a space apart on
+// one baseline: an "o" among them is no whole note. A note stands clear of other shapes at its height.
+TEST_P(DefRondeLettres, AHoleInARowOfLettersOffTheStaffIsNoWholeNote) {
+  const CasLettres cas = GetParam();
+  BandeDessinee bande(200, 240, kInterligne, 60.0);
+  DessineRonde(bande, 60, cas.centre);
+  const int bas = cas.centre + 10;  // the ring's bottom row
+  if (cas.voisinX != 0) {
+    if (cas.lettre) DessineLettreN(bande, cas.voisinX, bas + cas.voisinBas);
+    else bande.Ellipse(cas.voisinX + 4, bas + cas.voisinBas - 4, 4.0, 4.0, 0.0);
+  }
+  ASSERT_TRUE(bande.Coupe());
+  GraphElt* tete = bande.Graphe(44, cas.centre);
+  ASSERT_NE(tete, nullptr);
+  EXPECT_EQ(RechercheSurGraphe(DetermineProbPresenceCorpsRonde, tete, kInterligne).size(), cas.ronde ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Voisins, DefRondeLettres,
+    ::testing::Values(CasLettres{"alone above the staff", 25, 0, 0, true, true},
+                      CasLettres{"letter beside it above the staff", 25, 84, 0, true, false},
+                      CasLettres{"letter beside it below the staff", 175, 84, 0, true, false},
+                      CasLettres{"letter a word space away", 25, 100, 0, true, true},
+                      CasLettres{"neighbour half a space lower, as in a chord", 25, 84, 10, true, true},
+                      CasLettres{"dot after the note", 25, 84, -6, false, true},
+                      CasLettres{"letter-like shape beside it inside the staff", 100, 84, 0, true, true}),
+    [](const ::testing::TestParamInfo<CasLettres>& info) { return "Case" + std::to_string(info.index); });
+
+TEST(DefBlanche, HalfNoteShapeInARowOfLettersIsLettering) {
+  // A large "d" below the staff (a hollow bowl, its stem rising on the right), alone and then
+  // followed by an "h" of the same height on the same baseline.
+  constexpr int kCentre = 200;  // the staff's last line is row 140
+  for (const bool suivie : {false, true}) {
+    SCOPED_TRACE(suivie ? "followed by a letter" : "alone");
+    BandeDessinee bande(200, 260, kInterligne, 60.0);
+    DessineTeteBlanche(bande, kCentreX, kCentre);
+    bande.Rectangle(kTigeX, kCentre - 48, kTigeX + 2, kCentre);
+    if (suivie) {
+      const int bas = kCentre + 10;  // the bowl's bottom row, 10.8 rows below its middle
+      bande.Rectangle(kTigeX + 8, kCentre - 48, kTigeX + 12, bas);
+      DessineLettreN(bande, kTigeX + 8, bas);
+    }
+    ASSERT_TRUE(bande.Coupe());
+    GraphElt* forme = bande.Graphe(kTigeX + 1, kCentre - 30);
+    ASSERT_NE(forme, nullptr);
+    EXPECT_EQ(RechercheSurGraphe(DetermineProbPresenceCorpsBlanche, forme, kInterligne).size(), suivie ? 0u : 1u);
+  }
 }
 
 TEST(DefBlanche, HeadsOfTheMusicFont) {
