@@ -10,6 +10,10 @@ namespace {
 /// Ledger lines are looked for from 0.77 to 1.5 staff spaces beyond the last line found.
 constexpr double kEcartMinLignes = 0.77;
 constexpr double kEcartMaxLignes = 1.5;
+/// With no ledger line found, a head stands at most this many staff spaces beyond the outer line:
+/// one hanging from it has its centre half a space off; one further out sits on or beyond a ledger
+/// line, which the page would show.
+constexpr double kEcartSansLigneMax = 0.8;
 
 /// Length of the vertical black run through (x, y), limited to rows strictly between
 /// y - interligne and y + interligne.
@@ -153,7 +157,7 @@ bool CalculePosInterligne(const PorteeScan& p, const VueImage& bande, int16_t x,
   const double moyenne = (espacement + i) * 0.5;
   const int indexLigne = dessus ? -k : (p.nbLignes - 1) + k;
   const int d = static_cast<int>(y - courante);
-  if (std::abs(d) >= 1.5 * moyenne) {
+  if (std::abs(d) >= 1.5 * moyenne || (k == 0 && std::abs(d) > kEcartSansLigneMax * i)) {
     resultat = positionBase;
   } else {
     int delta = 0;

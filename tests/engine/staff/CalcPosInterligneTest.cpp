@@ -77,8 +77,11 @@ TEST_F(PositionsPortee, TopLineFoundAboveItsSampledRowKeepsTheSpacingOfTheLedger
 
 TEST_F(PositionsPortee, BelowWithoutLedgerLinesOnlyNearTheBottomLine) {
   Portee(100.0, 16.0, 5);
+  EXPECT_EQ(Position(172), 9);  // a head hanging from the bottom line
   EXPECT_EQ(Position(176), 9);
-  EXPECT_EQ(Position(184), 9);
+  // A space or more below the bottom line a head sits on or below a ledger line, and none is
+  // printed: no note stands there (a pedal mark, a dynamic read as a head).
+  EXPECT_EQ(Position(184), -100 - 8);
   EXPECT_EQ(Position(194), -100 - 8);  // too far from a printed line: false, bottom line's position
   Ligne(380, 420, 180);
   Ligne(380, 420, 196);
