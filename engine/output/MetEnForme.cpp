@@ -1348,7 +1348,7 @@ bool AjusteNotes(std::vector<NoteMiseEnForme>& notes, int32_t longueur, const Cl
 }
 
 /// True for a note whose stem goes down.
-bool QueueDescendante(const NoteMiseEnForme& note) { return note.posQueue == 3 || note.posQueue == 4; }
+bool QueueDescendante(const NoteMiseEnForme& note) { return SensTige(note) > 0; }
 
 /// A chord of a voice as struck: its time from the start of the measure (each chord moving on by
 /// its shortest value), its column and its staff space in pixels.
