@@ -77,20 +77,28 @@ bool EstNoteNormale(const NoteScan& note) {
   return note.valide == kNoteValide && note.isSilence == 0 && note.typeCorps != TYPE_CORPS_APPOGIATURE;
 }
 
-/// One ink, one head: once the candidate `index` (a black head or a grace head) is taken, the
-/// reading of the same ball as the other of the two, from the same graph, goes.
-void ConsommeAutreLectureTete(int16_t index, double interligne) {
+/// Spends the active candidates that `meme` takes for other readings of the candidate `index` and
+/// that stand within `distance` staff spaces of it, across and down.
+template <typename Meme>
+void ConsommeLecturesProches(int16_t index, double distance, Meme meme) {
   ProbCar* candidats = TabProbCar(pageScan);
   if (candidats == nullptr || index < 0 || index >= pageScan.nbProbCar) return;
   const ProbCar& pris = candidats[index];
-  const int16_t autre = pris.car == TYPE_CORPS_APPOGIATURE ? TYPE_CORPS_NOIRE : TYPE_CORPS_APPOGIATURE;
   for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
     ProbCar& candidat = candidats[c];
-    if (candidat.actif == 0 || candidat.car != autre || candidat.idGraphe != pris.idGraphe) continue;
-    if (std::abs(candidat.pos.h - pris.pos.h) <= kMemeTete * interligne &&
-        std::abs(candidat.pos.v - pris.pos.v) <= kMemeTete * interligne)
+    if (candidat.actif == 0 || !meme(pris, candidat)) continue;
+    if (std::abs(candidat.pos.h - pris.pos.h) <= distance && std::abs(candidat.pos.v - pris.pos.v) <= distance)
       candidat.actif = 0;
   }
+}
+
+/// One ink, one head: once the candidate `index` (a black head or a grace head) is taken, the
+/// reading of the same ball as the other of the two, from the same graph, goes.
+void ConsommeAutreLectureTete(int16_t index, double interligne) {
+  ConsommeLecturesProches(index, kMemeTete * interligne, [](const ProbCar& pris, const ProbCar& candidat) {
+    const int16_t autre = pris.car == TYPE_CORPS_APPOGIATURE ? TYPE_CORPS_NOIRE : TYPE_CORPS_APPOGIATURE;
+    return candidat.car == autre && candidat.idGraphe == pris.idGraphe;
+  });
 }
 
 /// Largest distance, in staff spaces, between two rest readings of one sign: the shape graphs may
@@ -99,16 +107,8 @@ constexpr double kMemeSilence = 0.5;
 
 /// Spends the other rest candidates read at the place of the rest candidate `index`.
 void ConsommeAutresLecturesSilence(int16_t index, double interligne) {
-  ProbCar* candidats = TabProbCar(pageScan);
-  if (candidats == nullptr || index < 0 || index >= pageScan.nbProbCar) return;
-  const ProbCar& pris = candidats[index];
-  for (int16_t c = 0; c < pageScan.nbProbCar; ++c) {
-    ProbCar& candidat = candidats[c];
-    if (candidat.actif == 0 || !EstSilence(candidat.car)) continue;
-    if (std::abs(candidat.pos.h - pris.pos.h) <= kMemeSilence * interligne &&
-        std::abs(candidat.pos.v - pris.pos.v) <= kMemeSilence * interligne)
-      candidat.actif = 0;
-  }
+  ConsommeLecturesProches(index, kMemeSilence * interligne,
+                          [](const ProbCar&, const ProbCar& candidat) { return EstSilence(candidat.car); });
 }
 
 /// The position of the accidental candidate of graph `idGraphe`. False when there is none.
